@@ -1,0 +1,214 @@
+// The XML property-list form, read and written by libplist.
+//
+// libplist 2.2 recurses once per nesting level while parsing, converting and freeing, and
+// crashes on a few thousand levels; the nesting is therefore measured here first, and
+// deeper documents never reach it.
+
+#include <plist/plist.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "PropertyList/Codec.hpp"
+#include "PropertyList/detail/Formats.hpp"
+
+namespace gridmoor::plist::detail {
+
+namespace {
+
+struct NodeDeleter {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using Node = std::unique_ptr<void, NodeDeleter>;
+
+struct MallocDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+
+constexpr std::int64_t microsecondsPerSecond = 1'000'000;
+
+// The deepest nesting of <array> and <dict> elements, stopping early once it passes `limit`.
+// Comments, CDATA sections, processing instructions and declarations are skipped; text
+// never holds a raw '<', so every other '<' starts a tag.
+std::size_t nestingDepth(std::string_view xml, std::size_t limit) {
+    std::size_t depth = 0;
+    std::size_t deepest = 0;
+    std::size_t i = 0;
+    const auto skipPast = [&](std::string_view end) {
+        const std::size_t at = xml.find(end, i);
+        i = at == std::string_view::npos ? xml.size() : at + end.size();
+    };
+    while ((i = xml.find('<', i)) != std::string_view::npos) {
+        const std::string_view rest = xml.substr(i);
+        if (rest.starts_with("<!--")) { skipPast("-->"); continue; }
+        if (rest.starts_with("<![CDATA[")) { skipPast("]]>"); continue; }
+        if (rest.starts_with("<?")) { skipPast("?>"); continue; }
+        if (rest.starts_with("<!")) { skipPast(">"); continue; }
+        const bool closing = rest.starts_with("</");
+        std::size_t nameStart = i + (closing ? 2 : 1);
+        std::size_t nameEnd = nameStart;
+        while (nameEnd < xml.size() && xml[nameEnd] != '>' && xml[nameEnd] != '/' && xml[nameEnd] != ' ' &&
+               xml[nameEnd] != '\t' && xml[nameEnd] != '\r' && xml[nameEnd] != '\n') {
+            ++nameEnd;
+        }
+        const std::string_view name = xml.substr(nameStart, nameEnd - nameStart);
+        const std::size_t close = xml.find('>', nameEnd);
+        if (close == std::string_view::npos) break;
+        const bool selfClosing = xml[close - 1] == '/';
+        i = close + 1;
+        if (name != "array" && name != "dict") continue;
+        if (closing) {
+            if (depth > 0) --depth;
+        } else if (!selfClosing) {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) break;
+        }
+    }
+    return deepest;
+}
+
+Value fromNode(plist_t node, std::size_t depth) {
+    if (depth > Limits::maxDepth) throw Error("XML property list: nesting too deep");
+    switch (plist_get_node_type(node)) {
+        case PLIST_BOOLEAN: {
+            std::uint8_t v = 0;
+            plist_get_bool_val(node, &v);
+            return v != 0;
+        }
+        case PLIST_UINT: {
+            std::uint64_t v = 0;
+            plist_get_uint_val(node, &v);
+            return static_cast<std::int64_t>(v);  // the 64-bit pattern, see Value
+        }
+        case PLIST_REAL: {
+            double v = 0;
+            plist_get_real_val(node, &v);
+            return v;
+        }
+        case PLIST_STRING: {
+            char* text = nullptr;
+            plist_get_string_val(node, &text);
+            std::unique_ptr<char, MallocDeleter> owned(text);
+            return std::string(text ? text : "");
+        }
+        case PLIST_DATE: {
+            std::int32_t sec = 0, usec = 0;
+            plist_get_date_val(node, &sec, &usec);
+            return Date{std::int64_t{sec} * microsecondsPerSecond + usec};
+        }
+        case PLIST_DATA: {
+            std::uint64_t length = 0;
+            const char* bytes = plist_get_data_ptr(node, &length);
+            const auto* begin = reinterpret_cast<const std::uint8_t*>(bytes);
+            return Data(begin, begin + (bytes ? length : 0));
+        }
+        case PLIST_UID: {
+            std::uint64_t v = 0;
+            plist_get_uid_val(node, &v);
+            return Uid{v};
+        }
+        case PLIST_ARRAY: {
+            const std::uint32_t n = plist_array_get_size(node);
+            Array items;
+            items.reserve(n);
+            for (std::uint32_t i = 0; i < n; ++i) items.push_back(fromNode(plist_array_get_item(node, i), depth + 1));
+            return items;
+        }
+        case PLIST_DICT: {
+            Dictionary dict;
+            dict.reserve(plist_dict_get_size(node));
+            plist_dict_iter it = nullptr;
+            plist_dict_new_iter(node, &it);
+            std::unique_ptr<void, MallocDeleter> ownedIter(it);
+            for (;;) {
+                char* key = nullptr;
+                plist_t item = nullptr;
+                plist_dict_next_item(node, it, &key, &item);
+                if (!item) break;
+                std::unique_ptr<char, MallocDeleter> ownedKey(key);
+                dict.append(key ? key : "", fromNode(item, depth + 1));
+            }
+            return dict;
+        }
+        case PLIST_KEY:
+        case PLIST_NONE:
+            break;
+    }
+    throw Error("XML property list: unexpected element");
+}
+
+Node toNode(const Value& value, std::size_t depth) {
+    if (depth >= Limits::maxDepth) {
+        throw Error("cannot write a property list nested deeper than " + std::to_string(Limits::maxDepth) + " levels");
+    }
+    switch (value.type()) {
+        case Value::Type::dictionary: {
+            Node dict(plist_new_dict());
+            for (const auto& [key, item] : *value.asDictionary()) {
+                plist_dict_set_item(dict.get(), key.c_str(), toNode(item, depth + 1).release());
+            }
+            return dict;
+        }
+        case Value::Type::array: {
+            Node array(plist_new_array());
+            for (const Value& item : *value.asArray()) plist_array_append_item(array.get(), toNode(item, depth + 1).release());
+            return array;
+        }
+        case Value::Type::string:
+            return Node(plist_new_string(value.asString()->c_str()));
+        case Value::Type::integer:
+            return Node(plist_new_uint(static_cast<std::uint64_t>(*value.asInteger())));
+        case Value::Type::real:
+            return Node(plist_new_real(*value.asReal()));
+        case Value::Type::boolean:
+            return Node(plist_new_bool(*value.asBoolean() ? 1 : 0));
+        case Value::Type::date: {
+            // The XML form carries whole seconds, as the phone's own writer does.
+            const std::int64_t us = value.asDate()->microseconds;
+            const std::int64_t seconds = us / microsecondsPerSecond - (us % microsecondsPerSecond < 0 ? 1 : 0);
+            if (seconds < std::numeric_limits<std::int32_t>::min() || seconds > std::numeric_limits<std::int32_t>::max()) {
+                throw Error("cannot write a date more than 68 years from 2001 as XML");
+            }
+            return Node(plist_new_date(static_cast<std::int32_t>(seconds), 0));
+        }
+        case Value::Type::data: {
+            const Data& data = *value.asData();
+            return Node(plist_new_data(reinterpret_cast<const char*>(data.data()), data.size()));
+        }
+        case Value::Type::uid:
+            return Node(plist_new_uid(value.asUid()->value));
+    }
+    throw Error("cannot write an unknown value");
+}
+
+}  // namespace
+
+Value readXml(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) throw Error("XML property list: larger than 4 GiB");
+    const std::string_view xml(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (nestingDepth(xml, Limits::maxDepth) > Limits::maxDepth) {
+        throw Error("XML property list: containers are nested deeper than " + std::to_string(Limits::maxDepth) + " levels");
+    }
+    plist_t root = nullptr;
+    plist_from_xml(xml.data(), static_cast<std::uint32_t>(xml.size()), &root);
+    if (!root) throw Error("XML property list: the document is malformed or is not a property list");
+    Node owned(root);
+    return fromNode(root, 0);
+}
+
+Bytes writeXml(const Value& value) {
+    const Node root = toNode(value, 0);
+    char* xml = nullptr;
+    std::uint32_t length = 0;
+    plist_to_xml(root.get(), &xml, &length);
+    if (!xml) throw Error("the XML property list could not be written");
+    Bytes out(xml, xml + length);
+    plist_to_xml_free(xml);
+    return out;
+}
+
+}  // namespace gridmoor::plist::detail

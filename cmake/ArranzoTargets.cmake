@@ -1,0 +1,38 @@
+# Shared compile settings and the helpers that every module, tool and test uses,
+# so that a new GridmoorKit module is one short CMakeLists.txt.
+
+add_library(arranzo_compile_options INTERFACE)
+target_compile_options(arranzo_compile_options INTERFACE
+  -Wall -Wextra
+  $<$<BOOL:${ARRANZO_WERROR}>:-Werror>)
+
+if(ARRANZO_SANITIZE)
+  target_compile_options(arranzo_compile_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(arranzo_compile_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# arranzo_module(NAME SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+# One GridmoorKit module: a static library named GridmoorKit_<NAME>, aliased
+# GridmoorKit::<NAME>. Headers are included as "<NAME>/Header.hpp".
+function(arranzo_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  set(target GridmoorKit_${name})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  add_library(GridmoorKit::${name} ALIAS ${target})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/GridmoorKit)
+  target_link_libraries(${target}
+    PUBLIC ${ARG_PUBLIC_DEPS}
+    PRIVATE arranzo_compile_options ${ARG_PRIVATE_DEPS})
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+# arranzo_test(NAME SOURCES ... DEPS ...)
+# One GoogleTest executable, registered with CTest test by test.
+function(arranzo_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE arranzo_compile_options ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE ARRANZO_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${ARG_PROPERTIES})
+endfunction()
