@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "PropertyList/Codec.hpp"
+#include "PropertyList/JsonBridge.hpp"
+
+using namespace gridmoor::plist;
+
+TEST(JsonBridge, JsonTreeBecomesPropertyListValues) {
+    const auto json = parseJson(R"([{"z": "s", "a": -3, "big": 18446744073709551615, "r": 0.5, "b": true}, []])");
+    const Value value = fromJson(json);
+    const Value expected = Array{
+        Dictionary{{"z", "s"}, {"a", -3}, {"big", std::int64_t{-1}}, {"r", 0.5}, {"b", true}},
+        Array{},
+    };
+    EXPECT_EQ(value, expected);
+    EXPECT_EQ(fromJson(toJson(value)), value);
+}
+
+TEST(JsonBridge, RefusesWhatHasNoCounterpart) {
+    struct Case {
+        const char* json;
+        const char* message;
+    } cases[] = {
+        {R"([[{"bundleIdentifier": null}]])", "JSON null at /0/0/bundleIdentifier"},
+        {"null", "JSON null at the top level"},
+        {R"([[1, 2)", "syntax error while parsing"},
+        {"", "syntax error while parsing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        try {
+            fromJson(parseJson(c.json));
+            ADD_FAILURE() << "accepted";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(parseJson(std::string(100000, '[') + std::string(100000, ']')), Error);
+}
+
+TEST(JsonBridge, DatesDataAndUidsBecomeText) {
+    EXPECT_EQ(toJson(Date{800000000123456}), "2026-05-09T06:13:20.123456Z");
+    EXPECT_EQ(toJson(Date{800000000500000}), "2026-05-09T06:13:20.5Z");
+    EXPECT_EQ(toJson(Date{-1}), "2000-12-31T23:59:59.999999Z");
+    EXPECT_EQ(toJson(Date{0}), "2001-01-01T00:00:00Z");
+    EXPECT_EQ(toJson(Data{'h', 'i', '!', '?'}), "aGkhPw==");
+    EXPECT_EQ(toJson(Uid{3}).dump(), R"({"CF$UID":3})");
+}
