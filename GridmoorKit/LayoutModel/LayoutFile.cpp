@@ -1,0 +1,70 @@
+#include "LayoutModel/LayoutFile.hpp"
+
+#include "PropertyList/Codec.hpp"
+#include "PropertyList/JsonBridge.hpp"
+
+namespace gridmoor {
+
+namespace {
+
+bool looksLikeJson(std::span<const std::uint8_t> bytes) {
+    std::size_t i = 0;
+    if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) i = 3;
+    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n')) ++i;
+    return i < bytes.size() && (bytes[i] == '[' || bytes[i] == '{');
+}
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+    if (text.size() < suffix.size()) return false;
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        const char c = text[text.size() - suffix.size() + i];
+        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != suffix[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string_view formatName(LayoutFormat format) {
+    switch (format) {
+        case LayoutFormat::binary: return "binary";
+        case LayoutFormat::xml: return "xml";
+        case LayoutFormat::json: return "json";
+    }
+    return "binary";
+}
+
+std::optional<LayoutFormat> layoutFormatNamed(std::string_view name) {
+    for (LayoutFormat f : {LayoutFormat::binary, LayoutFormat::xml, LayoutFormat::json}) {
+        if (formatName(f) == name) return f;
+    }
+    return std::nullopt;
+}
+
+LayoutFormat layoutFormatForPath(std::string_view path) {
+    if (endsWith(path, ".json")) return LayoutFormat::json;
+    if (endsWith(path, ".xml")) return LayoutFormat::xml;
+    return LayoutFormat::binary;
+}
+
+IconState decodeLayout(std::span<const std::uint8_t> bytes) {
+    if (looksLikeJson(bytes)) {
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return IconState::fromPlistObject(plist::fromJson(plist::parseJson(text)));
+    }
+    return IconState::parse(bytes);
+}
+
+Bytes encodeLayout(const IconState& state, LayoutFormat format) {
+    switch (format) {
+        case LayoutFormat::binary: return state.serialize();
+        case LayoutFormat::xml: return plist::writeXml(state.plistObject());
+        case LayoutFormat::json: {
+            const std::string text = plist::toJson(state.plistObject()).dump(2) + "\n";
+            return Bytes(text.begin(), text.end());
+        }
+    }
+    return {};
+}
+
+}  // namespace gridmoor

@@ -1,0 +1,111 @@
+#include "LayoutModel/WritePreflight.hpp"
+
+#include <map>
+
+#include "Localization/Text.hpp"
+
+namespace gridmoor {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& ids) {
+    std::string out;
+    for (const std::string& id : ids) {
+        if (!out.empty()) out += ", ";
+        out += id;
+    }
+    return out;
+}
+
+std::string number(std::int64_t n) { return std::to_string(n); }
+
+struct Message {
+    std::string operator()(const PreflightViolation::MissingItems& v) const {
+        return formatText(tr("Apps from the original layout are missing: %1"), {joined(v.bundleIds)});
+    }
+    std::string operator()(const PreflightViolation::MissingOtherItems& v) const {
+        return formatText(tr("Widgets or other items went missing (%1 → %2)"), {number(v.expected), number(v.actual)});
+    }
+    std::string operator()(const PreflightViolation::DuplicateApps& v) const {
+        return formatText(tr("The same app appears twice: %1"), {joined(v.bundleIds)});
+    }
+    std::string operator()(const PreflightViolation::DockOverflow& v) const {
+        return formatText(tr("The Dock has %1 items (max %2)"), {number(v.count), number(WritePreflight::dockSlots)});
+    }
+    std::string operator()(const PreflightViolation::PageOverflow& v) const {
+        return formatText(tr("Page %1 has %2 items (max %3)"),
+                          {number(v.page), number(v.count), number(WritePreflight::slotsPerPage)});
+    }
+    std::string operator()(const PreflightViolation::FolderPageOverflow& v) const {
+        return formatText(tr("Page %1 of folder “%2” has %3 items (max %4)"),
+                          {number(v.page + 1), v.folder, number(v.count), number(WritePreflight::slotsPerFolderPage)});
+    }
+    std::string operator()(const PreflightViolation::TooManyPages& v) const {
+        return formatText(tr("There are %1 pages (max %2)"), {number(v.count), number(WritePreflight::maxPages)});
+    }
+};
+
+// Icons per bundle id, ordered ascending by code point (std::string compares bytes as
+// unsigned, which for UTF-8 is code-point order).
+std::map<std::string, std::int64_t> counts(const IconState& state) {
+    std::map<std::string, std::int64_t> out;
+    for (std::string& id : state.allBundleIds()) ++out[std::move(id)];
+    return out;
+}
+
+std::int64_t size(const IconList& list) { return static_cast<std::int64_t>(list.size()); }
+
+}  // namespace
+
+std::string_view PreflightViolation::caseName() const {
+    return std::visit([](const auto& v) { return std::decay_t<decltype(v)>::caseName; }, case_);
+}
+
+std::string PreflightViolation::message() const { return std::visit(Message{}, case_); }
+
+std::vector<PreflightViolation> WritePreflight::check(const IconState& original, const IconState& target) {
+    std::vector<PreflightViolation> violations;
+    const auto before = counts(original);
+    const auto after = counts(target);
+
+    PreflightViolation::MissingItems missing;
+    for (const auto& [id, n] : before) {
+        const auto there = after.find(id);
+        if ((there == after.end() ? 0 : there->second) < n) missing.bundleIds.push_back(id);
+    }
+    if (!missing.bundleIds.empty()) violations.emplace_back(std::move(missing));
+
+    PreflightViolation::DuplicateApps duplicates;
+    for (const auto& [id, n] : after) {
+        const auto there = before.find(id);
+        if (there == before.end() || there->second < n) duplicates.bundleIds.push_back(id);
+    }
+    if (!duplicates.bundleIds.empty()) violations.emplace_back(std::move(duplicates));
+
+    const auto othersBefore = static_cast<std::int64_t>(original.otherItemCount());
+    const auto othersAfter = static_cast<std::int64_t>(target.otherItemCount());
+    if (othersAfter < othersBefore) violations.emplace_back(PreflightViolation::MissingOtherItems{othersBefore, othersAfter});
+
+    if (size(target.dock()) > dockSlots) violations.emplace_back(PreflightViolation::DockOverflow{size(target.dock())});
+
+    for (std::size_t p = 1; p < target.lists.size(); ++p) {
+        if (size(target.lists[p]) > slotsPerPage) {
+            violations.emplace_back(PreflightViolation::PageOverflow{static_cast<std::int64_t>(p), size(target.lists[p])});
+        }
+    }
+
+    for (const FolderEntry& folder : target.folders()) {
+        for (std::size_t i = 0; i < folder.pages.size(); ++i) {
+            if (size(folder.pages[i]) > slotsPerFolderPage) {
+                violations.emplace_back(PreflightViolation::FolderPageOverflow{
+                    std::string(folder.name), static_cast<std::int64_t>(i), size(folder.pages[i])});
+            }
+        }
+    }
+
+    const auto pages = static_cast<std::int64_t>(target.pages().size());
+    if (pages > maxPages) violations.emplace_back(PreflightViolation::TooManyPages{pages});
+    return violations;
+}
+
+}  // namespace gridmoor

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "LayoutModel/IconState.hpp"
+
+namespace gridmoor {
+
+/// One reason not to write a target layout to the phone.
+class PreflightViolation {
+public:
+    /// Apps with fewer icons in the target than on the phone, ascending.
+    struct MissingItems {
+        static constexpr std::string_view caseName = "missingItems";
+        std::vector<std::string> bundleIds;
+        friend bool operator==(const MissingItems&, const MissingItems&) = default;
+    };
+    /// Fewer widgets and other entries in the target than on the phone.
+    struct MissingOtherItems {
+        static constexpr std::string_view caseName = "missingOtherItems";
+        std::int64_t expected = 0;
+        std::int64_t actual = 0;
+        friend bool operator==(const MissingOtherItems&, const MissingOtherItems&) = default;
+    };
+    /// Apps with more icons in the target than on the phone (or none there), ascending.
+    struct DuplicateApps {
+        static constexpr std::string_view caseName = "duplicateApps";
+        std::vector<std::string> bundleIds;
+        friend bool operator==(const DuplicateApps&, const DuplicateApps&) = default;
+    };
+    struct DockOverflow {
+        static constexpr std::string_view caseName = "dockOverflow";
+        std::int64_t count = 0;
+        friend bool operator==(const DockOverflow&, const DockOverflow&) = default;
+    };
+    /// `page` is the list number: 1 is the first Home Screen page.
+    struct PageOverflow {
+        static constexpr std::string_view caseName = "pageOverflow";
+        std::int64_t page = 0;
+        std::int64_t count = 0;
+        friend bool operator==(const PageOverflow&, const PageOverflow&) = default;
+    };
+    /// `page` counts from 0 within the folder.
+    struct FolderPageOverflow {
+        static constexpr std::string_view caseName = "folderPageOverflow";
+        std::string folder;
+        std::int64_t page = 0;
+        std::int64_t count = 0;
+        friend bool operator==(const FolderPageOverflow&, const FolderPageOverflow&) = default;
+    };
+    struct TooManyPages {
+        static constexpr std::string_view caseName = "tooManyPages";
+        std::int64_t count = 0;
+        friend bool operator==(const TooManyPages&, const TooManyPages&) = default;
+    };
+    using Case = std::variant<MissingItems, MissingOtherItems, DuplicateApps, DockOverflow, PageOverflow,
+                              FolderPageOverflow, TooManyPages>;
+
+    template <typename C>
+    PreflightViolation(C violation) : case_(std::move(violation)) {}
+
+    const Case& violation() const { return case_; }
+    std::string_view caseName() const;
+    /// The user text, such as "Page 3 has 25 items (max 24)".
+    std::string message() const;
+
+    friend bool operator==(const PreflightViolation&, const PreflightViolation&) = default;
+
+private:
+    Case case_;
+};
+
+/// The phone's Home Screen limits, and the check run before every write.
+namespace WritePreflight {
+
+inline constexpr std::int64_t dockSlots = 4;
+inline constexpr std::int64_t slotsPerPage = 24;
+inline constexpr std::int64_t slotsPerFolderPage = 9;
+inline constexpr std::int64_t maxPages = 15;
+
+/// Every reason not to write `target` over `original`, the layout now on the phone; empty
+/// when the write may go ahead. Counts icons, not positions: moving an app is no violation.
+/// Precondition: `target` has at least the dock.
+std::vector<PreflightViolation> check(const IconState& original, const IconState& target);
+
+}  // namespace WritePreflight
+
+}  // namespace gridmoor
