@@ -1,0 +1,43 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace gridmoor {
+
+/// The one error every device operation raises: a kind and a message.
+class DeviceError : public std::exception {
+public:
+    enum class Kind {
+        invalidArgument,  ///< the device library rejected an argument (a programming error)
+        deviceNotFound,   ///< no phone with that udid (unplugged between listing and opening)
+        notPaired,        ///< no pairing record, or the phone does not trust this computer
+        deviceLocked,     ///< the phone answered "locked"
+        timeout,          ///< one operation took longer than its limit
+        plist,            ///< a property list could not be read or written
+        idevice,          ///< everything else: daemon unreachable, TLS, unexpected answers
+    };
+
+    DeviceError(Kind kind, std::string message);
+
+    Kind kind() const { return kind_; }
+    const std::string& message() const { return message_; }
+    /// The textual form: the case name and the quoted message, `notPaired("fixture")`.
+    const std::string& description() const { return description_; }
+    const char* what() const noexcept override { return description_.c_str(); }
+
+    friend bool operator==(const DeviceError& a, const DeviceError& b) {
+        return a.kind_ == b.kind_ && a.message_ == b.message_;
+    }
+
+private:
+    Kind kind_;
+    std::string message_;
+    std::string description_;
+};
+
+/// The case name of a kind: "deviceNotFound", "notPaired", ….
+std::string_view kindName(DeviceError::Kind kind);
+
+}  // namespace gridmoor

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DeviceKit/DeviceError.hpp"
+#include "DeviceKit/DeviceInfo.hpp"
+#include "PropertyList/Value.hpp"
+
+namespace gridmoor {
+
+/// One open connection to one phone. Shared by whoever holds it; the connection closes
+/// when the last holder lets go. Every operation blocks (up to its time limit) and raises
+/// only `DeviceError`; run them off the UI thread. Calls on one session never overlap:
+/// each implementation serialises them. A failed read or icon fetch leaves the session
+/// usable.
+class DeviceSession {
+public:
+    virtual ~DeviceSession() = default;
+
+    /// The phone's user-visible name, read when the session opened; empty when it gave none.
+    virtual std::string name() const = 0;
+    /// The phone's system version text, read when the session opened; empty when it gave none.
+    virtual std::string productVersion() const = 0;
+
+    /// The current Home Screen layout as property-list bytes. `formatVersion` is passed to
+    /// the home-screen service when given; none means the request carries no version.
+    virtual Bytes readIconState(const std::optional<std::string>& formatVersion) = 0;
+    /// Hands a complete layout (binary or XML property list) to the phone. Success does not
+    /// mean the phone took it unchanged; read it back to know.
+    virtual void writeIconState(const Bytes& layout, const std::optional<std::string>& formatVersion) = 0;
+    /// The PNG of the app's Home Screen icon, as the phone renders it.
+    virtual Bytes iconPNG(const std::string& bundleId) = 0;
+};
+
+/// Finds phones and opens them. Implementations hold no connection of their own.
+class DeviceTransport {
+public:
+    virtual ~DeviceTransport() = default;
+
+    /// The phones the daemon reports now, in its order, network attachments included.
+    /// No phone is an empty list, not an error.
+    virtual std::vector<DeviceInfo> listDevices() = 0;
+    /// Opens the phone with this udid: reaching it, pairing, the secure session and reading
+    /// its name and version succeed or fail as one step. A failed open leaves nothing behind.
+    virtual std::shared_ptr<DeviceSession> open(const std::string& udid) = 0;
+};
+
+}  // namespace gridmoor

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "LayoutModel/WritePreflight.hpp"
+#include "support/LayoutBuilders.hpp"
+
+using namespace gridmoor;
+using namespace gridmoor::test;
+using V = PreflightViolation;
+
+namespace {
+
+std::vector<plist::Array> pagesOf(int count, int appsEach) {
+    std::vector<plist::Array> lists = {{}};
+    for (int p = 0; p < count; ++p) lists.push_back(apps("p" + std::to_string(p) + ".", appsEach));
+    return lists;
+}
+
+}  // namespace
+
+TEST(WritePreflight, FindsEveryReasonNotToWrite) {
+    struct Case {
+        const char* name;
+        std::vector<plist::Array> original;
+        std::vector<plist::Array> target;
+        std::vector<V> expected;
+    };
+    const std::vector<Case> cases = {
+        {"same layout", {{app("a")}, {app("b"), widget()}}, {{app("a")}, {app("b"), widget()}}, {}},
+        {"moving apps is fine", {{app("a")}, {app("b"), app("c")}},
+         {{app("a")}, {folder("F", {{app("c")}})}, {app("b")}}, {}},
+        {"one of two icons dropped", {{app("x")}, {app("x")}}, {{app("x")}, {}}, {V::MissingItems{{"x"}}}},
+        {"app from nowhere", {{app("a")}}, {{app("a"), app("z"), app("m")}}, {V::DuplicateApps{{"m", "z"}}}},
+        {"two widgets become one", {{}, {widget(), widget()}}, {{}, {widget()}}, {V::MissingOtherItems{2, 1}}},
+        {"more widgets is fine", {{}, {widget()}}, {{}, {widget(), widget()}}, {}},
+        {"dock of four", {apps("d", 4)}, {apps("d", 4)}, {}},
+        {"dock of five", {apps("d", 5)}, {apps("d", 5)}, {V::DockOverflow{5}}},
+        {"page 3 of 25", {{}, {}, {}, apps("a", 25)}, {{}, {}, {}, apps("a", 25)}, {V::PageOverflow{3, 25}}},
+        {"folder page 2 of 10", {{}, {folder("Big", {apps("a", 9), apps("b", 10)})}},
+         {{}, {folder("Big", {apps("a", 9), apps("b", 10)})}}, {V::FolderPageOverflow{"Big", 1, 10}}},
+        {"fifteen pages", pagesOf(15, 1), pagesOf(15, 1), {}},
+        {"sixteen pages", pagesOf(16, 1), pagesOf(16, 1), {V::TooManyPages{16}}},
+        {"several, in order",
+         {apps("d", 5), apps("a", 25), apps("b", 26)},
+         {apps("d", 5), apps("a", 25), apps("b", 25)},
+         {V::MissingItems{{"b25"}}, V::DockOverflow{5}, V::PageOverflow{1, 25}, V::PageOverflow{2, 25}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WritePreflight::check(state(c.original), state(c.target)), c.expected);
+    }
+}
+
+TEST(WritePreflight, MessagesAreTheUserTexts) {
+    const std::vector<std::pair<V, std::string>> cases = {
+        {V::MissingItems{{"a.b", "c.d"}}, "Apps from the original layout are missing: a.b, c.d"},
+        {V::MissingOtherItems{2, 1}, "Widgets or other items went missing (2 → 1)"},
+        {V::DuplicateApps{{"x"}}, "The same app appears twice: x"},
+        {V::DockOverflow{5}, "The Dock has 5 items (max 4)"},
+        {V::PageOverflow{3, 25}, "Page 3 has 25 items (max 24)"},
+        {V::FolderPageOverflow{"Work", 1, 10}, "Page 2 of folder “Work” has 10 items (max 9)"},
+        {V::TooManyPages{16}, "There are 16 pages (max 15)"},
+    };
+    for (const auto& [violation, text] : cases) {
+        EXPECT_EQ(violation.message(), text) << violation.caseName();
+    }
+}
