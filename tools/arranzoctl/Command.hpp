@@ -1,0 +1,22 @@
+#pragma once
+
+#include <functional>
+
+#include <CLI/CLI.hpp>
+
+namespace arranzoctl {
+
+/// Exit statuses shared by every command.
+enum ExitStatus : int {
+    exitOK = 0,
+    exitError = 1,     // bad input, unreadable file, any failure
+    exitFindings = 2,  // the command ran and found something: violations, differences
+};
+
+/// The command that CLI11 selected, run after parsing; it returns the exit status.
+using Action = std::function<int()>;
+
+/// Adds "layout show|diff|check|convert" to `app`; the chosen one stores its action.
+void addLayoutCommands(CLI::App& app, Action& chosen);
+
+}  // namespace arranzoctl

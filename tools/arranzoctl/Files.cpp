@@ -1,0 +1,83 @@
+#include "Files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace arranzoctl {
+
+namespace {
+
+// Layout files are a few hundred kilobytes; anything near this is not one.
+constexpr off_t maxFileSize = off_t{256} << 20;
+
+[[noreturn]] void failWithErrno(const std::string& path, const std::string& doing) {
+    throw FileError(path, doing + ": " + std::strerror(errno));
+}
+
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+}  // namespace
+
+gridmoor::Bytes readFile(const std::string& path) {
+    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) failWithErrno(path, "cannot open");
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0) failWithErrno(path, "cannot read");
+    if (S_ISDIR(info.st_mode)) throw FileError(path, "is a directory, not a layout file");
+    if (S_ISREG(info.st_mode) && info.st_size > maxFileSize) throw FileError(path, "is too large for a layout file");
+
+    gridmoor::Bytes bytes;
+    if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
+    std::uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            failWithErrno(path, "cannot read");
+        }
+        if (n == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+        if (bytes.size() > static_cast<std::size_t>(maxFileSize)) throw FileError(path, "is too large for a layout file");
+    }
+    return bytes;
+}
+
+void writeFileAtomically(const std::string& path, const gridmoor::Bytes& bytes) {
+    const std::filesystem::path target(path);
+    const std::filesystem::path directory = target.has_parent_path() ? target.parent_path() : ".";
+    std::string temporary = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
+    Descriptor file{::mkstemp(temporary.data())};
+    if (file.fd < 0) failWithErrno(path, "cannot write");
+    const auto discard = [&](const std::string& doing) {
+        const int saved = errno;
+        ::unlink(temporary.c_str());
+        errno = saved;
+        failWithErrno(path, doing);
+    };
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(file.fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            discard("cannot write");
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    // mkstemp makes the file private; give it the mode a plainly created file would have.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(file.fd, 0666 & ~mask) != 0 || ::fsync(file.fd) != 0) discard("cannot write");
+    if (::rename(temporary.c_str(), path.c_str()) != 0) discard("cannot replace");
+}
+
+}  // namespace arranzoctl

@@ -1,0 +1,42 @@
+// arranzoctl: the command-line companion. Every command reads files, prints a human text
+// or, with --json, one JSON object, and reports failures as one line on standard error.
+
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "Command.hpp"
+#include "Files.hpp"
+
+int main(int argc, char** argv) {
+    CLI::App app("arranzoctl — look at, check and change iPhone Home Screen layouts without the window", "arranzoctl");
+    app.require_subcommand(1);
+    app.set_version_flag("--version", "arranzoctl 0.1.0");
+
+    arranzoctl::Action chosen;
+    arranzoctl::addLayoutCommands(app, chosen);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        // CLI11 reports a missing subcommand before an unknown word; the word says more.
+        const std::vector<std::string> unknown = app.remaining(true);
+        if (!unknown.empty()) {
+            std::cerr << "arranzoctl: unknown command or argument \"" << unknown.front() << "\" (see --help)\n";
+        } else {
+            std::cerr << "arranzoctl: " << e.what() << " (see --help)\n";
+        }
+        return arranzoctl::exitError;
+    }
+
+    try {
+        return chosen ? chosen() : arranzoctl::exitError;
+    } catch (const arranzoctl::FileError& e) {
+        std::cerr << "arranzoctl: " << e.path() << ": " << e.what() << '\n';
+    } catch (const std::exception& e) {
+        std::cerr << "arranzoctl: " << e.what() << '\n';
+    }
+    return arranzoctl::exitError;
+}
