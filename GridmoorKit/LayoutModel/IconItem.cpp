@@ -14,21 +14,8 @@ constexpr std::string_view displayNameKey = "displayName";
 constexpr std::string_view listTypeKey = "listType";
 constexpr std::string_view iconListsKey = "iconLists";
 
-void appendBundleIds(const IconList& items, std::vector<std::string>& out);
 void appendFolders(const IconList& items, std::vector<FolderEntry>& out);
 std::size_t countOthers(const IconList& items);
-
-void appendBundleIds(const IconItem& item, std::vector<std::string>& out) {
-    if (const auto* app = item.app()) {
-        out.push_back(app->bundleId);
-    } else if (const auto* folder = item.folder()) {
-        for (const IconList& page : folder->pages) appendBundleIds(page, out);
-    }
-}
-
-void appendBundleIds(const IconList& items, std::vector<std::string>& out) {
-    for (const IconItem& item : items) appendBundleIds(item, out);
-}
 
 void appendFolders(const IconItem& item, std::vector<FolderEntry>& out) {
     if (const auto* folder = item.folder()) {
@@ -74,15 +61,18 @@ void appendPlacements(const IconList& items, const std::string& container, std::
 
 }  // namespace
 
-IconItem IconItem::fromPlistObject(const plist::Value& value) {
-    const plist::Dictionary* dict = value.asDictionary();
-    if (!dict) return Other{value};
+IconItem IconItem::fromPlistObject(plist::Value value) {
+    plist::Dictionary* dict = value.asDictionary();
+    if (!dict) return Other{std::move(value)};
 
     const plist::Value* bundleId = dict->find(bundleIdentifierKey);
-    if (bundleId && bundleId->isString()) return App{*bundleId->asString(), *dict};
+    if (bundleId && bundleId->isString()) {
+        std::string id = *bundleId->asString();
+        return App{std::move(id), std::move(*dict)};
+    }
 
     const plist::Value* listType = dict->find(listTypeKey);
-    if (!listType || !listType->isString() || *listType->asString() != "folder") return Other{value};
+    if (!listType || !listType->isString() || *listType->asString() != "folder") return Other{std::move(value)};
 
     const plist::Value* displayName = dict->find(displayNameKey);
     std::string name = displayName && displayName->isString() ? *displayName->asString() : std::string();
@@ -100,7 +90,8 @@ IconItem IconItem::fromPlistObject(const plist::Value& value) {
         for (const plist::Value& entry : *entries) page.push_back(fromPlistObject(entry));
         pages.push_back(std::move(page));
     }
-    return Folder{std::move(name), std::move(pages), *dict};
+    // `raw` keeps "iconLists" as read, so the folder's contents are copied, not moved.
+    return Folder{std::move(name), std::move(pages), std::move(*dict)};
 }
 
 plist::Value IconItem::plistObject() const {
@@ -120,6 +111,36 @@ plist::Value IconItem::plistObject() const {
     return raw;
 }
 
+void IconItem::write(plist::BinaryWriter& writer) const {
+    if (const auto* app = this->app()) return writer.value(app->raw);
+    if (const auto* other = this->other()) return writer.value(other->raw);
+    // The same tree as plistObject(): raw's keys in order, "iconLists" from the pages.
+    const Folder& f = *folder();
+    const auto writePages = [&] {
+        writer.beginArray();
+        for (const IconList& page : f.pages) {
+            writer.beginArray();
+            for (const IconItem& item : page) item.write(writer);
+            writer.end();
+        }
+        writer.end();
+    };
+    writer.beginDictionary();
+    for (const auto& [key, value] : f.raw) {
+        writer.key(key);
+        if (key == iconListsKey) {
+            writePages();
+        } else {
+            writer.value(value);
+        }
+    }
+    if (!f.raw.contains(iconListsKey)) {
+        writer.key(iconListsKey);
+        writePages();
+    }
+    writer.end();
+}
+
 std::optional<std::string> IconItem::bundleId() const {
     if (const auto* app = this->app()) return app->bundleId;
     return std::nullopt;
@@ -137,7 +158,8 @@ std::optional<std::string> IconItem::displayName() const {
 
 std::vector<std::string> IconItem::allBundleIds() const {
     std::vector<std::string> out;
-    appendBundleIds(*this, out);
+    auto append = [&](const std::string& id) { out.push_back(id); };
+    detail::forEachBundleId(IconList{*this}, append);
     return out;
 }
 
@@ -160,7 +182,7 @@ std::vector<Placement> IconItem::placements(const IconList& items, const std::st
 namespace detail {
 
 void appendAllBundleIds(const std::vector<IconList>& lists, std::vector<std::string>& out) {
-    for (const IconList& list : lists) appendBundleIds(list, out);
+    forEachBundleId(lists, [&](const std::string& id) { out.push_back(id); });
 }
 
 std::size_t countAllOthers(const std::vector<IconList>& lists) {

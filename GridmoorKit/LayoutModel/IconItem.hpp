@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LayoutModel/Placement.hpp"
+#include "PropertyList/BinaryWriter.hpp"
 #include "PropertyList/Value.hpp"
 
 namespace gridmoor {
@@ -50,12 +51,15 @@ public:
     IconItem(Other other) : kind_(std::move(other)) {}
 
     /// Parses one entry of the phone's icon state. Raises `IconStateError`
-    /// (`folderPagesNotArray`, from this entry or one nested in it).
-    static IconItem fromPlistObject(const plist::Value& value);
+    /// (`folderPagesNotArray`, from this entry or one nested in it). Pass an rvalue to
+    /// let the entry's dictionary move into `raw` instead of being copied.
+    static IconItem fromPlistObject(plist::Value value);
 
     /// The entry as the phone's tree: `raw` as stored; for a folder, `raw` with
     /// "iconLists" replaced by the current pages.
     plist::Value plistObject() const;
+    /// Writes `plistObject` to `writer` without building it.
+    void write(plist::BinaryWriter& writer) const;
 
     const App* app() const { return std::get_if<App>(&kind_); }
     const Folder* folder() const { return std::get_if<Folder>(&kind_); }

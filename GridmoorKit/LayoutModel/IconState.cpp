@@ -9,18 +9,18 @@ namespace gridmoor {
 
 IconState IconState::parse(std::span<const std::uint8_t> bytes) { return fromPlistObject(plist::read(bytes)); }
 
-IconState IconState::fromPlistObject(const plist::Value& value) {
-    const plist::Array* top = value.asArray();
+IconState IconState::fromPlistObject(plist::Value value) {
+    plist::Array* top = value.asArray();
     if (!top) throw IconStateError(IconStateError::TopLevelNotArray{});
     if (top->empty()) throw IconStateError(IconStateError::Empty{});
     std::vector<IconList> lists;
     lists.reserve(top->size());
     for (std::size_t i = 0; i < top->size(); ++i) {
-        const plist::Array* entries = (*top)[i].asArray();
+        plist::Array* entries = (*top)[i].asArray();
         if (!entries) throw IconStateError(IconStateError::ListNotArray{static_cast<std::int64_t>(i)});
         IconList list;
         list.reserve(entries->size());
-        for (const plist::Value& entry : *entries) list.push_back(IconItem::fromPlistObject(entry));
+        for (plist::Value& entry : *entries) list.push_back(IconItem::fromPlistObject(std::move(entry)));
         lists.push_back(std::move(list));
     }
     return IconState(std::move(lists));
@@ -38,7 +38,17 @@ plist::Value IconState::plistObject() const {
     return top;
 }
 
-Bytes IconState::serialize() const { return plist::writeBinary(plistObject()); }
+Bytes IconState::serialize() const {
+    plist::BinaryWriter writer;
+    writer.beginArray();
+    for (const IconList& list : lists) {
+        writer.beginArray();
+        for (const IconItem& item : list) item.write(writer);
+        writer.end();
+    }
+    writer.end();
+    return writer.finish();
+}
 
 std::vector<std::string> IconState::allBundleIds() const {
     std::vector<std::string> out;

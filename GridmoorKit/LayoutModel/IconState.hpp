@@ -38,8 +38,9 @@ public:
     /// Reads property-list bytes (binary or XML). Raises `plist::Error` for bytes that are
     /// not a property list, else `IconStateError` for a tree of the wrong shape.
     static IconState parse(std::span<const std::uint8_t> bytes);
-    /// Builds the state from a property-list tree; raises `IconStateError`.
-    static IconState fromPlistObject(const plist::Value& value);
+    /// Builds the state from a property-list tree; raises `IconStateError`. Pass an rvalue
+    /// to let the entries move into the state instead of being copied.
+    static IconState fromPlistObject(plist::Value value);
 
     /// The tree the phone understands: one array of entries per list.
     plist::Value plistObject() const;

@@ -29,6 +29,7 @@ LayoutDiff::LayoutDiff(const IconState& expected, const IconState& actual) {
         if (!p.isFolder && !expectedByKey.contains(p.key)) added.push_back(p.bundleId);
     }
     std::unordered_set<std::string_view> movedKeys;
+    movedKeys.reserve(expectedPlacements.size() / 8);
     for (const Placement& p : expectedPlacements) {
         if (p.isFolder) continue;
         const auto there = actualByKey.find(p.key);

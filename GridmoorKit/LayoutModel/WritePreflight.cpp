@@ -1,6 +1,9 @@
 #include "LayoutModel/WritePreflight.hpp"
 
-#include <map>
+#include <algorithm>
+#include <unordered_map>
+
+#include "LayoutModel/detail/Walk.hpp"
 
 #include "Localization/Text.hpp"
 
@@ -45,12 +48,23 @@ struct Message {
     }
 };
 
-// Icons per bundle id, ordered ascending by code point (std::string compares bytes as
-// unsigned, which for UTF-8 is code-point order).
-std::map<std::string, std::int64_t> counts(const IconState& state) {
-    std::map<std::string, std::int64_t> out;
-    for (std::string& id : state.allBundleIds()) ++out[std::move(id)];
+using Counts = std::unordered_map<std::string_view, std::int64_t>;
+
+// Icons per bundle id; the views point into `state`.
+Counts counts(const IconState& state) {
+    std::size_t icons = 0;
+    detail::forEachBundleId(state.lists, [&](const std::string&) { ++icons; });
+    Counts out;
+    out.reserve(icons);
+    detail::forEachBundleId(state.lists, [&](const std::string& id) { ++out[id]; });
     return out;
+}
+
+// Ascending by code point: std::string compares bytes as unsigned, which for UTF-8 is
+// code-point order.
+std::vector<std::string> sorted(std::vector<std::string> ids) {
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 std::int64_t size(const IconList& list) { return static_cast<std::int64_t>(list.size()); }
@@ -71,15 +85,17 @@ std::vector<PreflightViolation> WritePreflight::check(const IconState& original,
     PreflightViolation::MissingItems missing;
     for (const auto& [id, n] : before) {
         const auto there = after.find(id);
-        if ((there == after.end() ? 0 : there->second) < n) missing.bundleIds.push_back(id);
+        if ((there == after.end() ? 0 : there->second) < n) missing.bundleIds.emplace_back(id);
     }
+    missing.bundleIds = sorted(std::move(missing.bundleIds));
     if (!missing.bundleIds.empty()) violations.emplace_back(std::move(missing));
 
     PreflightViolation::DuplicateApps duplicates;
     for (const auto& [id, n] : after) {
         const auto there = before.find(id);
-        if (there == before.end() || there->second < n) duplicates.bundleIds.push_back(id);
+        if (there == before.end() || there->second < n) duplicates.bundleIds.emplace_back(id);
     }
+    duplicates.bundleIds = sorted(std::move(duplicates.bundleIds));
     if (!duplicates.bundleIds.empty()) violations.emplace_back(std::move(duplicates));
 
     const auto othersBefore = static_cast<std::int64_t>(original.otherItemCount());

@@ -1,17 +1,18 @@
 // Writer for the binary property-list form ("bplist00", version 1.0).
 //
-// Equal strings, numbers, dates and data are written once and shared, as the phone's own
-// writer does: an icon state repeats the same few keys for every app.
+// Layout of the output: the header, every scalar object (encoded once, straight into one
+// buffer, in the order first met), then every container, the offset table and the trailer.
+// Containers come last because their references can only be sized once the number of
+// objects is known.
 
-#include <cmath>
+#include "PropertyList/BinaryWriter.hpp"
+
 #include <cstring>
-#include <string>
-#include <unordered_map>
 
 #include "PropertyList/Codec.hpp"
 #include "PropertyList/detail/Formats.hpp"
 
-namespace gridmoor::plist::detail {
+namespace gridmoor::plist {
 
 namespace {
 
@@ -22,27 +23,24 @@ std::size_t widthFor(std::uint64_t maxValue) {
     return 8;
 }
 
-void putBigEndian(std::string& out, std::uint64_t v, std::size_t width) {
-    for (std::size_t i = width; i-- > 0;) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
+std::uint8_t log2Width(std::size_t width) { return width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3; }
 
-void putBigEndian(Bytes& out, std::uint64_t v, std::size_t width) {
-    for (std::size_t i = width; i-- > 0;) out.push_back(static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF));
-}
-
-std::uint8_t log2Width(std::size_t width) {
-    return width == 1 ? 0 : width == 2 ? 1 : width == 4 ? 2 : 3;
+template <typename Buffer>
+void putBigEndian(Buffer& out, std::uint64_t v, std::size_t width) {
+    for (std::size_t i = width; i-- > 0;) out.push_back(static_cast<typename Buffer::value_type>((v >> (8 * i)) & 0xFF));
 }
 
 // A marker with its element count; counts of 15 and more follow as an integer object.
-void putMarker(std::string& out, std::uint8_t type, std::uint64_t count) {
+template <typename Buffer>
+void putMarker(Buffer& out, std::uint8_t type, std::uint64_t count) {
+    using Byte = typename Buffer::value_type;
     if (count < 15) {
-        out.push_back(static_cast<char>(type << 4 | count));
+        out.push_back(static_cast<Byte>(type << 4 | count));
         return;
     }
-    out.push_back(static_cast<char>(type << 4 | 0x0F));
+    out.push_back(static_cast<Byte>(type << 4 | 0x0F));
     const std::size_t width = widthFor(count);
-    out.push_back(static_cast<char>(0x10 | log2Width(width)));
+    out.push_back(static_cast<Byte>(0x10 | log2Width(width)));
     putBigEndian(out, count, width);
 }
 
@@ -52,149 +50,212 @@ void putDouble(std::string& out, double d) {
     putBigEndian(out, bits, 8);
 }
 
-class BinaryWriter {
-public:
-    Bytes write(const Value& root) {
-        flatten(root, 0);
-        const std::size_t refSize = widthFor(objects_.size() - 1);
-
-        Bytes out = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
-        std::vector<std::uint64_t> offsets;
-        offsets.reserve(objects_.size());
-        for (const Object& object : objects_) {
-            offsets.push_back(out.size());
-            if (object.kind == 0) {
-                out.insert(out.end(), object.encoded.begin(), object.encoded.end());
-                continue;
-            }
-            std::string head;
-            putMarker(head, object.kind, object.kind == 0xD ? object.children.size() / 2 : object.children.size());
-            out.insert(out.end(), head.begin(), head.end());
-            for (std::size_t child : object.children) putBigEndian(out, child, refSize);
-        }
-
-        const std::uint64_t tableOffset = out.size();
-        const std::size_t offsetSize = widthFor(offsets.empty() ? 0 : offsets.back());
-        for (std::uint64_t offset : offsets) putBigEndian(out, offset, offsetSize);
-
-        out.insert(out.end(), 6, 0);
-        out.push_back(static_cast<std::uint8_t>(offsetSize));
-        out.push_back(static_cast<std::uint8_t>(refSize));
-        putBigEndian(out, objects_.size(), 8);
-        putBigEndian(out, 0, 8);  // the root is always the first object
-        putBigEndian(out, tableOffset, 8);
-        return out;
-    }
-
-private:
-    // A container (kind 0xA or 0xD, with child object numbers; a dictionary lists its
-    // keys, then its values) or a scalar (kind 0, with its encoded bytes).
-    struct Object {
-        std::uint8_t kind = 0;
-        std::vector<std::size_t> children;
-        std::string encoded;
-    };
-
-    std::size_t flatten(const Value& value, std::size_t depth) {
-        if (const Array* array = value.asArray()) {
-            const std::size_t id = container(0xA, depth);
-            std::vector<std::size_t> children;
-            children.reserve(array->size());
-            for (const Value& item : *array) children.push_back(flatten(item, depth + 1));
-            objects_[id].children = std::move(children);
-            return id;
-        }
-        if (const Dictionary* dict = value.asDictionary()) {
-            const std::size_t id = container(0xD, depth);
-            std::vector<std::size_t> children(dict->size() * 2);
-            std::size_t i = 0;
-            for (const auto& [key, item] : *dict) {
-                children[i] = scalar(encodeString(key));
-                children[dict->size() + i] = flatten(item, depth + 1);
-                ++i;
-            }
-            objects_[id].children = std::move(children);
-            return id;
-        }
-        return scalar(encodeScalar(value));
-    }
-
-    std::size_t container(std::uint8_t kind, std::size_t depth) {
-        if (depth >= Limits::maxDepth) {
-            throw Error("cannot write a property list nested deeper than " + std::to_string(Limits::maxDepth) + " levels");
-        }
-        objects_.push_back(Object{kind, {}, {}});
-        return objects_.size() - 1;
-    }
-
-    std::size_t scalar(std::string encoded) {
-        auto [it, inserted] = shared_.try_emplace(std::move(encoded), objects_.size());
-        if (inserted) objects_.push_back(Object{0, {}, it->first});
-        return it->second;
-    }
-
-    static std::string encodeString(const std::string& text) {
-        std::string out;
-        if (isAscii(text)) {
-            putMarker(out, 0x5, text.size());
-            out += text;
-            return out;
-        }
-        const std::u16string units = utf16FromUtf8(text);
-        putMarker(out, 0x6, units.size());
-        for (char16_t unit : units) putBigEndian(out, unit, 2);
-        return out;
-    }
-
-    static std::string encodeScalar(const Value& value) {
-        std::string out;
-        switch (value.type()) {
-            case Value::Type::string:
-                return encodeString(*value.asString());
-            case Value::Type::integer: {
-                const std::int64_t v = *value.asInteger();
-                // 1-, 2- and 4-byte integers are unsigned; negative values take 8 bytes.
-                const std::size_t width = v < 0 ? 8 : widthFor(static_cast<std::uint64_t>(v));
-                out.push_back(static_cast<char>(0x10 | log2Width(width)));
-                putBigEndian(out, static_cast<std::uint64_t>(v), width);
-                return out;
-            }
-            case Value::Type::real:
-                out.push_back(static_cast<char>(0x23));
-                putDouble(out, *value.asReal());
-                return out;
-            case Value::Type::boolean:
-                out.push_back(static_cast<char>(*value.asBoolean() ? 0x09 : 0x08));
-                return out;
-            case Value::Type::date:
-                out.push_back(static_cast<char>(0x33));
-                putDouble(out, static_cast<double>(value.asDate()->microseconds) / 1e6);
-                return out;
-            case Value::Type::data: {
-                const Data& data = *value.asData();
-                putMarker(out, 0x4, data.size());
-                out.append(data.begin(), data.end());
-                return out;
-            }
-            case Value::Type::uid: {
-                const std::size_t width = widthFor(value.asUid()->value);
-                out.push_back(static_cast<char>(0x80 | (width - 1)));
-                putBigEndian(out, value.asUid()->value, width);
-                return out;
-            }
-            case Value::Type::dictionary:
-            case Value::Type::array:
-                break;
-        }
-        return out;
-    }
-
-    std::vector<Object> objects_;
-    std::unordered_map<std::string, std::size_t> shared_;
-};
+[[noreturn]] void misuse(const char* what) { throw Error(std::string("binary property list writer: ") + what); }
 
 }  // namespace
 
-Bytes writeBinary(const Value& value) { return BinaryWriter().write(value); }
+void BinaryWriter::beginArray() { begin(0xA); }
 
-}  // namespace gridmoor::plist::detail
+void BinaryWriter::beginDictionary() { begin(0xD); }
+
+void BinaryWriter::begin(std::uint8_t kind) {
+    if (frames_.size() >= Limits::maxDepth) {
+        throw Error("cannot write a property list nested deeper than " + std::to_string(Limits::maxDepth) + " levels");
+    }
+    if (containers_.size() >= containerBit - 1) throw Error("cannot write a property list of more than 2^31 containers");
+    containers_.push_back(Container{kind});
+    const std::size_t index = containers_.size() - 1;
+    add(static_cast<Ref>(index) | containerBit);
+    frames_.push_back(Frame{index, pending_.size()});
+}
+
+void BinaryWriter::key(std::string_view text) {
+    if (frames_.empty() || containers_[frames_.back().container].kind != 0xD) misuse("a key outside a dictionary");
+    if (frames_.back().expectingValue) misuse("two keys in a row");
+    pending_.push_back(string(text));
+    frames_.back().expectingValue = true;
+}
+
+void BinaryWriter::add(Ref ref) {
+    if (frames_.empty()) {
+        roots_.push_back(ref);
+        return;
+    }
+    Frame& frame = frames_.back();
+    if (containers_[frame.container].kind == 0xD) {
+        if (!frame.expectingValue) misuse("a dictionary value without a key");
+        frame.expectingValue = false;
+    }
+    pending_.push_back(ref);
+}
+
+void BinaryWriter::end() {
+    if (frames_.empty()) misuse("end() without an open container");
+    const Frame frame = frames_.back();
+    if (frame.expectingValue) misuse("a key without a value");
+    frames_.pop_back();
+    Container& c = containers_[frame.container];
+    c.firstRef = refs_.size();
+    c.refCount = pending_.size() - frame.mark;
+    if (c.kind == 0xD) {
+        // Gathered as key, value, key, value; the format wants all keys, then all values.
+        for (std::size_t i = frame.mark; i < pending_.size(); i += 2) refs_.push_back(pending_[i]);
+        for (std::size_t i = frame.mark + 1; i < pending_.size(); i += 2) refs_.push_back(pending_[i]);
+    } else {
+        refs_.insert(refs_.end(), pending_.begin() + static_cast<std::ptrdiff_t>(frame.mark), pending_.end());
+    }
+    pending_.resize(frame.mark);
+}
+
+void BinaryWriter::value(const Value& value) {
+    if (const Array* array = value.asArray()) {
+        beginArray();
+        for (const Value& item : *array) this->value(item);
+        end();
+    } else if (const Dictionary* dict = value.asDictionary()) {
+        beginDictionary();
+        for (const auto& [k, item] : *dict) {
+            key(k);
+            this->value(item);
+        }
+        end();
+    } else {
+        add(scalar(value));
+    }
+}
+
+Bytes BinaryWriter::finish() {
+    if (!frames_.empty()) misuse("finish() with containers still open");
+    if (roots_.size() != 1) misuse("finish() needs exactly one top-level value");
+
+    const std::size_t scalarCount = scalarOffsets_.size();
+    const std::size_t objectCount = scalarCount + containers_.size();
+    const std::size_t refSize = widthFor(objectCount - 1);
+    const auto id = [&](Ref ref) -> std::uint64_t { return ref & containerBit ? scalarCount + (ref & ~containerBit) : ref; };
+
+    Bytes out;
+    out.reserve(8 + scalars_.size() + refs_.size() * refSize + containers_.size() * 4 + objectCount * 4 + 32);
+    out = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+    out.insert(out.end(), scalars_.begin(), scalars_.end());
+
+    std::vector<std::uint64_t> offsets;
+    offsets.reserve(objectCount);
+    for (std::uint64_t offset : scalarOffsets_) offsets.push_back(8 + offset);
+    for (const Container& c : containers_) {
+        offsets.push_back(out.size());
+        putMarker(out, c.kind, c.kind == 0xD ? c.refCount / 2 : c.refCount);
+        for (std::size_t i = 0; i < c.refCount; ++i) putBigEndian(out, id(refs_[c.firstRef + i]), refSize);
+    }
+
+    const std::uint64_t tableOffset = out.size();
+    const std::size_t offsetSize = widthFor(offsets.back());
+    for (std::uint64_t offset : offsets) putBigEndian(out, offset, offsetSize);
+
+    out.insert(out.end(), 6, 0);
+    out.push_back(static_cast<std::uint8_t>(offsetSize));
+    out.push_back(static_cast<std::uint8_t>(refSize));
+    putBigEndian(out, objectCount, 8);
+    putBigEndian(out, id(roots_.front()), 8);
+    putBigEndian(out, tableOffset, 8);
+    return out;
+}
+
+BinaryWriter::Ref BinaryWriter::string(std::string_view text) {
+    const std::size_t start = scalars_.size();
+    if (detail::isAscii(text)) {
+        putMarker(scalars_, 0x5, text.size());
+        scalars_ += text;
+    } else {
+        const std::u16string units = detail::utf16FromUtf8(text);
+        putMarker(scalars_, 0x6, units.size());
+        for (char16_t unit : units) putBigEndian(scalars_, unit, 2);
+    }
+    return share(start);
+}
+
+BinaryWriter::Ref BinaryWriter::scalar(const Value& value) {
+    if (const std::string* text = value.asString()) return string(*text);
+    const std::size_t start = scalars_.size();
+    std::string& out = scalars_;
+    if (const std::int64_t* v = value.asInteger()) {
+        // 1-, 2- and 4-byte integers are unsigned; negative values take 8 bytes.
+        const std::size_t width = *v < 0 ? 8 : widthFor(static_cast<std::uint64_t>(*v));
+        out.push_back(static_cast<char>(0x10 | log2Width(width)));
+        putBigEndian(out, static_cast<std::uint64_t>(*v), width);
+    } else if (const double* real = value.asReal()) {
+        out.push_back(static_cast<char>(0x23));
+        putDouble(out, *real);
+    } else if (const bool* flag = value.asBoolean()) {
+        out.push_back(static_cast<char>(*flag ? 0x09 : 0x08));
+    } else if (const Date* date = value.asDate()) {
+        out.push_back(static_cast<char>(0x33));
+        putDouble(out, static_cast<double>(date->microseconds) / 1e6);
+    } else if (const Data* data = value.asData()) {
+        putMarker(out, 0x4, data->size());
+        out.append(data->begin(), data->end());
+    } else if (const Uid* uid = value.asUid()) {
+        const std::size_t width = widthFor(uid->value);
+        out.push_back(static_cast<char>(0x80 | (width - 1)));
+        putBigEndian(out, uid->value, width);
+    }
+    return share(start);
+}
+
+// Keeps the scalar just encoded at `start` of the buffer, or drops it for its twin.
+// Open addressing over scalar indices: an icon state has thousands of scalars, and a
+// node-based set would cost an allocation and a cache miss for each.
+BinaryWriter::Ref BinaryWriter::share(std::size_t start) {
+    const std::string_view fresh = std::string_view(scalars_).substr(start);
+    const std::size_t hash = std::hash<std::string_view>()(fresh);
+    if (slots_.empty()) growSlots();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask; slots_[i] != 0; i = (i + 1) & mask) {
+        const std::size_t index = slots_[i] - 1;
+        if (hashes_[index] == hash && encoded(index) == fresh) {
+            scalars_.resize(start);
+            return static_cast<Ref>(index);
+        }
+    }
+    if (scalarOffsets_.size() >= containerBit - 1) throw Error("cannot write a property list of more than 2^31 values");
+    scalarOffsets_.push_back(start);
+    committedEnd_ = scalars_.size();
+    hashes_.push_back(hash);
+    const auto entry = static_cast<std::uint32_t>(scalarOffsets_.size());
+    if (std::size_t{entry} * 2 > slots_.size()) {
+        growSlots();  // re-places every entry, this one included
+    } else {
+        place(entry, hash);
+    }
+    return entry - 1u;
+}
+
+std::string_view BinaryWriter::encoded(std::size_t index) const {
+    const std::size_t begin = scalarOffsets_[index];
+    const std::size_t end = index + 1 < scalarOffsets_.size() ? scalarOffsets_[index + 1] : committedEnd_;
+    return std::string_view(scalars_).substr(begin, end - begin);
+}
+
+void BinaryWriter::growSlots() {
+    const std::vector<std::uint32_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, 0);
+    for (std::uint32_t entry = 1; entry <= scalarOffsets_.size(); ++entry) place(entry, hashes_[entry - 1]);
+}
+
+void BinaryWriter::place(std::uint32_t entry, std::size_t hash) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = entry;
+}
+
+namespace detail {
+
+Bytes writeBinary(const Value& value) {
+    BinaryWriter writer;
+    writer.value(value);
+    return writer.finish();
+}
+
+}  // namespace detail
+
+}  // namespace gridmoor::plist

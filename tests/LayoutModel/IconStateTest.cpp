@@ -139,6 +139,7 @@ TEST(IconState, SerialiseAndParseGiveBackTheTreeRead) {
     const IconState state = IconState::fromPlistObject(original);
     EXPECT_EQ(state.plistObject(), original);
     const Bytes bytes = state.serialize();
+    EXPECT_EQ(bytes, plist::writeBinary(state.plistObject()));  // the direct writer builds the same tree
     EXPECT_EQ(plist::read(bytes), original);
     EXPECT_EQ(IconState::parse(bytes), state);
 }
@@ -150,6 +151,7 @@ TEST(IconState, ChangedFolderPagesAreWrittenAndOtherKeysKept) {
     work.name = "Renamed";  // the name is not written back: renaming sets "displayName" in raw
 
     const Dictionary written = *state.lists[1][1].plistObject().asDictionary();
+    EXPECT_EQ(state.serialize(), plist::writeBinary(state.plistObject()));
     EXPECT_EQ(written.find("iconLists")->asArray()->size(), 1u);
     EXPECT_EQ(*written.find("displayName"), Value("Work"));
     EXPECT_EQ(*written.find("unknownFolderKey"), Value(42));

@@ -2,10 +2,12 @@
 #include <plist/plist.h>
 
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
 
+#include "PropertyList/BinaryWriter.hpp"
 #include "PropertyList/Codec.hpp"
 
 using namespace gridmoor;
@@ -233,5 +235,32 @@ TEST(PropertyListCodec, SurvivesRandomDamage) {
             } catch (const Error&) {
             }
         }
+    }
+}
+
+TEST(PropertyListBinaryWriter, StreamedValuesEqualTheTreeAndMisuseIsRefused) {
+    BinaryWriter w;
+    w.beginDictionary();
+    w.key("b");
+    w.value(Array{1, "x"});
+    w.key("a");
+    w.beginArray();
+    w.value(Date{5});
+    w.end();
+    w.end();
+    EXPECT_EQ(w.finish(), writeBinary(Dictionary{{"b", Array{1, "x"}}, {"a", Array{Date{5}}}}));
+
+    const std::vector<std::pair<const char*, std::function<void(BinaryWriter&)>>> misuses = {
+        {"key outside a dictionary", [](BinaryWriter& b) { b.beginArray(); b.key("k"); }},
+        {"value without a key", [](BinaryWriter& b) { b.beginDictionary(); b.value(1); }},
+        {"key without a value", [](BinaryWriter& b) { b.beginDictionary(); b.key("k"); b.end(); }},
+        {"end without a container", [](BinaryWriter& b) { b.end(); }},
+        {"finish with a container open", [](BinaryWriter& b) { b.beginArray(); b.finish(); }},
+        {"finish with nothing", [](BinaryWriter& b) { b.finish(); }},
+        {"two top-level values", [](BinaryWriter& b) { b.value(1); b.value(2); b.finish(); }},
+    };
+    for (const auto& [name, misuse] : misuses) {
+        BinaryWriter b;
+        EXPECT_THROW(misuse(b), Error) << name;
     }
 }
