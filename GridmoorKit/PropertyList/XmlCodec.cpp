@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -90,10 +91,13 @@ Value fromNode(plist_t node, std::size_t depth) {
             return v;
         }
         case PLIST_STRING: {
-            char* text = nullptr;
-            plist_get_string_val(node, &text);
-            std::unique_ptr<char, MallocDeleter> owned(text);
-            return std::string(text ? text : "");
+            // Not plist_get_string_val: it asserts on a string holding a NUL character,
+            // which XML does not allow but a hostile document can contain.
+            std::uint64_t length = 0;
+            const char* text = plist_get_string_ptr(node, &length);
+            if (!text) return std::string();
+            if (strnlen(text, length) != length) throw Error("XML property list: a string holds a NUL character");
+            return std::string(text, length);
         }
         case PLIST_DATE: {
             std::int32_t sec = 0, usec = 0;

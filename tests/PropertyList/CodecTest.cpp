@@ -192,6 +192,8 @@ TEST(PropertyListCodec, RefusesBadInputWithATextSayingWhatIsWrong) {
         {"xml garbage", bytesOf("<html><body>hello</body></html>"), "XML property list"},
         {"xml unclosed", bytesOf("<?xml version=\"1.0\"?><plist><dict><key>a</key>"), "XML property list"},
         {"deep xml", bytesOf(deepXml(100000)), "nested deeper than 512"},
+        // libplist asserts (aborting the process) when such a string is read the usual way.
+        {"xml string with a NUL", bytesOf(std::string("<plist><string>a\0b</string></plist>", 35)), "NUL character"},
     };
     for (const BadInput& c : cases) {
         SCOPED_TRACE(c.name);
