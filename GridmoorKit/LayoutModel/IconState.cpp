@@ -50,6 +50,11 @@ Bytes IconState::serialize() const {
     return writer.finish();
 }
 
+const IconList& IconState::dock() const {
+    static const IconList none;
+    return lists.empty() ? none : lists.front();
+}
+
 std::vector<std::string> IconState::allBundleIds() const {
     std::vector<std::string> out;
     detail::appendAllBundleIds(lists, out);

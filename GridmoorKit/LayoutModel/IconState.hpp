@@ -47,8 +47,9 @@ public:
     /// `plistObject` as a binary property list.
     Bytes serialize() const;
 
-    /// The dock. Precondition: at least one list (every parsed state has one).
-    const IconList& dock() const { return lists.front(); }
+    /// The dock: list 0. Every parsed state has one; a state built without lists has an
+    /// empty dock rather than undefined behaviour.
+    const IconList& dock() const;
     PageList pages() const { return PageList(lists); }
 
     /// Every app icon's bundle id in document order; an app with two icons appears twice.

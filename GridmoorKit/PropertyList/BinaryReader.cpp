@@ -46,6 +46,7 @@ public:
         objectCount_ = objectCount;
         onPath_.assign(objectCount, false);
         valueBudget_ = Limits::baseValues + Limits::valuesPerByte * data_.size();
+        textBudget_ = Limits::baseTextBytes + Limits::textBytesPerByte * data_.size();
         return object(root, 0);
     }
 
@@ -125,17 +126,20 @@ private:
             case 0x4: {
                 const std::uint64_t n = count(pos, ref);
                 need(pos, n, ref);
+                spendText(n);
                 return Data(data_.begin() + pos, data_.begin() + pos + n);
             }
             case 0x5: {
                 const std::uint64_t n = count(pos, ref);
                 need(pos, n, ref);
+                spendText(n);
                 return std::string(data_.begin() + pos, data_.begin() + pos + n);
             }
             case 0x6: {
                 const std::uint64_t n = count(pos, ref);
                 if (n > objectsEnd_) need(pos, objectsEnd_ + 1, ref);  // fails; keeps 2 * n from overflowing
                 need(pos, n * 2, ref);
+                spendText(n * 3);  // up to three UTF-8 bytes per UTF-16 unit
                 std::u16string units(n, u'\0');
                 for (std::uint64_t i = 0; i < n; ++i) units[i] = static_cast<char16_t>(bigEndian(pos + 2 * i, 2));
                 return utf8FromUtf16(units);
@@ -156,6 +160,12 @@ private:
         char hex[8];
         std::snprintf(hex, sizeof hex, "0x%02X", marker);
         fail("object " + std::to_string(ref) + " has the unsupported marker " + hex);
+    }
+
+    // A string or data object referenced from many places is copied to each of them.
+    void spendText(std::uint64_t bytes) {
+        if (bytes > textBudget_) fail("the shared objects expand to too much text and data");
+        textBudget_ -= bytes;
     }
 
     double realAt(std::uint64_t pos, std::uint64_t ref) const {
@@ -228,6 +238,7 @@ private:
     std::uint64_t objectsEnd_ = 0;
     std::vector<bool> onPath_;
     std::size_t valueBudget_ = 0;
+    std::uint64_t textBudget_ = 0;
 };
 
 }  // namespace

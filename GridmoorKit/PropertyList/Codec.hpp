@@ -24,9 +24,12 @@ struct Limits {
     /// Containers nested deeper than this are refused when reading and when writing.
     static constexpr std::size_t maxDepth = 512;
     /// A binary property list may share objects; expanded, it may hold at most this
-    /// many values plus `valuesPerByte` for every byte of input.
+    /// many values plus `valuesPerByte` for every byte of input, and at most this many
+    /// bytes of strings and data plus `textBytesPerByte` for every byte of input.
     static constexpr std::size_t baseValues = 1u << 20;
     static constexpr std::size_t valuesPerByte = 8;
+    static constexpr std::size_t baseTextBytes = 1u << 24;
+    static constexpr std::size_t textBytesPerByte = 32;
 };
 
 /// The encoding of `bytes` judged from their first bytes, or none when they are neither.

@@ -152,6 +152,14 @@ Bytes chain(std::size_t length, bool twice) {
     return assemble(objects, 4);
 }
 
+// One 64 KiB string referenced 100,000 times: 500 KB that would expand to 6.5 GB.
+Bytes sharedStringBomb() {
+    std::string array = "\xAF\x13" + ref32(0) + ref32(100000);
+    for (int i = 0; i < 100000; ++i) array += ref32(1);
+    std::string text = "\x5F\x12" + ref32(65536) + std::string(65536, 'x');
+    return assemble({array, text}, 4);
+}
+
 std::string deepXml(std::size_t depth) {
     std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
     for (std::size_t i = 0; i < depth; ++i) xml += "<array>";
@@ -189,6 +197,7 @@ TEST(PropertyListCodec, RefusesBadInputWithATextSayingWhatIsWrong) {
         {"nan date", assemble({std::string("\x33\x7F\xF8\0\0\0\0\0\0", 9)}), "date out of range"},
         {"deep binary", chain(100000, false), "nested deeper than 512"},
         {"shared-object bomb", chain(60, true), "too many values"},
+        {"shared-string bomb", sharedStringBomb(), "too much text and data"},
         {"xml garbage", bytesOf("<html><body>hello</body></html>"), "XML property list"},
         {"xml unclosed", bytesOf("<?xml version=\"1.0\"?><plist><dict><key>a</key>"), "XML property list"},
         {"deep xml", bytesOf(deepXml(100000)), "nested deeper than 512"},
