@@ -159,7 +159,10 @@ std::optional<std::string> IconItem::displayName() const {
 std::vector<std::string> IconItem::allBundleIds() const {
     std::vector<std::string> out;
     auto append = [&](const std::string& id) { out.push_back(id); };
-    detail::forEachBundleId(IconList{*this}, append);
+    if (const auto* app = this->app()) append(app->bundleId);
+    if (const auto* folder = this->folder()) {
+        for (const IconList& page : folder->pages) detail::forEachBundleId(page, append);
+    }
     return out;
 }
 

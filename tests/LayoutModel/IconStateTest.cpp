@@ -123,6 +123,11 @@ TEST(IconState, QueriesFollowDocumentOrder) {
     EXPECT_EQ(folders[0].pages.size(), 2u);
     EXPECT_EQ(folders[1].name, "Deep");
 
+    const IconItem& work = state.pages()[1][1];
+    EXPECT_EQ(work.allBundleIds(), (std::vector<std::string>{"com.example.mail", "com.example.deep", "com.example.sheets"}));
+    EXPECT_EQ(work.otherItemCount(), 1u);
+    EXPECT_EQ(work.folders().size(), 2u);
+    EXPECT_EQ(state.pages()[1][0].allBundleIds(), (std::vector<std::string>{"com.example.notes"}));
     EXPECT_EQ(state.pages()[1][0].displayName(), "Notes");
     EXPECT_EQ(state.pages()[1][2].displayName(), std::nullopt);
 }
