@@ -44,7 +44,7 @@ void putMarker(Buffer& out, std::uint8_t type, std::uint64_t count) {
     putBigEndian(out, count, width);
 }
 
-void putDouble(std::string& out, double d) {
+void putDouble(Bytes& out, double d) {
     std::uint64_t bits;
     std::memcpy(&bits, &d, 8);
     putBigEndian(out, bits, 8);
@@ -53,6 +53,11 @@ void putDouble(std::string& out, double d) {
 [[noreturn]] void misuse(const char* what) { throw Error(std::string("binary property list writer: ") + what); }
 
 }  // namespace
+
+BinaryWriter::BinaryWriter() {
+    static constexpr std::string_view header = "bplist00";
+    scalars_.assign(header.begin(), header.end());
+}
 
 void BinaryWriter::beginArray() { begin(0xA); }
 
@@ -133,14 +138,11 @@ Bytes BinaryWriter::finish() {
     const std::size_t refSize = widthFor(objectCount - 1);
     const auto id = [&](Ref ref) -> std::uint64_t { return ref & containerBit ? scalarCount + (ref & ~containerBit) : ref; };
 
-    Bytes out;
-    out.reserve(8 + scalars_.size() + refs_.size() * refSize + containers_.size() * 4 + objectCount * 4 + 32);
-    out = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
-    out.insert(out.end(), scalars_.begin(), scalars_.end());
+    Bytes out = std::move(scalars_);
+    out.reserve(out.size() + refs_.size() * refSize + containers_.size() * 4 + objectCount * 4 + 32);
 
-    std::vector<std::uint64_t> offsets;
+    std::vector<std::uint64_t> offsets(scalarOffsets_.begin(), scalarOffsets_.end());
     offsets.reserve(objectCount);
-    for (std::uint64_t offset : scalarOffsets_) offsets.push_back(8 + offset);
     for (const Container& c : containers_) {
         offsets.push_back(out.size());
         putMarker(out, c.kind, c.kind == 0xD ? c.refCount / 2 : c.refCount);
@@ -164,7 +166,7 @@ BinaryWriter::Ref BinaryWriter::string(std::string_view text) {
     const std::size_t start = scalars_.size();
     if (detail::isAscii(text)) {
         putMarker(scalars_, 0x5, text.size());
-        scalars_ += text;
+        scalars_.insert(scalars_.end(), text.begin(), text.end());
     } else {
         const std::u16string units = detail::utf16FromUtf8(text);
         putMarker(scalars_, 0x6, units.size());
@@ -176,26 +178,26 @@ BinaryWriter::Ref BinaryWriter::string(std::string_view text) {
 BinaryWriter::Ref BinaryWriter::scalar(const Value& value) {
     if (const std::string* text = value.asString()) return string(*text);
     const std::size_t start = scalars_.size();
-    std::string& out = scalars_;
+    Bytes& out = scalars_;
     if (const std::int64_t* v = value.asInteger()) {
         // 1-, 2- and 4-byte integers are unsigned; negative values take 8 bytes.
         const std::size_t width = *v < 0 ? 8 : widthFor(static_cast<std::uint64_t>(*v));
-        out.push_back(static_cast<char>(0x10 | log2Width(width)));
+        out.push_back(static_cast<std::uint8_t>(0x10 | log2Width(width)));
         putBigEndian(out, static_cast<std::uint64_t>(*v), width);
     } else if (const double* real = value.asReal()) {
-        out.push_back(static_cast<char>(0x23));
+        out.push_back(static_cast<std::uint8_t>(0x23));
         putDouble(out, *real);
     } else if (const bool* flag = value.asBoolean()) {
-        out.push_back(static_cast<char>(*flag ? 0x09 : 0x08));
+        out.push_back(static_cast<std::uint8_t>(*flag ? 0x09 : 0x08));
     } else if (const Date* date = value.asDate()) {
-        out.push_back(static_cast<char>(0x33));
+        out.push_back(static_cast<std::uint8_t>(0x33));
         putDouble(out, static_cast<double>(date->microseconds) / 1e6);
     } else if (const Data* data = value.asData()) {
         putMarker(out, 0x4, data->size());
-        out.append(data->begin(), data->end());
+        out.insert(out.end(), data->begin(), data->end());
     } else if (const Uid* uid = value.asUid()) {
         const std::size_t width = widthFor(uid->value);
-        out.push_back(static_cast<char>(0x80 | (width - 1)));
+        out.push_back(static_cast<std::uint8_t>(0x80 | (width - 1)));
         putBigEndian(out, uid->value, width);
     }
     return share(start);
@@ -205,7 +207,7 @@ BinaryWriter::Ref BinaryWriter::scalar(const Value& value) {
 // Open addressing over scalar indices: an icon state has thousands of scalars, and a
 // node-based set would cost an allocation and a cache miss for each.
 BinaryWriter::Ref BinaryWriter::share(std::size_t start) {
-    const std::string_view fresh = std::string_view(scalars_).substr(start);
+    const std::string_view fresh = bufferView().substr(start);
     const std::size_t hash = std::hash<std::string_view>()(fresh);
     if (slots_.empty()) growSlots();
     const std::size_t mask = slots_.size() - 1;
@@ -229,10 +231,14 @@ BinaryWriter::Ref BinaryWriter::share(std::size_t start) {
     return entry - 1u;
 }
 
+std::string_view BinaryWriter::bufferView() const {
+    return std::string_view(reinterpret_cast<const char*>(scalars_.data()), scalars_.size());
+}
+
 std::string_view BinaryWriter::encoded(std::size_t index) const {
     const std::size_t begin = scalarOffsets_[index];
     const std::size_t end = index + 1 < scalarOffsets_.size() ? scalarOffsets_[index + 1] : committedEnd_;
-    return std::string_view(scalars_).substr(begin, end - begin);
+    return bufferView().substr(begin, end - begin);
 }
 
 void BinaryWriter::growSlots() {

@@ -21,6 +21,8 @@ namespace gridmoor::plist {
 /// out of order (a value without its key, `finish` with containers open).
 class BinaryWriter {
 public:
+    BinaryWriter();
+
     void beginArray();
     void beginDictionary();
     /// The key of the next value; only directly inside a dictionary.
@@ -54,12 +56,15 @@ private:
     Ref scalar(const Value& value);
     Ref share(std::size_t start);
     std::string_view encoded(std::size_t index) const;
+    std::string_view bufferView() const;
     void growSlots();
     void place(std::uint32_t entry, std::size_t hash);
 
-    std::string scalars_;                     // every distinct scalar, encoded, in order
+    // The header, then every distinct scalar, encoded, in order: the start of the output,
+    // which `finish` completes in place.
+    Bytes scalars_;
     std::vector<std::size_t> scalarOffsets_;  // where each starts in `scalars_`
-    std::size_t committedEnd_ = 0;            // the end of the last kept scalar
+    std::size_t committedEnd_ = 8;            // the end of the last kept scalar
     std::vector<std::size_t> hashes_;         // the hash of each scalar
     std::vector<std::uint32_t> slots_;        // open addressing: 0 = empty, else index + 1
     std::vector<Container> containers_;
