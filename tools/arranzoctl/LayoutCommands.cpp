@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Command.hpp"
-#include "Files.hpp"
+#include "Files/Files.hpp"
 #include "LayoutModel/IconStateError.hpp"
 #include "LayoutModel/LayoutDiff.hpp"
 #include "LayoutModel/LayoutFile.hpp"
@@ -17,7 +17,10 @@ namespace arranzoctl {
 
 namespace {
 
+using gridmoor::FileError;
 using gridmoor::IconState;
+using gridmoor::readFile;
+using gridmoor::writeFileAtomically;
 using Json = nlohmann::ordered_json;
 
 IconState loadLayout(const std::string& path) {

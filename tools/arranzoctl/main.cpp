@@ -6,7 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "Command.hpp"
-#include "Files.hpp"
+#include "Files/Files.hpp"
 
 int main(int argc, char** argv) {
     CLI::App app("arranzoctl — look at, check and change iPhone Home Screen layouts without the window", "arranzoctl");
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
 
     try {
         return chosen ? chosen() : arranzoctl::exitError;
-    } catch (const arranzoctl::FileError& e) {
+    } catch (const gridmoor::FileError& e) {
         std::cerr << "arranzoctl: " << e.path() << ": " << e.what() << '\n';
     } catch (const std::exception& e) {
         std::cerr << "arranzoctl: " << e.what() << '\n';

@@ -5,9 +5,10 @@
 
 #include "PropertyList/Value.hpp"
 
-namespace arranzoctl {
+namespace gridmoor {
 
-/// A failure that names the file it concerns; printed as "FILE: what".
+/// A failure that names the file it concerns, with the system's reason: what() is the
+/// reason ("cannot open: No such file or directory"), path() the file.
 class FileError : public std::runtime_error {
 public:
     FileError(std::string path, const std::string& what) : std::runtime_error(what), path_(std::move(path)) {}
@@ -17,11 +18,12 @@ private:
     std::string path_;
 };
 
-/// The whole file. Raises `FileError` with the system's reason.
-gridmoor::Bytes readFile(const std::string& path);
+/// The whole file, up to `maxBytes`. Raises `FileError` with the system's reason, for a
+/// directory, and for a file larger than `maxBytes`.
+Bytes readFile(const std::string& path, std::size_t maxBytes = std::size_t{256} << 20);
 
 /// Replaces the file in one step: the bytes go to a temporary file beside it, which is then
 /// renamed over it, so a failed write never leaves half a layout behind.
-void writeFileAtomically(const std::string& path, const gridmoor::Bytes& bytes);
+void writeFileAtomically(const std::string& path, const Bytes& bytes);
 
-}  // namespace arranzoctl
+}  // namespace gridmoor

@@ -1,4 +1,4 @@
-#include "Files.hpp"
+#include "Files/Files.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,12 +8,9 @@
 #include <cstring>
 #include <filesystem>
 
-namespace arranzoctl {
+namespace gridmoor {
 
 namespace {
-
-// Layout files are a few hundred kilobytes; anything near this is not one.
-constexpr off_t maxFileSize = off_t{256} << 20;
 
 [[noreturn]] void failWithErrno(const std::string& path, const std::string& doing) {
     throw FileError(path, doing + ": " + std::strerror(errno));
@@ -28,15 +25,15 @@ struct Descriptor {
 
 }  // namespace
 
-gridmoor::Bytes readFile(const std::string& path) {
+Bytes readFile(const std::string& path, std::size_t maxBytes) {
     Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (file.fd < 0) failWithErrno(path, "cannot open");
     struct stat info {};
     if (::fstat(file.fd, &info) != 0) failWithErrno(path, "cannot read");
-    if (S_ISDIR(info.st_mode)) throw FileError(path, "is a directory, not a layout file");
-    if (S_ISREG(info.st_mode) && info.st_size > maxFileSize) throw FileError(path, "is too large for a layout file");
+    if (S_ISDIR(info.st_mode)) throw FileError(path, "is a directory");
+    if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > maxBytes) throw FileError(path, "is too large");
 
-    gridmoor::Bytes bytes;
+    Bytes bytes;
     if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
     std::uint8_t buffer[65536];
     for (;;) {
@@ -47,12 +44,12 @@ gridmoor::Bytes readFile(const std::string& path) {
         }
         if (n == 0) break;
         bytes.insert(bytes.end(), buffer, buffer + n);
-        if (bytes.size() > static_cast<std::size_t>(maxFileSize)) throw FileError(path, "is too large for a layout file");
+        if (bytes.size() > maxBytes) throw FileError(path, "is too large");
     }
     return bytes;
 }
 
-void writeFileAtomically(const std::string& path, const gridmoor::Bytes& bytes) {
+void writeFileAtomically(const std::string& path, const Bytes& bytes) {
     const std::filesystem::path target(path);
     const std::filesystem::path directory = target.has_parent_path() ? target.parent_path() : ".";
     std::string temporary = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
@@ -80,4 +77,4 @@ void writeFileAtomically(const std::string& path, const gridmoor::Bytes& bytes) 
     if (::rename(temporary.c_str(), path.c_str()) != 0) discard("cannot replace");
 }
 
-}  // namespace arranzoctl
+}  // namespace gridmoor

@@ -1,0 +1,64 @@
+#include "Controller/FixtureSource.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "Files/Files.hpp"
+#include "PropertyList/JsonBridge.hpp"
+
+namespace arranzo {
+
+namespace {
+
+// Bundle ids come from a file; one such as "../x" must not reach outside the folder.
+bool isPlainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+std::string text(const gridmoor::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+}  // namespace
+
+std::filesystem::path FixtureSource::cacheDirectory() {
+    return std::filesystem::temp_directory_path() / "Arranzo-fixture-icons";
+}
+
+LayoutSnapshot FixtureSource::snapshot(const std::filesystem::path& directory) {
+    const gridmoor::Bytes bytes = gridmoor::readFile((directory / "current_raw.json").string());
+    // Any top-level array or object; the layout's own checks then refuse an object.
+    gridmoor::plist::Value tree = gridmoor::plist::fromJson(gridmoor::plist::parseJson(text(bytes)));
+    return LayoutSnapshot{"Fixture", "current_raw.json", gridmoor::IconState::fromPlistObject(std::move(tree))};
+}
+
+std::function<gridmoor::Bytes(const std::string&)> FixtureSource::iconFetch(const std::filesystem::path& directory) {
+    return [directory](const std::string& bundleId) -> gridmoor::Bytes {
+        if (!isPlainFileName(bundleId)) return {};
+        try {
+            return gridmoor::readFile((directory / (bundleId + ".png")).string(), std::size_t{16} << 20);
+        } catch (const gridmoor::FileError&) {
+            return {};
+        }
+    };
+}
+
+std::optional<std::unordered_map<std::string, gridmoor::GroupID>> FixtureSource::manualGroups(
+    const std::filesystem::path& directory) {
+    nlohmann::ordered_json json;
+    try {
+        json = gridmoor::plist::parseJson(text(gridmoor::readFile((directory / "manual-groups.json").string())));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!json.is_object()) return std::nullopt;
+    std::unordered_map<std::string, gridmoor::GroupID> groups;
+    for (const auto& [group, ids] : json.items()) {
+        if (!ids.is_array()) return std::nullopt;
+        for (const auto& id : ids) {
+            if (!id.is_string()) return std::nullopt;
+            groups.try_emplace(id.get<std::string>(), gridmoor::GroupID(group));
+        }
+    }
+    return groups;
+}
+
+}  // namespace arranzo

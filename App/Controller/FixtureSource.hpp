@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "Classifier/GroupID.hpp"
+#include "Controller/LayoutSnapshot.hpp"
+#include "PropertyList/Value.hpp"
+
+namespace arranzo {
+
+/// Readers of a fixture directory: a folder that stands in for a phone.
+///
+///     current_raw.json        the Home Screen layout, as the phone's tree in JSON
+///     icons/<bundle id>.png   one icon per app
+///     itunes-lookup.json      an App Store lookup answer
+///     manual-groups.json      group id → bundle ids, sorted by hand
+///
+/// Every file is optional; a missing one fails only what needs it.
+namespace FixtureSource {
+
+/// Where the icon cache of a fixture launch lives: <temporary folder>/Arranzo-fixture-icons.
+std::filesystem::path cacheDirectory();
+
+/// The layout of "current_raw.json", with device name "Fixture" and product version
+/// "current_raw.json". Raises `gridmoor::FileError` for a missing or unreadable file,
+/// `gridmoor::plist::Error` for invalid JSON, `gridmoor::IconStateError` for a wrong shape.
+LayoutSnapshot snapshot(const std::filesystem::path& directory);
+
+/// A function from bundle id to the bytes of <directory>/<bundle id>.png; empty bytes when
+/// that file cannot be read, and for an id that would name a file outside the directory.
+std::function<gridmoor::Bytes(const std::string& bundleId)> iconFetch(const std::filesystem::path& directory);
+
+/// "manual-groups.json" inverted: bundle id → group. Absent when the file cannot be read or
+/// is not an object of arrays of strings. An id listed under two groups keeps the first.
+std::optional<std::unordered_map<std::string, gridmoor::GroupID>> manualGroups(const std::filesystem::path& directory);
+
+}  // namespace FixtureSource
+
+}  // namespace arranzo

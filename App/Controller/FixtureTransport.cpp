@@ -1,0 +1,52 @@
+#include "Controller/FixtureTransport.hpp"
+
+#include "Controller/FixtureSource.hpp"
+
+namespace arranzo {
+
+std::optional<FixtureTransport::Device> FixtureTransport::deviceNamed(std::string_view name) {
+    if (name == "connected") return Device::connected;
+    if (name == "none") return Device::none;
+    if (name == "untrusted") return Device::untrusted;
+    return std::nullopt;
+}
+
+std::vector<gridmoor::DeviceInfo> FixtureTransport::listDevices() {
+    if (device == Device::none) return {};
+    return {gridmoor::DeviceInfo{"fixture", 0, true}};
+}
+
+std::shared_ptr<gridmoor::DeviceSession> FixtureTransport::open(const std::string&) {
+    if (device == Device::untrusted) throw gridmoor::DeviceError(gridmoor::DeviceError::Kind::notPaired, "fixture");
+    return std::make_shared<FixtureSession>(directory);
+}
+
+FixtureSession::FixtureSession(std::filesystem::path directory) : directory_(std::move(directory)) {}
+
+std::string FixtureSession::name() const { return "Fixture"; }
+
+std::string FixtureSession::productVersion() const {
+    // "fixtures/" names the folder "fixtures", as "fixtures" does.
+    const std::filesystem::path trimmed = directory_.has_filename() ? directory_ : directory_.parent_path();
+    return trimmed.filename().string();
+}
+
+gridmoor::Bytes FixtureSession::readIconState(const std::optional<std::string>&) {
+    {
+        const std::lock_guard lock(writtenLock_);
+        if (written_) return *written_;
+    }
+    return FixtureSource::snapshot(directory_).layout.serialize();
+}
+
+void FixtureSession::writeIconState(const gridmoor::Bytes& layout, const std::optional<std::string>&) {
+    gridmoor::Bytes copy = layout;  // copied outside the lock, so readers wait only for a move
+    const std::lock_guard lock(writtenLock_);
+    written_ = std::move(copy);
+}
+
+gridmoor::Bytes FixtureSession::iconPNG(const std::string& bundleId) {
+    return FixtureSource::iconFetch(directory_ / "icons")(bundleId);
+}
+
+}  // namespace arranzo

@@ -1,0 +1,101 @@
+// The demo phone in fixtures/ must stay a believable phone that every feature can use.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "Controller/FixtureSource.hpp"
+#include "Files/Files.hpp"
+#include "LayoutModel/WritePreflight.hpp"
+#include "PropertyList/JsonBridge.hpp"
+
+namespace fs = std::filesystem;
+using namespace arranzo;
+
+namespace {
+
+const fs::path demo = fs::path(ARRANZO_SOURCE_DIR) / "fixtures";
+const std::set<std::string> withoutIcons = {"com.acme.ledger.staging", "com.innersloth.amongus",
+                                            "com.nytimes.crossword", "com.king.bubblewitch3"};
+
+nlohmann::ordered_json json(const std::string& file) {
+    const gridmoor::Bytes bytes = gridmoor::readFile((demo / file).string());
+    return gridmoor::plist::parseJson(std::string(bytes.begin(), bytes.end()));
+}
+
+std::uint32_t bigEndian(const gridmoor::Bytes& b, std::size_t at) {
+    return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
+}
+
+}  // namespace
+
+TEST(DemoPhone, IsACrowdedPhoneWithinTheLimits) {
+    const gridmoor::IconState layout = FixtureSource::snapshot(demo).layout;
+    EXPECT_TRUE(gridmoor::WritePreflight::check(layout, layout).empty());
+    EXPECT_EQ(layout.dock().size(), 4u);
+    EXPECT_GE(layout.pages().size(), 7u);
+    EXPECT_LE(layout.pages().size(), 9u);
+    const auto ids = layout.allBundleIds();
+    const std::set<std::string> apps(ids.begin(), ids.end());
+    EXPECT_GE(apps.size(), 120u);
+    EXPECT_EQ(ids.size(), apps.size() + 1);  // one app with two icons
+    std::size_t fullest = 0, emptiest = 99;
+    for (const auto& page : layout.pages()) {
+        fullest = std::max(fullest, page.size());
+        emptiest = std::min(emptiest, page.size());
+    }
+    EXPECT_GE(fullest, 22u);
+    EXPECT_LE(emptiest, 2u);
+    EXPECT_GE(layout.otherItemCount(), 3u);
+}
+
+TEST(DemoPhone, EveryAppHasAnIconButTheDeliberatelyMissingOnes) {
+    const auto ids = FixtureSource::snapshot(demo).layout.allBundleIds();
+    const auto fetch = FixtureSource::iconFetch(demo / "icons");
+    for (const std::string& id : std::set<std::string>(ids.begin(), ids.end())) {
+        const gridmoor::Bytes png = fetch(id);
+        if (withoutIcons.contains(id)) {
+            EXPECT_TRUE(png.empty()) << id;
+            continue;
+        }
+        ASSERT_GT(png.size(), 33u) << id;
+        EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR") << id;
+        EXPECT_EQ(bigEndian(png, 16), 180u) << id;
+        EXPECT_EQ(bigEndian(png, 20), 180u) << id;
+        EXPECT_EQ(png[24], 8) << id;  // 8 bits per channel
+        EXPECT_EQ(png[25], 6) << id;  // RGBA
+    }
+}
+
+TEST(DemoPhone, SideFilesNameTheAppsOfThePhone) {
+    const auto ids = FixtureSource::snapshot(demo).layout.allBundleIds();
+    const std::set<std::string> apps(ids.begin(), ids.end());
+
+    const auto lookup = json("itunes-lookup.json");
+    std::set<std::string> looked;
+    for (const auto& result : lookup["results"]) {
+        EXPECT_TRUE(apps.contains(result["bundleId"].get<std::string>())) << result["bundleId"];
+        looked.insert(result["bundleId"].get<std::string>());
+    }
+    EXPECT_GT(looked.size(), apps.size() * 2 / 3);
+    EXPECT_GT(lookup["results"].size(), looked.size());  // one app is answered twice
+
+    const auto groups = FixtureSource::manualGroups(demo);
+    ASSERT_TRUE(groups.has_value());
+    EXPECT_GT(groups->size(), apps.size() * 3 / 4);
+    for (const auto& [id, group] : *groups) EXPECT_TRUE(apps.contains(id)) << id;
+
+    const auto prototype = json("color-prototype.json");
+    std::size_t ordered = 0;
+    for (const char* key : {"background", "white"}) {
+        for (const auto& id : prototype[key]) {
+            EXPECT_TRUE(apps.contains(id.get<std::string>())) << id;
+            EXPECT_FALSE(withoutIcons.contains(id.get<std::string>())) << id;
+            ++ordered;
+        }
+    }
+    EXPECT_EQ(ordered, apps.size() - withoutIcons.size());
+}
