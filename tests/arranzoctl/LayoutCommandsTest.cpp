@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,35 +10,20 @@
 #include <nlohmann/json.hpp>
 
 #include "LayoutModel/LayoutFile.hpp"
+#include "RunArranzoctl.hpp"
 #include "support/LayoutBuilders.hpp"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 using namespace gridmoor;
 using namespace gridmoor::test;
+using arranzoctl::test::Outcome;
+using arranzoctl::test::run;
+using arranzoctl::test::slurp;
 
 namespace {
 
 const std::string smallLayout = std::string(ARRANZO_TEST_DATA) + "/small-layout.json";
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string quoted(const std::string& arg) {
-    std::string out = "'";
-    for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class ArranzoctlTest : public ::testing::Test {
 protected:
@@ -50,15 +33,6 @@ protected:
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
-
-    Outcome run(const std::vector<std::string>& args) const {
-        std::string command = quoted(ARRANZOCTL_PATH);
-        for (const auto& a : args) command += " " + quoted(a);
-        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-        command += " >" + quoted(out.string()) + " 2>" + quoted(err.string());
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
-    }
 
     std::string file(const std::string& name, const IconState& state, LayoutFormat format) const {
         const std::string path = (dir_ / name).string();

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
 
     arranzoctl::Action chosen;
     arranzoctl::addLayoutCommands(app, chosen);
+    arranzoctl::addFixtureCommands(app, chosen);
 
     try {
         app.parse(argc, argv);
