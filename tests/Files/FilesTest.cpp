@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Files/Files.hpp"
+
+namespace fs = std::filesystem;
+using gridmoor::Bytes;
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("arranzo-files-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::size_t entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {})); }
+    fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(FilesTest, ReplacingAFileLeavesOnlyTheNewBytes) {
+    const std::string path = (dir_ / "layout.plist").string();
+    gridmoor::writeFileAtomically(path, Bytes{'o', 'l', 'd', '!'});
+    gridmoor::writeFileAtomically(path, Bytes{'n', 'e', 'w'});
+    EXPECT_EQ(gridmoor::readFile(path), (Bytes{'n', 'e', 'w'}));
+    EXPECT_EQ(entries(), 1u);  // no temporary file left beside it
+
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);  // not the private mode of a temporary file
+}
+
+TEST_F(FilesTest, FailuresNameTheFileAndLeaveNothingBehind) {
+    const std::string inMissingFolder = (dir_ / "no" / "such" / "file").string();
+    try {
+        gridmoor::writeFileAtomically(inMissingFolder, Bytes{1});
+        FAIL() << "wrote";
+    } catch (const gridmoor::FileError& e) {
+        EXPECT_EQ(e.path(), inMissingFolder);
+        EXPECT_STREQ(e.what(), "cannot write: No such file or directory");
+    }
+    EXPECT_EQ(entries(), 0u);
+
+    EXPECT_THROW(gridmoor::readFile((dir_ / "absent").string()), gridmoor::FileError);
+    EXPECT_THROW(gridmoor::readFile(dir_.string()), gridmoor::FileError);
+    std::ofstream(dir_ / "big") << std::string(2000, 'x');
+    try {
+        gridmoor::readFile((dir_ / "big").string(), 1000);
+        FAIL() << "read";
+    } catch (const gridmoor::FileError& e) {
+        EXPECT_STREQ(e.what(), "is too large");
+    }
+    EXPECT_EQ(gridmoor::readFile((dir_ / "big").string(), 2000).size(), 2000u);
+}
