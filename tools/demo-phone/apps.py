@@ -140,7 +140,7 @@ APPS = [
     ("com.shazam.Shazam", "Shazam", "media", ("Music", ["6011"]), ("gradient", "#0A8CFF", "#0066FF", "wave")),
     ("com.lemon.lvoverseas", "CapCut", "media", ("Photo & Video", ["6008"]), ("white", "#000000", "cross")),
     ("com.adobe.lrmobile", "Lightroom", "media", ("Photo & Video", ["6008", "6027"]), ("dark", "#001E36", "#31A8FF", "square")),
-    ("com.google.Snapseed", "Snapseed", "media", ("Photo & Video", ["6008"]), ("white", "#1FA463", "circle")),
+    ("com.niksoftware.snapseedforipad", "Snapseed", "media", ("Photo & Video", ["6008"]), ("white", "#1FA463", "circle")),
     ("com.vsco.vscocam", "VSCO", "media", ("Photo & Video", ["6008"]), ("white", "#222222", "ring")),
 
     # --- development and test builds --------------------------------------------------------

@@ -70,7 +70,7 @@ PAGES = [
      "ph.telegra.Telegraph", "org.whispersystems.signal", "jp.naver.line", "com.google.ios.youtubemusic",
      "com.netflix.Netflix", "com.disney.disneyplus", "com.amazon.aiv.AIVApp", "com.hbo.hbonow",
      "tv.twitch", "com.iloen.melon", "com.naver.linewebtoon",
-     folder("Photo", ["com.adobe.lrmobile", "com.google.Snapseed", "com.vsco.vscocam", "com.lemon.lvoverseas"])],
+     folder("Photo", ["com.adobe.lrmobile", "com.niksoftware.snapseedforipad", "com.vsco.vscocam", "com.lemon.lvoverseas"])],
     # 4: money and errands; Google Maps has a second icon in Travel.
     [folder("Money",
             ["com.yourcompany.PPClient", "net.kortina.labs.Venmo", "com.squareup.cash",
@@ -282,7 +282,7 @@ def png(raw):
 
 
 # A few icons keep see-through corners, as some phones hand them over.
-TRANSLUCENT = {"com.apple.camera", "com.spotify.client", "com.acme.pulse.dev", "com.google.Snapseed"}
+TRANSLUCENT = {"com.apple.camera", "com.spotify.client", "com.acme.pulse.dev", "com.niksoftware.snapseedforipad"}
 
 
 def main():
