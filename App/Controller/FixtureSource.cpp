@@ -1,7 +1,6 @@
 #include "Controller/FixtureSource.hpp"
 
-#include <nlohmann/json.hpp>
-
+#include "Classifier/ManualGroups.hpp"
 #include "Files/Files.hpp"
 #include "PropertyList/JsonBridge.hpp"
 
@@ -43,22 +42,11 @@ std::function<gridmoor::Bytes(const std::string&)> FixtureSource::iconFetch(cons
 
 std::optional<std::unordered_map<std::string, gridmoor::GroupID>> FixtureSource::manualGroups(
     const std::filesystem::path& directory) {
-    nlohmann::ordered_json json;
     try {
-        json = gridmoor::plist::parseJson(text(gridmoor::readFile((directory / "manual-groups.json").string())));
-    } catch (const std::exception&) {
+        return gridmoor::parseManualGroups(text(gridmoor::readFile((directory / "manual-groups.json").string())));
+    } catch (const gridmoor::FileError&) {
         return std::nullopt;
     }
-    if (!json.is_object()) return std::nullopt;
-    std::unordered_map<std::string, gridmoor::GroupID> groups;
-    for (const auto& [group, ids] : json.items()) {
-        if (!ids.is_array()) return std::nullopt;
-        for (const auto& id : ids) {
-            if (!id.is_string()) return std::nullopt;
-            groups.try_emplace(id.get<std::string>(), gridmoor::GroupID(group));
-        }
-    }
-    return groups;
 }
 
 }  // namespace arranzo

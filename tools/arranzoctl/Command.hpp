@@ -19,6 +19,9 @@ using Action = std::function<int()>;
 /// Adds "layout show|diff|check|convert" to `app`; the chosen one stores its action.
 void addLayoutCommands(CLI::App& app, Action& chosen);
 
+/// Adds "classify" and "genres".
+void addClassifyCommands(CLI::App& app, Action& chosen);
+
 /// Adds "fixture check".
 void addFixtureCommands(CLI::App& app, Action& chosen);
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Command.hpp"
+#include "Inputs.hpp"
 #include "Files/Files.hpp"
 #include "LayoutModel/IconStateError.hpp"
 #include "LayoutModel/LayoutDiff.hpp"
@@ -21,27 +22,6 @@ using gridmoor::FileError;
 using gridmoor::IconState;
 using gridmoor::readFile;
 using gridmoor::writeFileAtomically;
-using Json = nlohmann::ordered_json;
-
-IconState loadLayout(const std::string& path) {
-    const gridmoor::Bytes bytes = readFile(path);
-    try {
-        return gridmoor::decodeLayout(bytes);
-    } catch (const gridmoor::plist::Error& e) {
-        throw FileError(path, e.what());
-    } catch (const gridmoor::IconStateError& e) {
-        throw FileError(path, "not a Home Screen layout: " + e.description());
-    }
-}
-
-void printJson(const Json& json) { std::cout << json.dump(2) << '\n'; }
-
-template <typename T>
-Json jsonArray(const std::vector<T>& items) {
-    Json out = Json::array();
-    for (const T& item : items) out.push_back(item);
-    return out;
-}
 
 int show(const std::string& path, bool json) {
     const IconState state = loadLayout(path);

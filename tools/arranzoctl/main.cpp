@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
 
     arranzoctl::Action chosen;
     arranzoctl::addLayoutCommands(app, chosen);
+    arranzoctl::addClassifyCommands(app, chosen);
     arranzoctl::addFixtureCommands(app, chosen);
 
     try {

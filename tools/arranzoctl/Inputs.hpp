@@ -1,0 +1,32 @@
+#pragma once
+
+// What several commands read and print.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "LayoutModel/IconState.hpp"
+
+namespace arranzoctl {
+
+using Json = nlohmann::ordered_json;
+
+/// A layout file in any form; raises `gridmoor::FileError` naming the file for any fault.
+gridmoor::IconState loadLayout(const std::string& path);
+
+/// A file's text; raises `gridmoor::FileError`.
+std::string readText(const std::string& path);
+
+inline void printJson(const Json& json) { std::cout << json.dump(2) << '\n'; }
+
+template <typename T>
+Json jsonArray(const std::vector<T>& items) {
+    Json out = Json::array();
+    for (const T& item : items) out.push_back(item);
+    return out;
+}
+
+}  // namespace arranzoctl
