@@ -1,8 +1,136 @@
 #include "Planner/Composer.hpp"
 
+#include <algorithm>
+#include <map>
 #include <unordered_map>
 
 namespace gridmoor {
+
+namespace {
+
+std::string describe(ComposerError::Kind kind, const std::string& id) {
+    const char* name = kind == ComposerError::Kind::unknownApp  ? "unknownApp"
+                       : kind == ComposerError::Kind::fixedItem ? "fixedItem"
+                                                                : "duplicateInUnits";
+    return std::string(name) + "(bundleId: \"" + id + "\")";
+}
+
+// The raw dictionary of every app, the first icon in document order giving it.
+void collectRaws(const IconList& items, std::unordered_map<std::string, const plist::Dictionary*>& raws) {
+    for (const IconItem& item : items) {
+        if (const auto* app = item.app()) {
+            raws.try_emplace(app->bundleId, &app->raw);
+        } else if (const auto* folder = item.folder()) {
+            for (const IconList& page : folder->pages) collectRaws(page, raws);
+        }
+    }
+}
+
+// The raw dictionary of the first folder standing directly in a list, less its contents.
+plist::Dictionary folderTemplate(const IconState& state) {
+    for (const IconList& list : state.lists) {
+        for (const IconItem& item : list) {
+            if (const auto* folder = item.folder()) {
+                plist::Dictionary raw = folder->raw;
+                raw.erase("iconLists");
+                return raw;
+            }
+        }
+    }
+    return plist::Dictionary{{"listType", "folder"}};
+}
+
+std::vector<IconList> chunked(IconList items, std::size_t size) {
+    std::vector<IconList> pages;
+    for (std::size_t start = 0; start < items.size(); start += size) {
+        const auto begin = items.begin() + static_cast<std::ptrdiff_t>(start);
+        pages.emplace_back(std::make_move_iterator(begin),
+                           std::make_move_iterator(begin + static_cast<std::ptrdiff_t>(std::min(size, items.size() - start))));
+    }
+    if (pages.empty()) pages.emplace_back();
+    return pages;
+}
+
+IconItem makeFolder(const std::string& name, IconList items, const plist::Dictionary& templateRaw) {
+    plist::Dictionary raw = templateRaw;
+    raw.set("displayName", name);
+    return IconItem::Folder{name, chunked(std::move(items), Composer::slotsPerFolderPage), std::move(raw)};
+}
+
+// An item and, for a folder, everything in it, depth first.
+void flatten(const IconItem& item, std::vector<const IconItem*>& out) {
+    out.push_back(&item);
+    if (const auto* folder = item.folder()) {
+        for (const IconList& page : folder->pages) {
+            for (const IconItem& inner : page) flatten(inner, out);
+        }
+    }
+}
+
+// Items that stay where they are, per page list number: (slot, item) in recorded order.
+using FixedSlots = std::map<std::size_t, std::vector<std::pair<std::size_t, IconItem>>>;
+
+FixedSlots fixedSlots(const IconState& state, const std::unordered_set<std::string>& fixed) {
+    FixedSlots slots;
+    for (std::size_t list = 1; list < state.lists.size(); ++list) {
+        for (std::size_t slot = 0; slot < state.lists[list].size(); ++slot) {
+            std::vector<const IconItem*> elements;
+            flatten(state.lists[list][slot], elements);
+            for (const IconItem* element : elements) {
+                // An app with an icon in the dock keeps its page icons here too: dropping them
+                // would lose an icon, and the preflight would refuse every organised layout.
+                const auto* app = element->app();
+                if (element->other() || (app && fixed.contains(app->bundleId))) slots[list].emplace_back(slot, *element);
+            }
+        }
+    }
+    return slots;
+}
+
+// The pages being filled: flowed items only, leaving room on each page for its fixed items.
+class PageFlow {
+public:
+    explicit PageFlow(const FixedSlots& fixed) : fixed_(fixed), pages_(1) {}
+
+    void append(IconItem item) {
+        if (pages_.back().size() + fixedCount(pages_.size()) >= Composer::slotsPerPage) pages_.emplace_back();
+        pages_.back().push_back(std::move(item));
+    }
+
+    void breakPage() {
+        if (pages_.back().empty() && fixedCount(pages_.size()) == 0) return;
+        pages_.emplace_back();
+    }
+
+    void padTo(std::size_t count) {
+        while (pages_.size() < count) pages_.emplace_back();
+    }
+
+    std::vector<IconList>& pages() { return pages_; }
+
+private:
+    std::size_t fixedCount(std::size_t listNumber) const {
+        const auto found = fixed_.find(listNumber);
+        return found == fixed_.end() ? 0 : found->second.size();
+    }
+
+    const FixedSlots& fixed_;
+    std::vector<IconList> pages_;
+};
+
+void appendFolderIds(const IconItem::Folder& folder, const std::unordered_set<std::string>& fixed,
+                     std::vector<std::string>& out) {
+    for (const IconList& page : folder.pages) {
+        for (const IconItem& item : page) {
+            if (const auto* app = item.app(); app && !fixed.contains(app->bundleId)) out.push_back(app->bundleId);
+        }
+    }
+}
+
+}  // namespace
+
+ComposerError::ComposerError(Kind kind, std::string bundleId)
+    : kind_(kind), bundleId_(std::move(bundleId)), description_(describe(kind_, bundleId_)) {}
 
 std::unordered_set<std::string> Composer::fixedBundleIds(const IconState& state) {
     std::unordered_set<std::string> fixed;
@@ -27,6 +155,96 @@ std::vector<std::string> Composer::movableBundleIds(const IconState& state) {
         }
     }
     return movable;
+}
+
+IconState Composer::compose(const std::vector<LayoutUnit>& units, const IconState& current) const {
+    std::unordered_map<std::string, const plist::Dictionary*> raws;
+    for (const IconList& list : current.lists) collectRaws(list, raws);
+    const auto fixed = fixedBundleIds(current);
+    const plist::Dictionary templateRaw = folderTemplate(current);
+    const FixedSlots slots = fixedSlots(current, fixed);
+    std::unordered_set<std::string> placed;
+    PageFlow flow(slots);
+
+    const auto appItem = [&](const std::string& id) -> IconItem {
+        const auto raw = raws.find(id);
+        if (raw == raws.end()) throw ComposerError(ComposerError::Kind::unknownApp, id);
+        if (fixed.contains(id)) throw ComposerError(ComposerError::Kind::fixedItem, id);
+        if (!placed.insert(id).second) throw ComposerError(ComposerError::Kind::duplicateInUnits, id);
+        return IconItem::App{id, *raw->second};
+    };
+
+    for (const LayoutUnit& unit : units) {
+        if (const auto* apps = std::get_if<LayoutUnit::Apps>(&unit.unit)) {
+            for (const std::string& id : apps->bundleIds) flow.append(appItem(id));
+        } else if (const auto* folder = std::get_if<LayoutUnit::Folder>(&unit.unit)) {
+            IconList items;
+            for (const std::string& id : folder->apps) items.push_back(appItem(id));
+            flow.append(makeFolder(folder->name, std::move(items), templateRaw));
+        } else {
+            flow.breakPage();
+        }
+    }
+
+    if (!slots.empty()) flow.padTo(slots.rbegin()->first);
+
+    IconList leftovers;
+    for (const std::string& id : movableBundleIds(current)) {
+        if (!placed.contains(id)) leftovers.push_back(appItem(id));
+    }
+    if (!leftovers.empty()) {
+        flow.breakPage();
+        flow.append(makeFolder(archiveName, std::move(leftovers), templateRaw));
+    }
+
+    std::vector<IconList>& pages = flow.pages();
+    for (const auto& [listNumber, items] : slots) {
+        IconList& page = pages[listNumber - 1];
+        for (const auto& [slot, item] : items) {
+            page.insert(page.begin() + static_cast<std::ptrdiff_t>(std::min(slot, page.size())), item);
+        }
+    }
+
+    IconState result;
+    result.lists.reserve(pages.size() + 1);
+    result.lists.push_back(current.dock());
+    for (IconList& page : pages) {
+        if (!page.empty()) result.lists.push_back(std::move(page));
+    }
+    return result;
+}
+
+IconItem Composer::archiveFolder(const std::vector<std::string>& bundleIds, const IconState& state) const {
+    std::unordered_map<std::string, const plist::Dictionary*> raws;
+    for (const IconList& list : state.lists) collectRaws(list, raws);
+    IconList items;
+    for (const std::string& id : bundleIds) {
+        const auto raw = raws.find(id);
+        if (raw == raws.end()) throw ComposerError(ComposerError::Kind::unknownApp, id);
+        items.push_back(IconItem::App{id, *raw->second});
+    }
+    return makeFolder(archiveName, std::move(items), folderTemplate(state));
+}
+
+std::vector<LayoutUnit> layoutUnits(const IconState& state) {
+    const auto fixed = Composer::fixedBundleIds(state);
+    std::vector<LayoutUnit> units;
+    for (const IconList& page : state.pages()) {
+        units.push_back(LayoutUnit::newPage());
+        std::vector<std::string> run;
+        for (const IconItem& item : page) {
+            if (const auto* app = item.app()) {
+                if (!fixed.contains(app->bundleId)) run.push_back(app->bundleId);
+            } else if (const auto* folder = item.folder()) {
+                if (!run.empty()) units.push_back(LayoutUnit::apps(std::exchange(run, {})));
+                std::vector<std::string> ids;
+                appendFolderIds(*folder, fixed, ids);
+                units.push_back(LayoutUnit::folder(folder->name, std::move(ids)));
+            }
+        }
+        if (!run.empty()) units.push_back(LayoutUnit::apps(std::move(run)));
+    }
+    return units;
 }
 
 }  // namespace gridmoor

@@ -32,4 +32,20 @@ std::vector<AppInfo> movableApps(const IconState& layout) {
     return apps;
 }
 
+std::vector<LayoutUnit> layoutUnits(const Classification& classification, const std::vector<GroupDefinition>& groups) {
+    std::vector<LayoutUnit> units;
+    const auto emit = [&](std::vector<std::string> ids) {
+        if (ids.empty()) return;
+        units.push_back(LayoutUnit::newPage());
+        units.push_back(LayoutUnit::apps(std::move(ids)));
+    };
+    for (const GroupDefinition& group : groups) {
+        if (group.id != GroupID::archive) emit(classification.bundleIds(group.id));
+    }
+    std::vector<std::string> unclassified;
+    for (const Assignment& a : classification.unclassified()) unclassified.push_back(a.bundleId);
+    emit(std::move(unclassified));
+    return units;
+}
+
 }  // namespace gridmoor

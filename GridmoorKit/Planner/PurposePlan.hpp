@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "Classifier/Classification.hpp"
+#include "Classifier/GroupDefinition.hpp"
 #include "LayoutModel/IconState.hpp"
+#include "Planner/LayoutUnit.hpp"
 
 namespace gridmoor {
 
@@ -19,5 +21,10 @@ std::vector<AppInfo> withGenres(std::vector<AppInfo> apps, const GenreLookup& ge
     }
     return apps;
 }
+
+/// The purpose plan: each group's apps (but the archive's) loose on pages of their own, in
+/// the order of `groups`, then the unclassified apps. The archive's apps are left to the
+/// composer's archive folder.
+std::vector<LayoutUnit> layoutUnits(const Classification& classification, const std::vector<GroupDefinition>& groups);
 
 }  // namespace gridmoor

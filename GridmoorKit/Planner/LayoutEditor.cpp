@@ -1,0 +1,188 @@
+#include "Planner/LayoutEditor.hpp"
+
+#include <algorithm>
+
+#include "LayoutModel/WritePreflight.hpp"
+#include "Localization/Text.hpp"
+
+namespace gridmoor {
+
+namespace {
+
+struct Describe {
+    std::string operator()(const EditError::InDock&) const { return tr("Apps in the Dock can’t be moved."); }
+    std::string operator()(const EditError::MultipleIcons&) const { return tr("Apps with more than one icon can’t be moved."); }
+    std::string operator()(const EditError::UnknownApp& e) const {
+        return formatText(tr("This app isn’t in the layout: %1"), {e.bundleId});
+    }
+    std::string operator()(const EditError::PageFull& e) const {
+        return formatText(tr("Page %1 is full (%2 spots)."), {std::to_string(e.list), std::to_string(WritePreflight::slotsPerPage)});
+    }
+    std::string operator()(const EditError::PageNotFound& e) const {
+        return formatText(tr("Page %1 doesn’t exist."), {std::to_string(e.list)});
+    }
+    std::string operator()(const EditError::FolderNotFound&) const { return tr("Couldn’t find the folder."); }
+    std::string operator()(const EditError::Dock&) const { return tr("Apps can’t be dropped on the Dock."); }
+};
+
+constexpr std::size_t folderPageSize = 9;
+
+IconList flattenedFolder(const IconItem::Folder& folder) {
+    IconList items;
+    for (const IconList& page : folder.pages) items.insert(items.end(), page.begin(), page.end());
+    return items;
+}
+
+// The folder holding `items`, cut into pages of 9; no items give a folder with no pages.
+IconItem::Folder refolded(const IconItem::Folder& folder, IconList items) {
+    IconItem::Folder result{folder.name, {}, folder.raw};
+    for (std::size_t start = 0; start < items.size(); start += folderPageSize) {
+        const auto begin = items.begin() + static_cast<std::ptrdiff_t>(start);
+        result.pages.emplace_back(begin, begin + static_cast<std::ptrdiff_t>(std::min(folderPageSize, items.size() - start)));
+    }
+    return result;
+}
+
+// Where an app is: loose on a page, or in a folder standing on a page at position `position`.
+struct Location {
+    std::size_t list;
+    std::size_t slot;
+    std::optional<std::size_t> position;
+};
+
+std::optional<Location> locate(const std::string& bundleId, const IconState& layout) {
+    for (std::size_t list = 1; list < layout.lists.size(); ++list) {
+        for (std::size_t slot = 0; slot < layout.lists[list].size(); ++slot) {
+            const IconItem& item = layout.lists[list][slot];
+            if (const auto* app = item.app(); app && app->bundleId == bundleId) return Location{list, slot, std::nullopt};
+            if (const auto* folder = item.folder()) {
+                std::size_t position = 0;
+                for (const IconList& page : folder->pages) {
+                    for (const IconItem& inner : page) {
+                        if (const auto* app = inner.app(); app && app->bundleId == bundleId) return Location{list, slot, position};
+                        ++position;
+                    }
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+bool folderIsEmpty(const IconItem::Folder& folder) {
+    return std::all_of(folder.pages.begin(), folder.pages.end(), [](const IconList& page) { return page.empty(); });
+}
+
+IconState cleaned(IconState layout) {
+    IconState result;
+    result.lists.push_back(std::move(layout.lists[0]));
+    for (std::size_t list = 1; list < layout.lists.size(); ++list) {
+        IconList page;
+        for (IconItem& item : layout.lists[list]) {
+            if (const auto* folder = item.folder(); folder && folderIsEmpty(*folder)) continue;
+            page.push_back(std::move(item));
+        }
+        if (!page.empty()) result.lists.push_back(std::move(page));
+    }
+    return result;
+}
+
+std::size_t clampedIndex(std::optional<std::int64_t> index, std::size_t size) {
+    if (!index || *index < 0 || static_cast<std::size_t>(*index) > size) return size;
+    return static_cast<std::size_t>(*index);
+}
+
+}  // namespace
+
+EditError::EditError(Case errorCase) : case_(std::move(errorCase)), description_(std::visit(Describe{}, case_)) {}
+
+std::unordered_map<std::string, EditError> LayoutEditor::fixedReasons(const IconState& layout) {
+    std::unordered_map<std::string, EditError> reasons;
+    std::unordered_map<std::string, int> icons;
+    for (const std::string& id : layout.allBundleIds()) {
+        if (++icons[id] == 2) reasons.insert_or_assign(id, EditError(EditError::MultipleIcons{id}));
+    }
+    for (const IconItem& item : layout.dock()) {
+        for (const std::string& id : item.allBundleIds()) reasons.insert_or_assign(id, EditError(EditError::InDock{id}));
+    }
+    return reasons;
+}
+
+std::optional<EditError> LayoutEditor::fixedReason(const std::string& bundleId, const IconState& layout) {
+    auto reasons = fixedReasons(layout);
+    const auto found = reasons.find(bundleId);
+    if (found == reasons.end()) return std::nullopt;
+    return found->second;
+}
+
+IconState LayoutEditor::move(const std::string& bundleId, const DropTarget& target, const IconState& layout) {
+    if (auto reason = fixedReason(bundleId, layout)) throw *reason;
+
+    const auto listCount = static_cast<std::int64_t>(layout.lists.size());
+    if (const auto* page = std::get_if<DropTarget::Page>(&target.target)) {
+        if (page->list == 0) throw EditError(EditError::Dock{});
+        if (page->list < 0 || page->list >= listCount) throw EditError(EditError::PageNotFound{page->list});
+    } else {
+        const FolderPath& path = std::get<DropTarget::Folder>(target.target).path;
+        if (path.list == 0) throw EditError(EditError::Dock{});
+        const bool exists = path.list > 0 && path.list < listCount && path.slot >= 0 &&
+                            path.slot < static_cast<std::int64_t>(layout.lists[path.list].size()) &&
+                            layout.lists[path.list][path.slot].folder();
+        if (!exists) throw EditError(EditError::FolderNotFound{path});
+    }
+
+    const auto from = locate(bundleId, layout);
+    if (!from) throw EditError(EditError::UnknownApp{bundleId});
+
+    IconState result = layout;
+    IconList& source = result.lists[from->list];
+    IconItem moving = IconItem::App{bundleId, {}};
+    if (!from->position) {
+        moving = std::move(source[from->slot]);
+        source.erase(source.begin() + static_cast<std::ptrdiff_t>(from->slot));
+    } else {
+        IconItem::Folder& folder = *source[from->slot].folder();
+        IconList items = flattenedFolder(folder);
+        moving = std::move(items[*from->position]);
+        items.erase(items.begin() + static_cast<std::ptrdiff_t>(*from->position));
+        folder = refolded(folder, std::move(items));
+    }
+
+    if (const auto* page = std::get_if<DropTarget::Page>(&target.target)) {
+        const auto list = static_cast<std::size_t>(page->list);
+        std::optional<std::int64_t> index = page->index;
+        if (!from->position && from->list == list && index && static_cast<std::int64_t>(from->slot) < *index) --*index;
+        IconList& destination = result.lists[list];
+        if (destination.size() >= static_cast<std::size_t>(WritePreflight::slotsPerPage)) throw EditError(EditError::PageFull{page->list});
+        destination.insert(destination.begin() + static_cast<std::ptrdiff_t>(clampedIndex(index, destination.size())), std::move(moving));
+    } else {
+        const auto& drop = std::get<DropTarget::Folder>(target.target);
+        auto list = static_cast<std::size_t>(drop.path.list);
+        auto slot = static_cast<std::size_t>(drop.path.slot);
+        std::optional<std::int64_t> index = drop.index;
+        if (!from->position && from->list == list && from->slot < slot) --slot;
+        if (from->position && from->list == list && from->slot == slot && index &&
+            static_cast<std::int64_t>(*from->position) < *index) {
+            --*index;
+        }
+        IconItem::Folder& folder = *result.lists[list][slot].folder();
+        IconList items = flattenedFolder(folder);
+        items.insert(items.begin() + static_cast<std::ptrdiff_t>(clampedIndex(index, items.size())), std::move(moving));
+        folder = refolded(folder, std::move(items));
+    }
+    return cleaned(std::move(result));
+}
+
+IconState LayoutEditor::renameFolder(const FolderPath& path, const std::string& name, const IconState& layout) {
+    if (path.list < 0 || path.list >= static_cast<std::int64_t>(layout.lists.size()) || path.slot < 0 ||
+        path.slot >= static_cast<std::int64_t>(layout.lists[path.list].size()) || !layout.lists[path.list][path.slot].folder()) {
+        return layout;
+    }
+    IconState result = layout;
+    IconItem::Folder& folder = *result.lists[path.list][path.slot].folder();
+    folder.name = name;
+    folder.raw.set("displayName", name);
+    return result;
+}
+
+}  // namespace gridmoor

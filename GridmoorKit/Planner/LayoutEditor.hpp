@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <variant>
+
+#include "LayoutModel/IconState.hpp"
+
+namespace gridmoor {
+
+/// A folder standing directly in a list: list 0 is the dock, 1… the pages.
+struct FolderPath {
+    std::int64_t list = 0;
+    std::int64_t slot = 0;
+    friend bool operator==(const FolderPath&, const FolderPath&) = default;
+};
+
+/// Where a dragged app is dropped.
+struct DropTarget {
+    /// On page `list` before item `index`; at the end without an index.
+    struct Page {
+        std::int64_t list = 0;
+        std::optional<std::int64_t> index;
+        friend bool operator==(const Page&, const Page&) = default;
+    };
+    /// Into a folder before position `index` of its items (all its pages as one sequence).
+    struct Folder {
+        FolderPath path;
+        std::optional<std::int64_t> index;
+        friend bool operator==(const Folder&, const Folder&) = default;
+    };
+    std::variant<Page, Folder> target;
+    friend bool operator==(const DropTarget&, const DropTarget&) = default;
+};
+
+/// Why an edit is refused; `description` is the text shown to the user.
+class EditError : public std::exception {
+public:
+    struct InDock { std::string bundleId; friend bool operator==(const InDock&, const InDock&) = default; };
+    struct MultipleIcons { std::string bundleId; friend bool operator==(const MultipleIcons&, const MultipleIcons&) = default; };
+    struct UnknownApp { std::string bundleId; friend bool operator==(const UnknownApp&, const UnknownApp&) = default; };
+    struct PageFull { std::int64_t list = 0; friend bool operator==(const PageFull&, const PageFull&) = default; };
+    struct PageNotFound { std::int64_t list = 0; friend bool operator==(const PageNotFound&, const PageNotFound&) = default; };
+    struct FolderNotFound { FolderPath path; friend bool operator==(const FolderNotFound&, const FolderNotFound&) = default; };
+    struct Dock { friend bool operator==(const Dock&, const Dock&) = default; };
+    using Case = std::variant<InDock, MultipleIcons, UnknownApp, PageFull, PageNotFound, FolderNotFound, Dock>;
+
+    explicit EditError(Case errorCase);
+
+    const Case& errorCase() const { return case_; }
+    const std::string& description() const { return description_; }
+    const char* what() const noexcept override { return description_.c_str(); }
+
+    friend bool operator==(const EditError& a, const EditError& b) { return a.case_ == b.case_; }
+
+private:
+    Case case_;
+    std::string description_;
+};
+
+/// Edits of a pending layout from the phone preview. Pure: every edit returns a new layout
+/// and leaves the one passed in as it was.
+namespace LayoutEditor {
+
+/// The apps that cannot be moved, and why: in the dock, or shown more than once.
+std::unordered_map<std::string, EditError> fixedReasons(const IconState& layout);
+std::optional<EditError> fixedReason(const std::string& bundleId, const IconState& layout);
+
+/// The layout with the app moved to `target`. Raises `EditError`, checking in this order:
+/// a fixed app, the target, finding the app, the page's room.
+IconState move(const std::string& bundleId, const DropTarget& target, const IconState& layout);
+
+/// The layout with the folder at `path` renamed (its name and the "displayName" written to
+/// the phone); unchanged when no folder stands there.
+IconState renameFolder(const FolderPath& path, const std::string& name, const IconState& layout);
+
+}  // namespace LayoutEditor
+
+}  // namespace gridmoor

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "LayoutModel/WritePreflight.hpp"
+#include "Planner/Composer.hpp"
+#include "Planner/LayoutEditor.hpp"
+#include "support/LayoutBuilders.hpp"
+
+using namespace gridmoor;
+using namespace gridmoor::test;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+const Composer composer{"Archive"};
+
+// A short picture of a layout: per page, its items as ids, "w" for a widget, and
+// "Name[a b | c]" for a folder with its pages.
+std::vector<Strings> picture(const IconState& state) {
+    std::vector<Strings> out;
+    for (const IconList& list : state.lists) {
+        Strings items;
+        for (const IconItem& item : list) {
+            if (const auto* app = item.app()) {
+                items.push_back(app->bundleId);
+            } else if (const auto* folder = item.folder()) {
+                std::string text = folder->name + "[";
+                for (std::size_t p = 0; p < folder->pages.size(); ++p) {
+                    if (p) text += " |";
+                    for (const IconItem& inner : folder->pages[p]) text += (text.back() == '[' || text.back() == '|' ? "" : " ") + std::string(inner.app() ? inner.app()->bundleId : "w");
+                }
+                items.push_back(text + "]");
+            } else {
+                items.push_back("w");
+            }
+        }
+        out.push_back(items);
+    }
+    return out;
+}
+
+Strings ids(const std::string& prefix, int count) {
+    Strings out;
+    for (int i = 0; i < count; ++i) out.push_back(prefix + std::to_string(i));
+    return out;
+}
+
+}  // namespace
+
+TEST(Composer, AnEmptyPlanArchivesEveryMovableApp) {
+    const IconState plain = state({{app("d")}, {app("a"), app("b")}});
+    EXPECT_EQ(picture(composer.compose({}, plain)), (std::vector<Strings>{{"d"}, {"Archive[a b]"}}));
+
+    const IconState withWidget = state({{app("d")}, {app("a")}, {widget(), app("c")}});
+    EXPECT_EQ(picture(composer.compose({}, withWidget)), (std::vector<Strings>{{"d"}, {"w"}, {"Archive[a c]"}}));
+}
+
+TEST(Composer, RefusesPlansThatNameAppsItMayNotPlace) {
+    const IconState layout = state({{app("dock")}, {app("a"), app("b"), app("twice")}, {app("twice")}});
+    const std::vector<std::pair<std::vector<LayoutUnit>, ComposerError>> cases = {
+        {{LayoutUnit::apps({"a", "dock"})}, {ComposerError::Kind::fixedItem, "dock"}},
+        {{LayoutUnit::folder("F", {"twice"})}, {ComposerError::Kind::fixedItem, "twice"}},
+        {{LayoutUnit::apps({"a"}), LayoutUnit::folder("F", {"b", "a"})}, {ComposerError::Kind::duplicateInUnits, "a"}},
+        {{LayoutUnit::apps({"b", "b"})}, {ComposerError::Kind::duplicateInUnits, "b"}},
+        {{LayoutUnit::apps({"a", "ghost", "dock"})}, {ComposerError::Kind::unknownApp, "ghost"}},
+    };
+    for (const auto& [units, expected] : cases) {
+        try {
+            composer.compose(units, layout);
+            ADD_FAILURE() << "composed " << expected.description();
+        } catch (const ComposerError& e) {
+            EXPECT_EQ(e, expected) << e.description();
+        }
+    }
+    EXPECT_EQ(ComposerError(ComposerError::Kind::unknownApp, "x").description(), "unknownApp(bundleId: \"x\")");
+}
+
+TEST(Composer, PoursAppsOntoPagesAroundTheFixedItems) {
+    plist::Array thirty = apps("a", 30);
+    const IconState loose = state({{}, thirty});
+    const IconState flowed = composer.compose({LayoutUnit::apps(ids("a", 30))}, loose);
+    ASSERT_EQ(flowed.lists.size(), 3u);
+    EXPECT_EQ(flowed.lists[1].size(), 24u);
+    EXPECT_EQ(flowed.lists[2].size(), 6u);
+
+    plist::Array page = apps("a", 22);
+    page.insert(page.begin() + 3, widget());
+    page.insert(page.begin() + 10, widget());
+    const IconState twoWidgets = composer.compose({LayoutUnit::apps(ids("a", 22)), LayoutUnit::apps({"b0"})},
+                                                  state({{}, page, {app("b0")}}));
+    ASSERT_EQ(twoWidgets.lists.size(), 3u);
+    EXPECT_EQ(twoWidgets.lists[1].size(), 24u);
+    EXPECT_TRUE(twoWidgets.lists[1][3].other());
+    EXPECT_TRUE(twoWidgets.lists[1][10].other());
+    EXPECT_EQ(picture(twoWidgets)[2], (Strings{"b0"}));
+}
+
+TEST(Composer, CutsFoldersIntoPagesOfNine) {
+    const IconState layout = state({{}, apps("a", 20)});
+    const IconState result = composer.compose({LayoutUnit::folder("Big", ids("a", 20)), LayoutUnit::folder("Empty", {})}, layout);
+    const auto& big = *result.lists[1][0].folder();
+    ASSERT_EQ(big.pages.size(), 3u);
+    EXPECT_EQ(big.pages[0].size(), 9u);
+    EXPECT_EQ(big.pages[2].size(), 2u);
+    EXPECT_EQ(*big.raw.find("displayName"), plist::Value("Big"));
+    const auto& empty = *result.lists[1][1].folder();
+    ASSERT_EQ(empty.pages.size(), 1u);
+    EXPECT_TRUE(empty.pages[0].empty());
+}
+
+TEST(Composer, NewFoldersCopyTheFirstFolderOfTheLayout) {
+    plist::Value work = folder("Work", {{app("w")}});
+    work.asDictionary()->set("folderIdentifier", "X1");
+    const IconState layout = state({{}, {app("a"), work}});
+    const IconState result = composer.compose({LayoutUnit::folder("New", {"a", "w"})}, layout);
+    const auto& made = *result.lists[1][0].folder();
+    EXPECT_EQ(*made.raw.find("folderIdentifier"), plist::Value("X1"));
+    EXPECT_EQ(*made.raw.find("displayName"), plist::Value("New"));
+}
+
+TEST(Composer, PageBreaks) {
+    EXPECT_EQ(picture(composer.compose({LayoutUnit::newPage(), LayoutUnit::apps({"a"})}, state({{}, {app("a")}}))),
+              (std::vector<Strings>{{}, {"a"}}));
+    EXPECT_EQ(picture(composer.compose({LayoutUnit::newPage(), LayoutUnit::apps({"a"})}, state({{}, {widget(), app("a")}}))),
+              (std::vector<Strings>{{}, {"w"}, {"a"}}));
+}
+
+TEST(Composer, FixedItemsFarBackMoveUpAndTheArchiveFollows) {
+    const IconState layout = state({{}, apps("a", 30), {app("b")}, {app("c")}, {app("d")}, {widget(), app("e")}});
+    const IconState result = composer.compose({LayoutUnit::apps(ids("a", 30))}, layout);
+    EXPECT_EQ(picture(result).size(), 5u);
+    EXPECT_EQ(picture(result)[3], (Strings{"w"}));
+    EXPECT_EQ(picture(result)[4], (Strings{"Archive[b c d e]"}));
+}
+
+TEST(Composer, AWidgetInAFolderStaysAtTheFoldersSlot) {
+    const IconState layout = state({{}, {app("a"), folder("F", {{app("b"), widget()}}), app("c")}});
+    EXPECT_EQ(picture(composer.compose({LayoutUnit::apps({"a", "b", "c"})}, layout)),
+              (std::vector<Strings>{{}, {"a", "w", "b", "c"}}));
+}
+
+TEST(Composer, PageIconsOfADockAppStayAtTheirSlot) {
+    const IconState layout = state({{app("x")}, {app("a"), app("x"), app("b")}, {folder("F", {{app("x"), app("c")}})}});
+    const IconState result = composer.compose({LayoutUnit::apps({"b", "a", "c"})}, layout);
+    EXPECT_EQ(picture(result), (std::vector<Strings>{{"x"}, {"b", "x", "a", "c"}, {"x"}}));
+    EXPECT_TRUE(WritePreflight::check(layout, result).empty());
+}
+
+TEST(Composer, ArchiveFolderOfAnyApps) {
+    const IconState layout = state({{app("d")}, {app("a"), app("b")}});
+    const IconItem archive = composer.archiveFolder({"a", "d"}, layout);
+    EXPECT_EQ(archive.folder()->name, "Archive");
+    EXPECT_EQ(archive.allBundleIds(), (Strings{"a", "d"}));
+    EXPECT_THROW(composer.archiveFolder({"ghost"}, layout), ComposerError);
+}
+
+TEST(LayoutUnits, DescribeEachPage) {
+    const IconState layout = state({{app("dock")}, {app("A"), app("B"), folder("F", {{app("C"), app("D")}}), widget(), app("E")},
+                                    {folder("G", {{app("dock"), folder("Inner", {{app("H")}})}})}});
+    EXPECT_EQ(layoutUnits(layout), (std::vector<LayoutUnit>{
+                                       LayoutUnit::newPage(), LayoutUnit::apps({"A", "B"}), LayoutUnit::folder("F", {"C", "D"}),
+                                       LayoutUnit::apps({"E"}), LayoutUnit::newPage(), LayoutUnit::folder("G", {})}));
+}
+
+// ---- Nothing is ever lost -----------------------------------------------------------------
+
+namespace {
+
+// A random cluttered layout: dock apps, widgets on pages and in folders, apps with two
+// icons (one of them sometimes in the dock), nested folders and full pages.
+IconState randomLayout(std::mt19937& random) {
+    int next = 0;
+    const auto newApp = [&] { return app("app" + std::to_string(next++)); };
+    std::vector<plist::Array> lists;
+    plist::Array dock;
+    for (int i = 0, n = static_cast<int>(random() % 5); i < n; ++i) dock.push_back(newApp());
+    lists.push_back(dock);
+    const int pages = 1 + static_cast<int>(random() % 6);
+    for (int p = 0; p < pages; ++p) {
+        plist::Array page;
+        const int items = random() % 5 == 0 ? 24 : static_cast<int>(random() % 24);
+        for (int i = 0; i < items; ++i) {
+            switch (random() % 10) {
+                case 0: page.push_back(widget()); break;
+                case 1: {
+                    plist::Array inner;
+                    for (int k = 0, n = static_cast<int>(random() % 12); k < n; ++k) inner.push_back(random() % 6 ? newApp() : widget());
+                    if (random() % 3 == 0) inner.push_back(folder("Nested", {{newApp()}}));
+                    page.push_back(folder(random() % 2 ? "Work" : "Games", {inner}));
+                    break;
+                }
+                case 2:  // a second icon of an earlier app, perhaps one in the dock
+                    if (next > 0) {
+                        page.push_back(app("app" + std::to_string(random() % next)));
+                        break;
+                    }
+                    [[fallthrough]];
+                default: page.push_back(newApp());
+            }
+        }
+        lists.push_back(page);
+    }
+    return state(lists);
+}
+
+std::vector<LayoutUnit> randomPlan(const IconState& layout, std::mt19937& random) {
+    Strings candidates = Composer::movableBundleIds(layout);
+    if (random() % 4 == 0 && !candidates.empty()) candidates.push_back(candidates[random() % candidates.size()]);  // a mistake
+    if (random() % 6 == 0) candidates.push_back("ghost");
+    std::shuffle(candidates.begin(), candidates.end(), random);
+    candidates.resize(candidates.size() * (random() % 4 + 1) / 4);
+    std::vector<LayoutUnit> plan;
+    for (std::size_t i = 0; i < candidates.size();) {
+        const std::size_t n = std::min<std::size_t>(candidates.size() - i, 1 + random() % 30);
+        Strings chunk(candidates.begin() + static_cast<std::ptrdiff_t>(i), candidates.begin() + static_cast<std::ptrdiff_t>(i + n));
+        switch (random() % 3) {
+            case 0: plan.push_back(LayoutUnit::apps(chunk)); break;
+            case 1: plan.push_back(LayoutUnit::folder("F" + std::to_string(i), chunk)); break;
+            default: plan.push_back(LayoutUnit::newPage()); plan.push_back(LayoutUnit::apps(chunk)); break;
+        }
+        i += n;
+    }
+    return plan;
+}
+
+bool losesOrDuplicates(const std::vector<PreflightViolation>& violations) {
+    return std::any_of(violations.begin(), violations.end(), [](const PreflightViolation& v) {
+        return std::holds_alternative<PreflightViolation::MissingItems>(v.violation()) ||
+               std::holds_alternative<PreflightViolation::DuplicateApps>(v.violation()) ||
+               std::holds_alternative<PreflightViolation::MissingOtherItems>(v.violation());
+    });
+}
+
+}  // namespace
+
+TEST(Composer, NeverLosesOrDuplicatesAnythingOnRandomLayouts) {
+    std::mt19937 random(5150);
+    int composed = 0;
+    for (int round = 0; round < 400; ++round) {
+        const IconState layout = randomLayout(random);
+        const auto plan = randomPlan(layout, random);
+        IconState result;
+        try {
+            result = composer.compose(plan, layout);
+        } catch (const ComposerError&) {
+            continue;
+        }
+        ++composed;
+        const auto violations = WritePreflight::check(layout, result);
+        ASSERT_FALSE(losesOrDuplicates(violations)) << "round " << round << ": " << violations.front().message();
+        EXPECT_EQ(result.dock(), layout.dock());
+    }
+    EXPECT_GT(composed, 200);
+}
+
+TEST(LayoutEditor, RandomMovesNeverLoseAnythingNorTouchTheirInput) {
+    std::mt19937 random(8086);
+    int moved = 0;
+    for (int round = 0; round < 150; ++round) {
+        IconState layout = randomLayout(random);
+        for (int step = 0; step < 20; ++step) {
+            const Strings all = layout.allBundleIds();
+            if (all.empty() || layout.lists.size() < 2) break;
+            const std::string id = random() % 10 ? all[random() % all.size()] : "ghost";
+            const auto list = static_cast<std::int64_t>(random() % (layout.lists.size() + 1));
+            const std::optional<std::int64_t> index =
+                random() % 3 ? std::optional<std::int64_t>(random() % 26) : std::nullopt;
+            const DropTarget target = random() % 2 ? DropTarget{DropTarget::Page{list, index}}
+                                                   : DropTarget{DropTarget::Folder{{list, static_cast<std::int64_t>(random() % 8)}, index}};
+            const IconState before = layout;
+            try {
+                IconState after = LayoutEditor::move(id, target, layout);
+                ASSERT_EQ(layout, before);
+                ASSERT_FALSE(losesOrDuplicates(WritePreflight::check(before, after))) << round << "/" << step;
+                layout = std::move(after);
+                ++moved;
+            } catch (const EditError&) {
+                ASSERT_EQ(layout, before);
+            }
+        }
+    }
+    EXPECT_GT(moved, 500);
+}
