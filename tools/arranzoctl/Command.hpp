@@ -22,6 +22,9 @@ void addLayoutCommands(CLI::App& app, Action& chosen);
 /// Adds "classify" and "genres".
 void addClassifyCommands(CLI::App& app, Action& chosen);
 
+/// Adds "plan purpose|compose" and "edit move|rename".
+void addPlanCommands(CLI::App& app, Action& chosen);
+
 /// Adds "fixture check".
 void addFixtureCommands(CLI::App& app, Action& chosen);
 

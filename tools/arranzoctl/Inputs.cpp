@@ -3,6 +3,7 @@
 #include "Files/Files.hpp"
 #include "LayoutModel/IconStateError.hpp"
 #include "LayoutModel/LayoutFile.hpp"
+#include "LayoutModel/WritePreflight.hpp"
 #include "PropertyList/Codec.hpp"
 
 namespace arranzoctl {
@@ -21,6 +22,33 @@ gridmoor::IconState loadLayout(const std::string& path) {
 std::string readText(const std::string& path) {
     const gridmoor::Bytes bytes = gridmoor::readFile(path);
     return std::string(bytes.begin(), bytes.end());
+}
+
+Json violationJson(const gridmoor::PreflightViolation& violation) {
+    using V = gridmoor::PreflightViolation;
+    Json out = {{"case", violation.caseName()}};
+    std::visit(
+        [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, V::MissingItems> || std::is_same_v<T, V::DuplicateApps>) {
+                out["bundleIds"] = jsonArray(v.bundleIds);
+            } else if constexpr (std::is_same_v<T, V::MissingOtherItems>) {
+                out["expected"] = v.expected;
+                out["actual"] = v.actual;
+            } else if constexpr (std::is_same_v<T, V::PageOverflow>) {
+                out["page"] = v.page;
+                out["count"] = v.count;
+            } else if constexpr (std::is_same_v<T, V::FolderPageOverflow>) {
+                out["folder"] = v.folder;
+                out["page"] = v.page;
+                out["count"] = v.count;
+            } else {
+                out["count"] = v.count;
+            }
+        },
+        violation.violation());
+    out["message"] = violation.message();
+    return out;
 }
 
 }  // namespace arranzoctl

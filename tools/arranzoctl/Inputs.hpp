@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "LayoutModel/IconState.hpp"
+#include "LayoutModel/WritePreflight.hpp"
 
 namespace arranzoctl {
 
@@ -16,6 +17,9 @@ using Json = nlohmann::ordered_json;
 
 /// A layout file in any form; raises `gridmoor::FileError` naming the file for any fault.
 gridmoor::IconState loadLayout(const std::string& path);
+
+/// A preflight violation as {"case", its payload's fields, "message"}.
+Json violationJson(const gridmoor::PreflightViolation& violation);
 
 /// A file's text; raises `gridmoor::FileError`.
 std::string readText(const std::string& path);

@@ -73,33 +73,6 @@ int diff(const std::string& expectedPath, const std::string& actualPath, bool js
     return d.isEmpty() ? exitOK : exitFindings;
 }
 
-Json violationJson(const gridmoor::PreflightViolation& violation) {
-    using V = gridmoor::PreflightViolation;
-    Json out = {{"case", violation.caseName()}};
-    std::visit(
-        [&](const auto& v) {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, V::MissingItems> || std::is_same_v<T, V::DuplicateApps>) {
-                out["bundleIds"] = jsonArray(v.bundleIds);
-            } else if constexpr (std::is_same_v<T, V::MissingOtherItems>) {
-                out["expected"] = v.expected;
-                out["actual"] = v.actual;
-            } else if constexpr (std::is_same_v<T, V::PageOverflow>) {
-                out["page"] = v.page;
-                out["count"] = v.count;
-            } else if constexpr (std::is_same_v<T, V::FolderPageOverflow>) {
-                out["folder"] = v.folder;
-                out["page"] = v.page;
-                out["count"] = v.count;
-            } else {
-                out["count"] = v.count;
-            }
-        },
-        violation.violation());
-    out["message"] = violation.message();
-    return out;
-}
-
 int check(const std::string& originalPath, const std::string& targetPath, bool json) {
     const auto violations = gridmoor::WritePreflight::check(loadLayout(originalPath), loadLayout(targetPath));
     if (json) {

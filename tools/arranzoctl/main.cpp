@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     arranzoctl::Action chosen;
     arranzoctl::addLayoutCommands(app, chosen);
     arranzoctl::addClassifyCommands(app, chosen);
+    arranzoctl::addPlanCommands(app, chosen);
     arranzoctl::addFixtureCommands(app, chosen);
 
     try {

@@ -1,0 +1,113 @@
+// arranzoctl plan and edit, on real files.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "LayoutModel/LayoutFile.hpp"
+#include "RunArranzoctl.hpp"
+#include "support/LayoutBuilders.hpp"
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+using arranzoctl::test::run;
+using arranzoctl::test::slurp;
+using namespace gridmoor;
+using namespace gridmoor::test;
+
+namespace {
+
+const fs::path demo = fs::path(ARRANZO_SOURCE_DIR) / "fixtures";
+
+class PlanCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("arranzoctl-plan-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string write(const std::string& name, const std::string& text) const {
+        std::ofstream(dir_ / name) << text;
+        return path(name);
+    }
+    std::string write(const std::string& name, const IconState& state) const {
+        const Bytes bytes = encodeLayout(state, LayoutFormat::json);
+        return write(name, std::string(bytes.begin(), bytes.end()));
+    }
+    static IconState read(const std::string& file) {
+        const std::string text = slurp(file);
+        return decodeLayout(Bytes(text.begin(), text.end()));
+    }
+    static std::vector<std::string> sortedIds(const IconState& state) {
+        auto ids = state.allBundleIds();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(PlanCommandsTest, PurposeOnTheDemoPhoneGivesAWritableTarget) {
+    const std::string out = path("target.plist");
+    const auto r = run({"plan", "purpose", (demo / "current_raw.json").string(), "--genres",
+                        (demo / "itunes-lookup.json").string(), "--out", out, "--json"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const Json json = Json::parse(r.out);
+    EXPECT_EQ(json["violations"], Json::array());
+    EXPECT_LE(json["pages"].size(), 15u);
+    EXPECT_EQ(slurp(out).substr(0, 8), "bplist00");
+    EXPECT_EQ(sortedIds(read(out)), sortedIds(read((demo / "current_raw.json").string())));
+}
+
+TEST_F(PlanCommandsTest, ComposeFollowsThePlanOrSaysWhichAppItCannotPlace) {
+    const std::string layout = write("layout.json", state({{app("d")}, {app("a"), app("b"), app("c")}}));
+    const std::string units = write("units.json", R"([{"apps": ["c"]}, "newPage", {"folder": "Pair", "apps": ["a", "b"]}])");
+    const auto ok = run({"plan", "compose", layout, units, "--out", path("out.json"), "--archive-name", "Old"});
+    ASSERT_EQ(ok.status, 0) << ok.err;
+    const IconState target = read(path("out.json"));
+    ASSERT_EQ(target.lists.size(), 3u);
+    EXPECT_EQ(target.lists[1][0].bundleId(), "c");
+    EXPECT_EQ(target.lists[2][0].folder()->name, "Pair");
+
+    const auto twice = run({"plan", "compose", layout, write("twice.json", R"([{"apps": ["a", "a"]}])"), "--out", path("x.json")});
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_EQ(twice.err, "arranzoctl: duplicateInUnits(bundleId: \"a\")\n");
+    EXPECT_FALSE(fs::exists(path("x.json")));
+
+    const auto bad = run({"plan", "compose", layout, write("bad.json", R"([{"pages": 3}])"), "--out", path("y.json")});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("bad.json: unit 0 is none of"), std::string::npos) << bad.err;
+}
+
+TEST_F(PlanCommandsTest, EditMovesAndRenamesOrRefuses) {
+    const std::string layout = write("layout.json", state({{app("d")}, {app("a"), folder("F", {{app("b")}})}, {app("c")}}));
+    ASSERT_EQ(run({"edit", "move", layout, "c", "--folder", "1:1", "--index", "0", "--out", path("moved.json")}).status, 0);
+    const IconState moved = read(path("moved.json"));
+    EXPECT_EQ(moved.lists.size(), 2u);  // page 2 emptied and gone
+    EXPECT_EQ(moved.lists[1][1].allBundleIds(), (std::vector<std::string>{"c", "b"}));
+
+    ASSERT_EQ(run({"edit", "rename", layout, "1:1", "Renamed", "--out", path("renamed.json")}).status, 0);
+    EXPECT_EQ(read(path("renamed.json")).lists[1][1].folder()->name, "Renamed");
+
+    const auto refused = run({"edit", "move", layout, "d", "--page", "1", "--out", path("no.json")});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "arranzoctl: Apps in the Dock can’t be moved.\n");
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"edit", "move", layout, "a", "--out", path("no.json")},
+             {"edit", "move", layout, "a", "--page", "1", "--folder", "1:1", "--out", path("no.json")},
+             {"edit", "rename", layout, "one", "X", "--out", path("no.json")}}) {
+        const auto r = run(args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(path("no.json")));
+}

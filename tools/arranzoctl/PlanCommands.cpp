@@ -1,0 +1,225 @@
+// arranzoctl plan and edit: target layouts from plans, and the preview's edits.
+
+#include <iostream>
+#include <memory>
+
+#include "AppCatalog/ITunesLookup.hpp"
+#include "Classifier/RuleClassifier.hpp"
+#include "Command.hpp"
+#include "Files/Files.hpp"
+#include "Inputs.hpp"
+#include "LayoutModel/LayoutFile.hpp"
+#include "Planner/Composer.hpp"
+#include "Planner/LayoutEditor.hpp"
+#include "Planner/PurposePlan.hpp"
+#include "PropertyList/Codec.hpp"
+#include "PropertyList/JsonBridge.hpp"
+
+namespace arranzoctl {
+
+namespace {
+
+using namespace gridmoor;
+
+void save(const IconState& state, const std::string& path) {
+    try {
+        writeFileAtomically(path, encodeLayout(state, layoutFormatForPath(path)));
+    } catch (const plist::Error& e) {
+        throw FileError(path, e.what());
+    }
+}
+
+// The target's page counts, folders and preflight against the layout it came from.
+int report(const IconState& from, const IconState& target, bool json) {
+    const auto violations = WritePreflight::check(from, target);
+    std::vector<std::size_t> pages;
+    for (const auto& page : target.pages()) pages.push_back(page.size());
+    if (json) {
+        Json folders = Json::array();
+        for (const FolderEntry& f : target.folders()) {
+            std::size_t apps = 0;
+            for (const IconList& page : f.pages) apps += page.size();
+            folders.push_back({{"name", f.name}, {"pages", f.pages.size()}, {"items", apps}});
+        }
+        Json list = Json::array();
+        for (const auto& v : violations) list.push_back(violationJson(v));
+        printJson({{"pages", jsonArray(pages)}, {"folders", folders}, {"violations", list}});
+    } else {
+        std::cout << "Pages: " << pages.size();
+        for (std::size_t i = 0; i < pages.size(); ++i) std::cout << (i == 0 ? " (" : ", ") << pages[i];
+        std::cout << (pages.empty() ? "\n" : " items)\n");
+        for (const FolderEntry& f : target.folders()) {
+            std::size_t apps = 0;
+            for (const IconList& page : f.pages) apps += page.size();
+            std::cout << "Folder “" << f.name << "”: " << apps << " items on " << f.pages.size() << " pages\n";
+        }
+        if (violations.empty()) std::cout << "Preflight: no violations\n";
+        for (const auto& v : violations) std::cout << "Preflight: " << v.message() << '\n';
+    }
+    return violations.empty() ? exitOK : exitFindings;
+}
+
+struct PurposeOptions {
+    std::string layout, genres, out;
+    bool json = false;
+};
+
+int planPurpose(const PurposeOptions& o) {
+    const IconState layout = loadLayout(o.layout);
+    const std::string text = readText(o.genres);
+    GenreMap genres;
+    try {
+        genres = parseLookupResponse(Bytes(text.begin(), text.end()));
+    } catch (const LookupError& e) {
+        throw FileError(o.genres, e.what());
+    }
+    const auto& groups = GroupDefinition::defaults();
+    const Classification classification =
+        RuleClassifier(RuleTables::bundled()).classify(withGenres(movableApps(layout), genres), groups);
+    const IconState target = Composer{archiveName(groups)}.compose(layoutUnits(classification, groups), layout);
+    if (!o.out.empty()) save(target, o.out);
+    return report(layout, target, o.json);
+}
+
+// A plan in JSON: [{"apps": [ids]}, {"folder": "name", "apps": [ids]}, "newPage", …].
+std::vector<LayoutUnit> readUnits(const std::string& path) {
+    Json json;
+    try {
+        json = plist::parseJson(readText(path));
+    } catch (const plist::Error& e) {
+        throw FileError(path, e.what());
+    }
+    const auto strings = [&](const Json& list, std::size_t at) {
+        if (!list.is_array()) throw FileError(path, "unit " + std::to_string(at) + ": \"apps\" is not an array");
+        std::vector<std::string> ids;
+        for (const Json& id : list) {
+            if (!id.is_string()) throw FileError(path, "unit " + std::to_string(at) + ": a bundle id is not a string");
+            ids.push_back(id.get<std::string>());
+        }
+        return ids;
+    };
+    if (!json.is_array()) throw FileError(path, "a plan is a JSON array of units");
+    std::vector<LayoutUnit> units;
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        const Json& unit = json[i];
+        if (unit == "newPage") {
+            units.push_back(LayoutUnit::newPage());
+        } else if (unit.is_object() && unit.contains("apps") && unit.contains("folder") && unit["folder"].is_string()) {
+            units.push_back(LayoutUnit::folder(unit["folder"].get<std::string>(), strings(unit["apps"], i)));
+        } else if (unit.is_object() && unit.contains("apps") && unit.size() == 1) {
+            units.push_back(LayoutUnit::apps(strings(unit["apps"], i)));
+        } else {
+            throw FileError(path, "unit " + std::to_string(i) + " is none of {\"apps\": […]}, {\"folder\": name, \"apps\": […]}, \"newPage\"");
+        }
+    }
+    return units;
+}
+
+struct ComposeOptions {
+    std::string layout, units, out, archiveName;
+};
+
+int planCompose(const ComposeOptions& o) {
+    const IconState layout = loadLayout(o.layout);
+    const auto units = readUnits(o.units);
+    IconState target;
+    try {
+        target = Composer{o.archiveName.empty() ? archiveName(GroupDefinition::defaults()) : o.archiveName}.compose(units, layout);
+    } catch (const ComposerError& e) {
+        std::cerr << "arranzoctl: " << e.description() << '\n';
+        return exitFindings;
+    }
+    save(target, o.out);
+    report(layout, target, false);  // the preflight is information here; the plan itself was fine
+    return exitOK;
+}
+
+// "LIST:SLOT", as in "2:5".
+FolderPath folderPath(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    try {
+        if (colon == std::string::npos) throw std::invalid_argument(text);
+        std::size_t used = 0;
+        const std::int64_t list = std::stoll(text.substr(0, colon), &used);
+        if (used != colon) throw std::invalid_argument(text);
+        const std::string rest = text.substr(colon + 1);
+        const std::int64_t slot = std::stoll(rest, &used);
+        if (used != rest.size()) throw std::invalid_argument(text);
+        return {list, slot};
+    } catch (const std::logic_error&) {
+        throw std::runtime_error("\"" + text + "\" is not a folder place LIST:SLOT, such as 2:5");
+    }
+}
+
+struct EditOptions {
+    std::string layout, bundleId, folder, path, name, out;
+    std::optional<std::int64_t> page, index;
+};
+
+int runEdit(const EditOptions& o, bool rename) {
+    const IconState layout = loadLayout(o.layout);
+    IconState result;
+    if (rename) {
+        result = LayoutEditor::renameFolder(folderPath(o.path), o.name, layout);
+    } else {
+        const DropTarget target = o.page ? DropTarget{DropTarget::Page{*o.page, o.index}}
+                                         : DropTarget{DropTarget::Folder{folderPath(o.folder), o.index}};
+        try {
+            result = LayoutEditor::move(o.bundleId, target, layout);
+        } catch (const EditError& e) {
+            std::cerr << "arranzoctl: " << e.description() << '\n';
+            return exitFindings;
+        }
+    }
+    save(result, o.out);
+    return exitOK;
+}
+
+}  // namespace
+
+void addPlanCommands(CLI::App& app, Action& chosen) {
+    CLI::App* plan = app.add_subcommand("plan", "Build target layouts from plans");
+    plan->require_subcommand(1);
+
+    const auto p = std::make_shared<PurposeOptions>();
+    CLI::App* purpose = plan->add_subcommand(
+        "purpose", "Organise by purpose: classify, plan and compose; print the target and its preflight (exit 2 on violations)");
+    purpose->add_option("LAYOUT", p->layout, "Layout file")->required();
+    purpose->add_option("--genres", p->genres, "App Store lookup answer to take genres from")->required();
+    purpose->add_option("--out", p->out, "Write the target here (JSON for .json, XML for .xml, else binary)");
+    purpose->add_flag("--json", p->json, "One JSON object on standard output");
+    purpose->callback([&chosen, p] { chosen = [p] { return planPurpose(*p); }; });
+
+    const auto c = std::make_shared<ComposeOptions>();
+    CLI::App* compose = plan->add_subcommand("compose", "Compose an explicit plan (exit 2 when the plan names an app it may not)");
+    compose->add_option("LAYOUT", c->layout, "Layout file")->required();
+    compose->add_option("UNITS", c->units, "Plan: a JSON array of {\"apps\": [ids]}, {\"folder\": name, \"apps\": [ids]}, \"newPage\"")->required();
+    compose->add_option("--out", c->out, "Write the target here")->required();
+    compose->add_option("--archive-name", c->archiveName, "Name of the folder for apps the plan leaves out (default: Archive)");
+    compose->callback([&chosen, c] { chosen = [c] { return planCompose(*c); }; });
+
+    CLI::App* edit = app.add_subcommand("edit", "Edit a layout as the preview does (exit 2 when the edit is refused)");
+    edit->require_subcommand(1);
+    const auto e = std::make_shared<EditOptions>();
+    CLI::App* move = edit->add_subcommand("move", "Move an app to a page or into a folder");
+    move->add_option("LAYOUT", e->layout, "Layout file")->required();
+    move->add_option("BUNDLE_ID", e->bundleId, "The app to move")->required();
+    auto* page = move->add_option("--page", e->page, "Target page (1 is the first page)");
+    auto* folder = move->add_option("--folder", e->folder, "Target folder as LIST:SLOT");
+    page->excludes(folder);
+    move->add_option("--index", e->index, "Position on the page or in the folder (default: the end)");
+    move->add_option("--out", e->out, "Write the edited layout here")->required();
+    move->callback([&chosen, e] {
+        if (!e->page && e->folder.empty()) throw CLI::RequiredError("--page or --folder");
+        chosen = [e] { return runEdit(*e, false); };
+    });
+
+    CLI::App* rename = edit->add_subcommand("rename", "Rename the folder at LIST:SLOT");
+    rename->add_option("LAYOUT", e->layout, "Layout file")->required();
+    rename->add_option("PLACE", e->path, "The folder as LIST:SLOT")->required();
+    rename->add_option("NAME", e->name, "New name")->required();
+    rename->add_option("--out", e->out, "Write the edited layout here")->required();
+    rename->callback([&chosen, e] { chosen = [e] { return runEdit(*e, true); }; });
+}
+
+}  // namespace arranzoctl
