@@ -1,6 +1,8 @@
 #include "Planner/Composer.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 #include <map>
 #include <unordered_map>
 
@@ -15,8 +17,13 @@ std::string describe(ComposerError::Kind kind, const std::string& id) {
     return std::string(name) + "(bundleId: \"" + id + "\")";
 }
 
+// Views into the layout being composed, which outlives every use of them: copying thousands
+// of bundle ids into hash tables cost more than the composing itself.
+using IdSet = std::unordered_set<std::string_view>;
+using RawMap = std::unordered_map<std::string_view, const plist::Dictionary*>;
+
 // The raw dictionary of every app, the first icon in document order giving it.
-void collectRaws(const IconList& items, std::unordered_map<std::string, const plist::Dictionary*>& raws) {
+void collectRaws(const IconList& items, RawMap& raws) {
     for (const IconItem& item : items) {
         if (const auto* app = item.app()) {
             raws.try_emplace(app->bundleId, &app->raw);
@@ -67,10 +74,44 @@ void flatten(const IconItem& item, std::vector<const IconItem*>& out) {
     }
 }
 
+void forEachApp(const IconList& items, const std::function<void(const std::string&)>& visit) {
+    for (const IconItem& item : items) {
+        if (const auto* app = item.app()) {
+            visit(app->bundleId);
+        } else if (const auto* folder = item.folder()) {
+            for (const IconList& page : folder->pages) forEachApp(page, visit);
+        }
+    }
+}
+
+// The ids of apps in the dock or with more than one icon.
+IdSet fixedIds(const IconState& state) {
+    IdSet seen, fixed;
+    seen.reserve(1024);
+    for (const IconList& list : state.lists) {
+        forEachApp(list, [&](const std::string& id) {
+            if (!seen.insert(id).second) fixed.insert(id);
+        });
+    }
+    forEachApp(state.dock(), [&](const std::string& id) { fixed.insert(id); });
+    return fixed;
+}
+
+// The ids of the pages' apps that are not fixed, each once, in document order.
+std::vector<std::string_view> movableIds(const IconState& state, const IdSet& fixed) {
+    std::vector<std::string_view> movable;
+    for (std::size_t list = 1; list < state.lists.size(); ++list) {
+        forEachApp(state.lists[list], [&](const std::string& id) {
+            if (!fixed.contains(id)) movable.push_back(id);
+        });
+    }
+    return movable;
+}
+
 // Items that stay where they are, per page list number: (slot, item) in recorded order.
 using FixedSlots = std::map<std::size_t, std::vector<std::pair<std::size_t, IconItem>>>;
 
-FixedSlots fixedSlots(const IconState& state, const std::unordered_set<std::string>& fixed) {
+FixedSlots fixedSlots(const IconState& state, const IdSet& fixed) {
     FixedSlots slots;
     for (std::size_t list = 1; list < state.lists.size(); ++list) {
         for (std::size_t slot = 0; slot < state.lists[list].size(); ++slot) {
@@ -118,7 +159,7 @@ private:
     std::vector<IconList> pages_;
 };
 
-void appendFolderIds(const IconItem::Folder& folder, const std::unordered_set<std::string>& fixed,
+void appendFolderIds(const IconItem::Folder& folder, const IdSet& fixed,
                      std::vector<std::string>& out) {
     for (const IconList& page : folder.pages) {
         for (const IconItem& item : page) {
@@ -133,45 +174,34 @@ ComposerError::ComposerError(Kind kind, std::string bundleId)
     : kind_(kind), bundleId_(std::move(bundleId)), description_(describe(kind_, bundleId_)) {}
 
 std::unordered_set<std::string> Composer::fixedBundleIds(const IconState& state) {
-    std::unordered_set<std::string> fixed;
-    std::unordered_map<std::string, int> icons;
-    for (const std::string& id : state.allBundleIds()) {
-        if (++icons[id] > 1) fixed.insert(id);
-    }
-    for (const IconItem& item : state.dock()) {
-        for (std::string& id : item.allBundleIds()) fixed.insert(std::move(id));
-    }
-    return fixed;
+    std::unordered_set<std::string> out;
+    for (std::string_view id : fixedIds(state)) out.emplace(id);
+    return out;
 }
 
 std::vector<std::string> Composer::movableBundleIds(const IconState& state) {
-    const auto fixed = fixedBundleIds(state);
-    std::vector<std::string> movable;
-    for (std::size_t list = 1; list < state.lists.size(); ++list) {
-        for (const IconItem& item : state.lists[list]) {
-            for (std::string& id : item.allBundleIds()) {
-                if (!fixed.contains(id)) movable.push_back(std::move(id));
-            }
-        }
-    }
-    return movable;
+    std::vector<std::string> out;
+    for (std::string_view id : movableIds(state, fixedIds(state))) out.emplace_back(id);
+    return out;
 }
 
 IconState Composer::compose(const std::vector<LayoutUnit>& units, const IconState& current) const {
-    std::unordered_map<std::string, const plist::Dictionary*> raws;
+    RawMap raws;
+    raws.reserve(1024);
     for (const IconList& list : current.lists) collectRaws(list, raws);
-    const auto fixed = fixedBundleIds(current);
+    const IdSet fixed = fixedIds(current);
     const plist::Dictionary templateRaw = folderTemplate(current);
     const FixedSlots slots = fixedSlots(current, fixed);
-    std::unordered_set<std::string> placed;
+    IdSet placed;
+    placed.reserve(raws.size());
     PageFlow flow(slots);
 
-    const auto appItem = [&](const std::string& id) -> IconItem {
+    const auto appItem = [&](std::string_view id) -> IconItem {
         const auto raw = raws.find(id);
-        if (raw == raws.end()) throw ComposerError(ComposerError::Kind::unknownApp, id);
-        if (fixed.contains(id)) throw ComposerError(ComposerError::Kind::fixedItem, id);
-        if (!placed.insert(id).second) throw ComposerError(ComposerError::Kind::duplicateInUnits, id);
-        return IconItem::App{id, *raw->second};
+        if (raw == raws.end()) throw ComposerError(ComposerError::Kind::unknownApp, std::string(id));
+        if (fixed.contains(id)) throw ComposerError(ComposerError::Kind::fixedItem, std::string(id));
+        if (!placed.insert(id).second) throw ComposerError(ComposerError::Kind::duplicateInUnits, std::string(id));
+        return IconItem::App{std::string(id), *raw->second};
     };
 
     for (const LayoutUnit& unit : units) {
@@ -189,7 +219,7 @@ IconState Composer::compose(const std::vector<LayoutUnit>& units, const IconStat
     if (!slots.empty()) flow.padTo(slots.rbegin()->first);
 
     IconList leftovers;
-    for (const std::string& id : movableBundleIds(current)) {
+    for (std::string_view id : movableIds(current, fixed)) {
         if (!placed.contains(id)) leftovers.push_back(appItem(id));
     }
     if (!leftovers.empty()) {
@@ -215,7 +245,7 @@ IconState Composer::compose(const std::vector<LayoutUnit>& units, const IconStat
 }
 
 IconItem Composer::archiveFolder(const std::vector<std::string>& bundleIds, const IconState& state) const {
-    std::unordered_map<std::string, const plist::Dictionary*> raws;
+    RawMap raws;
     for (const IconList& list : state.lists) collectRaws(list, raws);
     IconList items;
     for (const std::string& id : bundleIds) {
@@ -227,7 +257,7 @@ IconItem Composer::archiveFolder(const std::vector<std::string>& bundleIds, cons
 }
 
 std::vector<LayoutUnit> layoutUnits(const IconState& state) {
-    const auto fixed = Composer::fixedBundleIds(state);
+    const IdSet fixed = fixedIds(state);
     std::vector<LayoutUnit> units;
     for (const IconList& page : state.pages()) {
         units.push_back(LayoutUnit::newPage());

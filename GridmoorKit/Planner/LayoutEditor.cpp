@@ -108,11 +108,28 @@ std::unordered_map<std::string, EditError> LayoutEditor::fixedReasons(const Icon
     return reasons;
 }
 
+// The same answer as fixedReasons(layout)[bundleId], without building the whole map: a
+// move asks for one app.
 std::optional<EditError> LayoutEditor::fixedReason(const std::string& bundleId, const IconState& layout) {
-    auto reasons = fixedReasons(layout);
-    const auto found = reasons.find(bundleId);
-    if (found == reasons.end()) return std::nullopt;
-    return found->second;
+    const auto countIn = [&](const IconList& items) {
+        std::size_t n = 0;
+        const auto visit = [&](const IconList& list, const auto& self) -> void {
+            for (const IconItem& item : list) {
+                if (const auto* app = item.app()) {
+                    n += app->bundleId == bundleId;
+                } else if (const auto* folder = item.folder()) {
+                    for (const IconList& page : folder->pages) self(page, self);
+                }
+            }
+        };
+        visit(items, visit);
+        return n;
+    };
+    if (countIn(layout.dock()) > 0) return EditError(EditError::InDock{bundleId});
+    std::size_t icons = 0;
+    for (const IconList& list : layout.lists) icons += countIn(list);
+    if (icons > 1) return EditError(EditError::MultipleIcons{bundleId});
+    return std::nullopt;
 }
 
 IconState LayoutEditor::move(const std::string& bundleId, const DropTarget& target, const IconState& layout) {

@@ -58,8 +58,12 @@ TEST(LayoutEditor, RefusesWithTheUsersText) {
             EXPECT_EQ(e.description(), c.text);
         }
     }
-    EXPECT_EQ(LayoutEditor::fixedReasons(layout).size(), 3u);
-    EXPECT_EQ(LayoutEditor::fixedReason("a", layout), std::nullopt);
+    const auto reasons = LayoutEditor::fixedReasons(layout);
+    EXPECT_EQ(reasons.size(), 3u);
+    for (const std::string& id : layout.allBundleIds()) {  // the one-app answer agrees with the map
+        const auto found = reasons.find(id);
+        EXPECT_EQ(LayoutEditor::fixedReason(id, layout), found == reasons.end() ? std::nullopt : std::optional(found->second)) << id;
+    }
 }
 
 TEST(LayoutEditor, MovesWithinAndBetweenPages) {
