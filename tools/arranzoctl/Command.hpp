@@ -25,6 +25,9 @@ void addClassifyCommands(CLI::App& app, Action& chosen);
 /// Adds "plan purpose|compose" and "edit move|rename".
 void addPlanCommands(CLI::App& app, Action& chosen);
 
+/// Adds "colors palette|sort".
+void addColorCommands(CLI::App& app, Action& chosen);
+
 /// Adds "fixture check".
 void addFixtureCommands(CLI::App& app, Action& chosen);
 

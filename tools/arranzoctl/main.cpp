@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     arranzoctl::addLayoutCommands(app, chosen);
     arranzoctl::addClassifyCommands(app, chosen);
     arranzoctl::addPlanCommands(app, chosen);
+    arranzoctl::addColorCommands(app, chosen);
     arranzoctl::addFixtureCommands(app, chosen);
 
     try {

@@ -1,0 +1,70 @@
+#include "ColorSort/ColorSorter.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace gridmoor {
+
+namespace {
+
+using Key = std::tuple<int, double, double, std::size_t>;
+
+double shifted(double hue) { return std::fmod(hue + ColorSorter::hueShift, 1.0); }
+
+bool isGrey(const RGB& c) { return (c.r == c.g && c.g == c.b) || c.hsv().v == 0; }
+
+}  // namespace
+
+ColorGroup ColorSorter::group(const IconPalette& palette) {
+    const HSV b = palette.background.hsv();
+    return b.v > whiteValue && b.s < greySaturation ? ColorGroup::white : ColorGroup::background;
+}
+
+ColorSortResult ColorSorter::sort(const std::unordered_map<std::string, IconPalette>& palettes,
+                                  const std::vector<std::string>& order) {
+    std::vector<std::pair<Key, ColorSortEntry>> background, white;
+    ColorSortResult result;
+    for (std::size_t p = 0; p < order.size(); ++p) {
+        const auto found = palettes.find(order[p]);
+        if (found == palettes.end()) {
+            result.missing.push_back(order[p]);
+            continue;
+        }
+        const IconPalette& palette = found->second;
+        const HSV b = palette.background.hsv();  // a grey comes out with saturation 0
+        if (group(palette) == ColorGroup::white) {
+            const HSV a = palette.accent.hsv();
+            const Key key = isGrey(palette.accent) || a.v < darkAccentValue || a.s < greySaturation
+                                ? Key{1, -a.v, 0, p}
+                                : Key{0, shifted(a.h), 0, p};
+            white.push_back({key, {order[p], palette, ColorGroup::white}});
+        } else {
+            const Key key = b.v < darkBackgroundValue || b.s < greySaturation ? Key{1, -b.v, 0, p} : Key{0, shifted(b.h), -b.v, p};
+            background.push_back({key, {order[p], palette, ColorGroup::background}});
+        }
+    }
+    const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::sort(background.begin(), background.end(), byKey);
+    std::sort(white.begin(), white.end(), byKey);
+    for (auto& [key, entry] : background) result.background.push_back(std::move(entry));
+    for (auto& [key, entry] : white) result.white.push_back(std::move(entry));
+    return result;
+}
+
+ColorSortResult ColorSorter::sort(const std::vector<std::string>& order,
+                                  const std::function<std::optional<Bytes>(const std::string&)>& png,
+                                  const std::function<void(std::size_t, std::size_t)>& progress) {
+    std::unordered_map<std::string, IconPalette> palettes;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (const auto bytes = png(order[i])) {
+            if (const auto bitmap = Bitmap::fromPNG(*bytes)) {
+                if (auto palette = IconPalette::extract(*bitmap)) palettes.insert_or_assign(order[i], std::move(*palette));
+            }
+        }
+        if (progress) progress(i + 1, order.size());
+    }
+    return sort(palettes, order);
+}
+
+}  // namespace gridmoor
