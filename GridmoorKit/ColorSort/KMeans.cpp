@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <set>
 
 namespace gridmoor {
 
@@ -22,9 +21,13 @@ inline double distance2(const RGB& a, const RGB& b) {
     return dr * dr + dg * dg + db * db;
 }
 
-std::size_t distinctColours(const std::vector<RGB>& points) {
-    std::set<std::array<double, 3>> seen;
-    for (const RGB& p : points) seen.insert({p.r, p.g, p.b});
+// The number of distinct colours, counted no further than `limit`: that is all k needs.
+std::size_t distinctColours(const std::vector<RGB>& points, std::size_t limit) {
+    std::vector<RGB> seen;
+    for (const RGB& p : points) {
+        if (seen.size() >= limit) break;
+        if (std::find(seen.begin(), seen.end(), p) == seen.end()) seen.push_back(p);
+    }
     return seen.size();
 }
 
@@ -132,7 +135,7 @@ Result lloyd(const std::vector<RGB>& points, std::vector<RGB> centers) {
 }  // namespace
 
 std::vector<KMeans::Cluster> KMeans::run(const std::vector<RGB>& points, int k, int restarts, std::uint64_t seed) {
-    const std::size_t effective = std::min(distinctColours(points), static_cast<std::size_t>(std::max(k, 0)));
+    const std::size_t effective = distinctColours(points, static_cast<std::size_t>(std::max(k, 0)));
     if (effective < 1) return {};
     SplitMix64 random{seed};
     Result best;
