@@ -54,7 +54,7 @@ APPS = [
     ("com.apple.Bridge", "Watch", None, None, ("dark", "#000000", "#FFFFFF", "square")),
 
     # --- work ---------------------------------------------------------------------------
-    ("com.tinyspeck.chatlyio", "Slack", "work", ("Business", ["6000", "6007"]), ("white", "#4A154B", "plus")),
+    ("com.google.Slides", "Slides", "work", ("Productivity", ["6007", "6000"]), ("white", "#F4B400", "plus")),
     ("com.microsoft.Office.Outlook", "Outlook", "work", ("Productivity", ["6007", "6000"]), ("gradient", "#1490DF", "#0F63C2", "square")),
     ("com.microsoft.skype.teams", "Teams", "work", ("Business", ["6000", "6007"]), ("flat", "#5B5FC7", "square")),
     ("us.zoom.videomeetings", "Zoom", "work", ("Business", ["6000", "6005"]), ("flat", "#0B5CFF", "triangle")),

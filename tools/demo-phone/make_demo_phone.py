@@ -55,7 +55,7 @@ PAGES = [
              widget("com.apple.mobiletimer", "com.apple.mobiletimer.worldclock", "small", "World Clock")])],
     # 2: work, with a two-page folder and things that drifted in.
     [folder("Work",
-            ["com.tinyspeck.chatlyio", "com.microsoft.Office.Outlook", "com.microsoft.skype.teams",
+            ["com.google.Slides", "com.microsoft.Office.Outlook", "com.microsoft.skype.teams",
              "us.zoom.videomeetings", "com.google.Docs", "com.google.Sheets", "com.google.calendar",
              "com.google.Drive", "notion.id"],
             ["com.microsoft.Office.Word", "com.microsoft.Office.Excel", "com.adobe.Adobe-Reader"]),
