@@ -5,6 +5,7 @@
 
 #include "AppCatalog/GenreCache.hpp"
 #include "Files/Files.hpp"
+#include "support/ScratchDir.hpp"
 
 namespace fs = std::filesystem;
 using namespace gridmoor;
@@ -13,12 +14,6 @@ namespace {
 
 class GenreCacheTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() / ("arranzo-genres-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
 
     // A lookup that knows every id it is asked for (and one more), and counts its calls.
     GenreCache::Lookup lookup() {
@@ -40,7 +35,8 @@ protected:
         return files;
     }
 
-    fs::path root_;
+    test::ScratchDir scratch_{"genres"};
+    const fs::path& root_ = scratch_.path();
     std::vector<std::vector<std::string>> asked;
 };
 

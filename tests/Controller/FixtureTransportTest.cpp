@@ -10,6 +10,7 @@
 #include "DeviceTransportContract.hpp"
 #include "Files/Files.hpp"
 #include "LayoutModel/IconStateError.hpp"
+#include "support/ScratchDir.hpp"
 
 namespace fs = std::filesystem;
 using namespace arranzo;
@@ -22,22 +23,6 @@ namespace {
 const fs::path mini = fs::path(ARRANZO_TEST_DATA) / "fixture-mini";
 
 Bytes bytesOf(std::string_view s) { return Bytes(s.begin(), s.end()); }
-
-// A scratch fixture directory, removed afterwards.
-class ScratchFixture {
-public:
-    explicit ScratchFixture(const std::string& name)
-        : path_(fs::temp_directory_path() / ("arranzo-fixture-" + std::to_string(::getpid()) + "-" + name)) {
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~ScratchFixture() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-    void write(const std::string& file, const std::string& text) const { std::ofstream(path_ / file) << text; }
-
-private:
-    fs::path path_;
-};
 
 }  // namespace
 
@@ -113,14 +98,14 @@ TEST(FixtureSession, IconsAreFilesOrNothing) {
 }
 
 TEST(FixtureSession, ABrokenFixtureFailsTheReadWithItsError) {
-    ScratchFixture broken("broken");
+    gridmoor::test::ScratchDir broken("broken-fixture");
     FixtureSession session(broken.path());
     EXPECT_THROW(session.readIconState("2"), gridmoor::FileError);  // no current_raw.json
-    broken.write("current_raw.json", "[[{\"bundleIdentifier\": ");
+    broken.file("current_raw.json", "[[{\"bundleIdentifier\": ");
     EXPECT_THROW(session.readIconState("2"), gridmoor::plist::Error);
-    broken.write("current_raw.json", "{\"dock\": []}");
+    broken.file("current_raw.json", "{\"dock\": []}");
     EXPECT_THROW(session.readIconState("2"), gridmoor::IconStateError);
-    broken.write("current_raw.json", "\"a fragment\"");
+    broken.file("current_raw.json", "\"a fragment\"");
     EXPECT_THROW(session.readIconState("2"), gridmoor::IconStateError);
     EXPECT_TRUE(session.iconPNG("com.example.notes").empty());
 }
@@ -154,13 +139,13 @@ TEST(FixtureSource, ManualGroupsInvertTheFileAndKeepTheFirstListing) {
     EXPECT_EQ(groups->at("com.example.mail"), gridmoor::GroupID::work);  // also listed under life
     EXPECT_EQ(groups->at("com.example.game"), gridmoor::GroupID::media);
 
-    ScratchFixture scratch("groups");
+    gridmoor::test::ScratchDir scratch("groups");
     EXPECT_EQ(FixtureSource::manualGroups(scratch.path()), std::nullopt);  // no file
     for (const char* text : {"not json", "[]", R"({"work": "com.a"})", R"({"work": [1, 2]})"}) {
-        scratch.write("manual-groups.json", text);
+        scratch.file("manual-groups.json", text);
         EXPECT_EQ(FixtureSource::manualGroups(scratch.path()), std::nullopt) << text;
     }
-    scratch.write("manual-groups.json", R"({"games": ["com.a"]})");
+    scratch.file("manual-groups.json", R"({"games": ["com.a"]})");
     EXPECT_EQ(FixtureSource::manualGroups(scratch.path())->at("com.a"), gridmoor::GroupID("games"));
 }
 

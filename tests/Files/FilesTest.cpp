@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "Files/Files.hpp"
+#include "support/ScratchDir.hpp"
 
 namespace fs = std::filesystem;
 using gridmoor::Bytes;
@@ -14,14 +15,9 @@ namespace {
 
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("arranzo-files-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     std::size_t entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {})); }
-    fs::path dir_;
+    gridmoor::test::ScratchDir scratch_{"files"};
+    const fs::path& dir_ = scratch_.path();
 };
 
 }  // namespace

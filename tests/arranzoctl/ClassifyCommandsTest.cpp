@@ -11,32 +11,16 @@
 
 #include "AppCatalog/LocalHttpServer.hpp"
 #include "RunArranzoctl.hpp"
+#include "support/ScratchDir.hpp"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 using arranzoctl::test::run;
+using gridmoor::test::ScratchDir;
 
 namespace {
 
 const fs::path demo = fs::path(ARRANZO_SOURCE_DIR) / "fixtures";
-
-class ScratchDir {
-public:
-    explicit ScratchDir(const std::string& name)
-        : path_(fs::temp_directory_path() / ("arranzoctl-" + name + "-" + std::to_string(::getpid()))) {
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~ScratchDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-    std::string file(const std::string& name, const std::string& text) const {
-        std::ofstream(path_ / name) << text;
-        return (path_ / name).string();
-    }
-
-private:
-    fs::path path_;
-};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "RunArranzoctl.hpp"
+#include "support/ScratchDir.hpp"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
@@ -21,18 +22,15 @@ const fs::path mini = fs::path(ARRANZO_TEST_DATA) / "fixture-mini";
 // A copy of the small fixture, changed by one edit per case.
 class FixtureCopy {
 public:
-    explicit FixtureCopy(const std::string& name)
-        : path_(fs::temp_directory_path() / ("arranzoctl-fixture-" + std::to_string(::getpid()) + "-" + name)) {
-        fs::remove_all(path_);
-        fs::copy(mini, path_, fs::copy_options::recursive);
+    explicit FixtureCopy(const std::string& name) : scratch_("fixture-" + name) {
+        fs::copy(mini, scratch_.path(), fs::copy_options::recursive);
     }
-    ~FixtureCopy() { fs::remove_all(path_); }
-    std::string path() const { return path_.string(); }
-    void write(const std::string& file, const std::string& text) const { std::ofstream(path_ / file, std::ios::binary) << text; }
-    void remove(const std::string& file) const { fs::remove_all(path_ / file); }
+    std::string path() const { return scratch_.path().string(); }
+    void write(const std::string& file, const std::string& text) const { scratch_.file(file, text); }
+    void remove(const std::string& file) const { fs::remove_all(scratch_ / file); }
 
 private:
-    fs::path path_;
+    gridmoor::test::ScratchDir scratch_;
 };
 
 }  // namespace

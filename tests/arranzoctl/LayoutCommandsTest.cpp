@@ -12,6 +12,7 @@
 #include "LayoutModel/LayoutFile.hpp"
 #include "RunArranzoctl.hpp"
 #include "support/LayoutBuilders.hpp"
+#include "support/ScratchDir.hpp"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
@@ -27,13 +28,6 @@ const std::string smallLayout = std::string(ARRANZO_TEST_DATA) + "/small-layout.
 
 class ArranzoctlTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("arranzoctl-test-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string file(const std::string& name, const IconState& state, LayoutFormat format) const {
         const std::string path = (dir_ / name).string();
         const Bytes bytes = encodeLayout(state, format);
@@ -41,13 +35,10 @@ protected:
         return path;
     }
 
-    std::string file(const std::string& name, const std::string& text) const {
-        const std::string path = (dir_ / name).string();
-        std::ofstream(path) << text;
-        return path;
-    }
+    std::string file(const std::string& name, const std::string& text) const { return scratch_.file(name, text); }
 
-    fs::path dir_;
+    ScratchDir scratch_{"arranzoctl"};
+    const fs::path& dir_ = scratch_.path();
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "LayoutModel/LayoutFile.hpp"
 #include "RunArranzoctl.hpp"
 #include "support/LayoutBuilders.hpp"
+#include "support/ScratchDir.hpp"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
@@ -25,18 +26,8 @@ const fs::path demo = fs::path(ARRANZO_SOURCE_DIR) / "fixtures";
 
 class PlanCommandsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("arranzoctl-plan-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    std::string write(const std::string& name, const std::string& text) const {
-        std::ofstream(dir_ / name) << text;
-        return path(name);
-    }
+    std::string write(const std::string& name, const std::string& text) const { return scratch_.file(name, text); }
     std::string write(const std::string& name, const IconState& state) const {
         const Bytes bytes = encodeLayout(state, LayoutFormat::json);
         return write(name, std::string(bytes.begin(), bytes.end()));
@@ -51,7 +42,8 @@ protected:
         return ids;
     }
 
-    fs::path dir_;
+    ScratchDir scratch_{"plan"};
+    const fs::path& dir_ = scratch_.path();
 };
 
 }  // namespace
