@@ -69,6 +69,22 @@ std::optional<Location> locate(const std::string& bundleId, const IconState& lay
     return std::nullopt;
 }
 
+// Removes the app at `from` from its page or its folder and hands it over.
+IconItem takeOut(IconState& layout, const Location& from) {
+    IconList& page = layout.lists[from.list];
+    if (!from.position) {
+        IconItem item = std::move(page[from.slot]);
+        page.erase(page.begin() + static_cast<std::ptrdiff_t>(from.slot));
+        return item;
+    }
+    IconItem::Folder& folder = *page[from.slot].folder();
+    IconList items = flattenedFolder(folder);
+    IconItem item = std::move(items[*from.position]);
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(*from.position));
+    folder = refolded(folder, std::move(items));
+    return item;
+}
+
 bool folderIsEmpty(const IconItem::Folder& folder) {
     return std::all_of(folder.pages.begin(), folder.pages.end(), [](const IconList& page) { return page.empty(); });
 }
@@ -152,18 +168,7 @@ IconState LayoutEditor::move(const std::string& bundleId, const DropTarget& targ
     if (!from) throw EditError(EditError::UnknownApp{bundleId});
 
     IconState result = layout;
-    IconList& source = result.lists[from->list];
-    IconItem moving = IconItem::App{bundleId, {}};
-    if (!from->position) {
-        moving = std::move(source[from->slot]);
-        source.erase(source.begin() + static_cast<std::ptrdiff_t>(from->slot));
-    } else {
-        IconItem::Folder& folder = *source[from->slot].folder();
-        IconList items = flattenedFolder(folder);
-        moving = std::move(items[*from->position]);
-        items.erase(items.begin() + static_cast<std::ptrdiff_t>(*from->position));
-        folder = refolded(folder, std::move(items));
-    }
+    IconItem moving = takeOut(result, *from);
 
     if (const auto* page = std::get_if<DropTarget::Page>(&target.target)) {
         const auto list = static_cast<std::size_t>(page->list);
