@@ -1,0 +1,53 @@
+#pragma once
+
+// libplist, wrapped just enough for the simulator: an owning handle and a few readers.
+// The simulator writes its own side of the wire and shares no code with the device library.
+
+#include <plist/plist.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace phonesim {
+
+struct PlistDeleter {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using Plist = std::unique_ptr<void, PlistDeleter>;
+
+/// Parses binary or XML bytes; null when they are not a property list.
+inline Plist parsePlist(const std::vector<std::uint8_t>& bytes) {
+    plist_t node = nullptr;
+    if (!bytes.empty()) plist_from_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()), &node);
+    return Plist(node);
+}
+
+inline std::vector<std::uint8_t> toXml(plist_t node) {
+    char* xml = nullptr;
+    std::uint32_t length = 0;
+    plist_to_xml(node, &xml, &length);
+    std::vector<std::uint8_t> out(xml, xml + length);
+    plist_to_xml_free(xml);
+    return out;
+}
+
+inline std::optional<std::string> stringAt(plist_t dict, const char* key) {
+    plist_t item = dict && plist_get_node_type(dict) == PLIST_DICT ? plist_dict_get_item(dict, key) : nullptr;
+    if (!item || plist_get_node_type(item) != PLIST_STRING) return std::nullopt;
+    std::uint64_t length = 0;
+    const char* text = plist_get_string_ptr(item, &length);
+    return std::string(text, length);
+}
+
+inline std::optional<std::uint64_t> integerAt(plist_t dict, const char* key) {
+    plist_t item = dict && plist_get_node_type(dict) == PLIST_DICT ? plist_dict_get_item(dict, key) : nullptr;
+    if (!item || plist_get_node_type(item) != PLIST_UINT) return std::nullopt;
+    std::uint64_t value = 0;
+    plist_get_uint_val(item, &value);
+    return value;
+}
+
+}  // namespace phonesim
