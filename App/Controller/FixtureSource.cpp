@@ -8,12 +8,6 @@ namespace arranzo {
 
 namespace {
 
-// Bundle ids come from a file; one such as "../x" must not reach outside the folder.
-bool isPlainFileName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\0') == std::string::npos;
-}
-
 std::string text(const gridmoor::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 }  // namespace
@@ -31,7 +25,7 @@ LayoutSnapshot FixtureSource::snapshot(const std::filesystem::path& directory) {
 
 std::function<gridmoor::Bytes(const std::string&)> FixtureSource::iconFetch(const std::filesystem::path& directory) {
     return [directory](const std::string& bundleId) -> gridmoor::Bytes {
-        if (!isPlainFileName(bundleId)) return {};
+        if (!gridmoor::isPlainFileName(bundleId)) return {};  // bundle ids come from a file
         try {
             return gridmoor::readFile((directory / (bundleId + ".png")).string(), std::size_t{16} << 20);
         } catch (const gridmoor::FileError&) {

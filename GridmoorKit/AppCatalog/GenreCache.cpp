@@ -46,10 +46,7 @@ std::optional<AppGenre> decodeAppGenre(std::string_view text) {
 }
 
 std::optional<std::filesystem::path> GenreCache::fileFor(const std::string& bundleId) const {
-    if (bundleId.empty() || bundleId == "." || bundleId == ".." || bundleId.find('/') != std::string::npos ||
-        bundleId.find('\0') != std::string::npos) {
-        return std::nullopt;
-    }
+    if (!isPlainFileName(bundleId)) return std::nullopt;
     return directory_ / (bundleId + ".json");
 }
 

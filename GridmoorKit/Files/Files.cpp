@@ -25,6 +25,11 @@ struct Descriptor {
 
 }  // namespace
 
+bool isPlainFileName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
 Bytes readFile(const std::string& path, std::size_t maxBytes) {
     Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (file.fd < 0) failWithErrno(path, "cannot open");

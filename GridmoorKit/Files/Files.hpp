@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "PropertyList/Value.hpp"
 
@@ -17,6 +18,11 @@ public:
 private:
     std::string path_;
 };
+
+/// Whether `name` can only name a file directly inside a folder: not empty, not "." or
+/// "..", without "/" or NUL. Names that come from outside (bundle ids) are checked with it
+/// before they become paths.
+bool isPlainFileName(std::string_view name);
 
 /// The whole file, up to `maxBytes`. Raises `FileError` with the system's reason, for a
 /// directory, and for a file larger than `maxBytes`.

@@ -161,7 +161,7 @@ std::vector<std::string> IconItem::allBundleIds() const {
     auto append = [&](const std::string& id) { out.push_back(id); };
     if (const auto* app = this->app()) append(app->bundleId);
     if (const auto* folder = this->folder()) {
-        for (const IconList& page : folder->pages) detail::forEachBundleId(page, append);
+        for (const IconList& page : folder->pages) forEachBundleId(page, append);
     }
     return out;
 }
@@ -185,7 +185,7 @@ std::vector<Placement> IconItem::placements(const IconList& items, const std::st
 namespace detail {
 
 void appendAllBundleIds(const std::vector<IconList>& lists, std::vector<std::string>& out) {
-    forEachBundleId(lists, [&](const std::string& id) { out.push_back(id); });
+    gridmoor::forEachBundleId(lists, [&](const std::string& id) { out.push_back(id); });
 }
 
 std::size_t countAllOthers(const std::vector<IconList>& lists) {

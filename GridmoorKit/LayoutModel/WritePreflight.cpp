@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "LayoutModel/detail/Walk.hpp"
+#include "LayoutModel/Walk.hpp"
 
 #include "Localization/Text.hpp"
 
@@ -53,10 +53,10 @@ using Counts = std::unordered_map<std::string_view, std::int64_t>;
 // Icons per bundle id; the views point into `state`.
 Counts counts(const IconState& state) {
     std::size_t icons = 0;
-    detail::forEachBundleId(state.lists, [&](const std::string&) { ++icons; });
+    forEachBundleId(state.lists, [&](const std::string&) { ++icons; });
     Counts out;
     out.reserve(icons);
-    detail::forEachBundleId(state.lists, [&](const std::string& id) { ++out[id]; });
+    forEachBundleId(state.lists, [&](const std::string& id) { ++out[id]; });
     return out;
 }
 

@@ -1,10 +1,11 @@
 #include "Planner/Composer.hpp"
 
 #include <algorithm>
-#include <functional>
-#include <string_view>
 #include <map>
+#include <string_view>
 #include <unordered_map>
+
+#include "LayoutModel/Walk.hpp"
 
 namespace gridmoor {
 
@@ -74,26 +75,16 @@ void flatten(const IconItem& item, std::vector<const IconItem*>& out) {
     }
 }
 
-void forEachApp(const IconList& items, const std::function<void(const std::string&)>& visit) {
-    for (const IconItem& item : items) {
-        if (const auto* app = item.app()) {
-            visit(app->bundleId);
-        } else if (const auto* folder = item.folder()) {
-            for (const IconList& page : folder->pages) forEachApp(page, visit);
-        }
-    }
-}
-
 // The ids of apps in the dock or with more than one icon.
 IdSet fixedIds(const IconState& state) {
     IdSet seen, fixed;
     seen.reserve(1024);
     for (const IconList& list : state.lists) {
-        forEachApp(list, [&](const std::string& id) {
+        forEachBundleId(list, [&](const std::string& id) {
             if (!seen.insert(id).second) fixed.insert(id);
         });
     }
-    forEachApp(state.dock(), [&](const std::string& id) { fixed.insert(id); });
+    forEachBundleId(state.dock(), [&](const std::string& id) { fixed.insert(id); });
     return fixed;
 }
 
@@ -101,7 +92,7 @@ IdSet fixedIds(const IconState& state) {
 std::vector<std::string_view> movableIds(const IconState& state, const IdSet& fixed) {
     std::vector<std::string_view> movable;
     for (std::size_t list = 1; list < state.lists.size(); ++list) {
-        forEachApp(state.lists[list], [&](const std::string& id) {
+        forEachBundleId(state.lists[list], [&](const std::string& id) {
             if (!fixed.contains(id)) movable.push_back(id);
         });
     }

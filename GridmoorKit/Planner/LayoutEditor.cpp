@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "LayoutModel/Walk.hpp"
 #include "LayoutModel/WritePreflight.hpp"
 #include "Localization/Text.hpp"
 
@@ -129,16 +130,7 @@ std::unordered_map<std::string, EditError> LayoutEditor::fixedReasons(const Icon
 std::optional<EditError> LayoutEditor::fixedReason(const std::string& bundleId, const IconState& layout) {
     const auto countIn = [&](const IconList& items) {
         std::size_t n = 0;
-        const auto visit = [&](const IconList& list, const auto& self) -> void {
-            for (const IconItem& item : list) {
-                if (const auto* app = item.app()) {
-                    n += app->bundleId == bundleId;
-                } else if (const auto* folder = item.folder()) {
-                    for (const IconList& page : folder->pages) self(page, self);
-                }
-            }
-        };
-        visit(items, visit);
+        forEachBundleId(items, [&](const std::string& id) { n += id == bundleId; });
         return n;
     };
     if (countIn(layout.dock()) > 0) return EditError(EditError::InDock{bundleId});

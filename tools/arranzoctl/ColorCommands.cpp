@@ -77,7 +77,7 @@ int sortColors(const SortOptions& o) {
     const ColorSortResult result = ColorSorter::sort(
         order,
         [&](const std::string& id) -> std::optional<Bytes> {
-            if (id.empty() || id == "." || id == ".." || id.find('/') != std::string::npos) return std::nullopt;
+            if (!isPlainFileName(id)) return std::nullopt;
             try {
                 return readFile((icons / (id + ".png")).string(), std::size_t{64} << 20);
             } catch (const FileError&) {

@@ -34,13 +34,19 @@ int report(const IconState& from, const IconState& target, bool json) {
     const auto violations = WritePreflight::check(from, target);
     std::vector<std::size_t> pages;
     for (const auto& page : target.pages()) pages.push_back(page.size());
+    struct FolderSize {
+        std::string_view name;
+        std::size_t pages = 0, items = 0;
+    };
+    std::vector<FolderSize> folderSizes;
+    for (const FolderEntry& f : target.folders()) {
+        FolderSize size{f.name, f.pages.size(), 0};
+        for (const IconList& page : f.pages) size.items += page.size();
+        folderSizes.push_back(size);
+    }
     if (json) {
         Json folders = Json::array();
-        for (const FolderEntry& f : target.folders()) {
-            std::size_t apps = 0;
-            for (const IconList& page : f.pages) apps += page.size();
-            folders.push_back({{"name", f.name}, {"pages", f.pages.size()}, {"items", apps}});
-        }
+        for (const FolderSize& f : folderSizes) folders.push_back({{"name", f.name}, {"pages", f.pages}, {"items", f.items}});
         Json list = Json::array();
         for (const auto& v : violations) list.push_back(violationJson(v));
         printJson({{"pages", jsonArray(pages)}, {"folders", folders}, {"violations", list}});
@@ -48,10 +54,8 @@ int report(const IconState& from, const IconState& target, bool json) {
         std::cout << "Pages: " << pages.size();
         for (std::size_t i = 0; i < pages.size(); ++i) std::cout << (i == 0 ? " (" : ", ") << pages[i];
         std::cout << (pages.empty() ? "\n" : " items)\n");
-        for (const FolderEntry& f : target.folders()) {
-            std::size_t apps = 0;
-            for (const IconList& page : f.pages) apps += page.size();
-            std::cout << "Folder “" << f.name << "”: " << apps << " items on " << f.pages.size() << " pages\n";
+        for (const FolderSize& f : folderSizes) {
+            std::cout << "Folder “" << f.name << "”: " << f.items << " items on " << f.pages << " pages\n";
         }
         if (violations.empty()) std::cout << "Preflight: no violations\n";
         for (const auto& v : violations) std::cout << "Preflight: " << v.message() << '\n';

@@ -7,25 +7,9 @@
 #include <vector>
 
 #include "LayoutModel/IconItem.hpp"
+#include "LayoutModel/Walk.hpp"
 
 namespace gridmoor::detail {
-
-/// Calls `visit(bundleId)` for every app icon in `items`, in document order.
-template <typename Visit>
-void forEachBundleId(const IconList& items, Visit& visit) {
-    for (const IconItem& item : items) {
-        if (const auto* app = item.app()) {
-            visit(app->bundleId);
-        } else if (const auto* folder = item.folder()) {
-            for (const IconList& page : folder->pages) forEachBundleId(page, visit);
-        }
-    }
-}
-
-template <typename Visit>
-void forEachBundleId(const std::vector<IconList>& lists, Visit&& visit) {
-    for (const IconList& list : lists) forEachBundleId(list, visit);
-}
 
 void appendAllBundleIds(const std::vector<IconList>& lists, std::vector<std::string>& out);
 std::size_t countAllOthers(const std::vector<IconList>& lists);
