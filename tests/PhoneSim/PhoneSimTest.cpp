@@ -1,241 +1,463 @@
-// The simulated phone's daemon, spoken to as a client would: raw frames over its socket,
-// and Debian's own idevice_id when it is installed.
+// The simulated phone, spoken to as a client would: raw frames over its socket, TLS with the
+// pair record's certificates, and Debian's own idevice tools when they are installed.
 
 #include <gtest/gtest.h>
 
-#include <plist/plist.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <array>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "PhoneSim/RawClient.hpp"
+#include "support/PhoneSimProcess.hpp"
 #include "support/ScratchDir.hpp"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
+using namespace rawclient;
+using gridmoor::test::PhoneSimProcess;
+using gridmoor::test::ScratchDir;
 
 namespace {
 
-struct PlistDeleter {
-    void operator()(plist_t p) const { plist_free(p); }
-};
-using Plist = std::unique_ptr<void, PlistDeleter>;
+constexpr std::uint16_t lockdownPort = 62078;
 
-// The simulator as a child process, fed through a pipe on standard input.
-class RunningSimulator {
-public:
-    explicit RunningSimulator(const fs::path& state, std::vector<std::string> extra = {}) : socket_((state / "mux.sock").string()) {
-        int in[2], out[2];
-        ::pipe(in);
-        ::pipe(out);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, in[1]);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> args = {PHONE_SIM_PATH, "--socket", socket_, "--state", state.string()};
-        args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn(&pid_, PHONE_SIM_PATH, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        stdin_ = in[1];
-        stdout_ = ::fdopen(out[0], "r");
-        char line[512] = {};
-        if (std::fgets(line, sizeof line, stdout_)) ready_ = line;
-    }
-    ~RunningSimulator() { stopAndWait(); }
+Plist message(const char* type) { return dict({{"MessageType", str(type)}}); }
+Plist lockdownRequest(const char* request) { return dict({{"Label", str("test")}, {"Request", str(request)}}); }
 
-    int stopAndWait() {
-        if (pid_ <= 0) return status_;
-        ::close(stdin_);  // closing its input ends it
-        int raw = 0;
-        ::waitpid(pid_, &raw, 0);
-        std::fclose(stdout_);
-        pid_ = 0;
-        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        return status_;
-    }
-
-    const std::string& readyLine() const { return ready_; }
-    const std::string& socketPath() const { return socket_; }
-
-    // One request on a fresh connection; the reply's tag and dictionary.
-    std::pair<std::uint32_t, Plist> request(plist_t message, std::uint32_t tag = 7) const {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_.c_str());
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-            ::close(fd);
-            return {0, nullptr};
-        }
-        char* xml = nullptr;
-        std::uint32_t length = 0;
-        plist_to_xml(message, &xml, &length);
-        std::vector<std::uint8_t> frame;
-        for (std::uint32_t v : {16 + length, 1u, 8u, tag}) {
-            for (int i = 0; i < 4; ++i) frame.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-        }
-        frame.insert(frame.end(), xml, xml + length);
-        plist_to_xml_free(xml);
-        ::write(fd, frame.data(), frame.size());
-        std::array<std::uint8_t, 16> header{};
-        readAll(fd, header.data(), 16);
-        const std::uint32_t total = header[0] | header[1] << 8 | header[2] << 16 | static_cast<std::uint32_t>(header[3]) << 24;
-        const std::uint32_t replyTag = header[12] | header[13] << 8 | header[14] << 16 | static_cast<std::uint32_t>(header[15]) << 24;
-        std::vector<char> body(total > 16 ? total - 16 : 0);
-        readAll(fd, reinterpret_cast<std::uint8_t*>(body.data()), body.size());
-        ::close(fd);
-        plist_t reply = nullptr;
-        if (!body.empty() && body[0] == '<') plist_from_xml(body.data(), static_cast<std::uint32_t>(body.size()), &reply);
-        return {replyTag, Plist(reply)};
-    }
-
-private:
-    static void readAll(int fd, std::uint8_t* data, std::size_t size) {
-        for (std::size_t got = 0; got < size;) {
-            const ssize_t n = ::read(fd, data + got, size - got);
-            if (n <= 0) return;
-            got += static_cast<std::size_t>(n);
-        }
-    }
-
-    std::string socket_;
-    pid_t pid_ = 0;
-    int stdin_ = -1;
-    FILE* stdout_ = nullptr;
-    std::string ready_;
-    int status_ = -1;
-};
-
-Plist message(const char* type) {
-    Plist dict(plist_new_dict());
-    plist_dict_set_item(dict.get(), "MessageType", plist_new_string(type));
-    return dict;
+std::string runTool(const std::string& command) {
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = ::pclose(pipe);
+    return status == 0 ? output : "exit " + std::to_string(status) + ": " + output;
 }
 
-std::string text(plist_t dict, const char* key) {
-    plist_t item = dict ? plist_dict_get_item(dict, key) : nullptr;
-    if (!item || plist_get_node_type(item) != PLIST_STRING) return "";
-    std::uint64_t length = 0;
-    const char* s = plist_get_string_ptr(item, &length);
-    return std::string(s, length);
-}
+// A simulator plus the client steps every test needs: the phone's ids, its pair record, a
+// lockdown connection with or without a session, and the home-screen service.
+class PhoneSim : public testing::Test {
+protected:
+    void start(std::vector<std::string> extra = {}) {
+        sim_ = std::make_unique<PhoneSimProcess>(state_.path(), std::move(extra));
+        ASSERT_EQ(sim_->readyLine(), sim_->muxAddress() + "\n");
+    }
 
-std::uint64_t number(plist_t dict, const char* key) {
-    plist_t item = dict ? plist_dict_get_item(dict, key) : nullptr;
-    std::uint64_t value = 0;
-    if (item && plist_get_node_type(item) == PLIST_UINT) plist_get_uint_val(item, &value);
-    return value;
+    Plist devices() { return Wire(sim_->socketPath()).daemon(message("ListDevices").get()).second; }
+    std::string udid(std::size_t index = 0) {
+        const Plist list = devices();
+        return text(at(plist_array_get_item(at(list.get(), "DeviceList"), static_cast<std::uint32_t>(index)), "Properties"), "SerialNumber");
+    }
+    std::uint64_t deviceId() {
+        const Plist list = devices();
+        return number(plist_array_get_item(at(list.get(), "DeviceList"), 0), "DeviceID");
+    }
+    Plist pairRecord() {
+        auto request = message("ReadPairRecord");
+        plist_dict_set_item(request.get(), "PairRecordID", str(udid()));
+        const Plist answer = Wire(sim_->socketPath()).daemon(request.get()).second;
+        const auto bytes = data(answer.get(), "PairRecordData");
+        return bytes ? parse(*bytes) : nullptr;
+    }
+
+    std::unique_ptr<Wire> lockdown() {
+        auto wire = std::make_unique<Wire>(sim_->socketPath());
+        EXPECT_EQ(wire->connectTo(deviceId(), lockdownPort), 0u);
+        return wire;
+    }
+    // StartSession with the record's HostID, then TLS with its host certificate.
+    Plist startSession(Wire& wire, const std::string& hostId = "") {
+        const Plist record = pairRecord();
+        auto request = lockdownRequest("StartSession");
+        plist_dict_set_item(request.get(), "HostID", str(hostId.empty() ? text(record.get(), "HostID") : hostId));
+        plist_dict_set_item(request.get(), "SystemBUID", str(text(record.get(), "SystemBUID")));
+        Plist answer = wire.request(request.get());
+        if (at(answer.get(), "EnableSessionSSL")) {
+            EXPECT_TRUE(wire.startTls(*data(record.get(), "HostCertificate"), *data(record.get(), "HostPrivateKey")));
+        }
+        return answer;
+    }
+    // The home-screen service, reached the way a client reaches it.
+    std::unique_ptr<Wire> homeScreen() {
+        auto control = lockdown();
+        startSession(*control);
+        auto request = lockdownRequest("StartService");
+        plist_dict_set_item(request.get(), "Service", str("com.apple.springboardservices"));
+        const Plist answer = control->request(request.get());
+        const auto port = static_cast<std::uint16_t>(number(answer.get(), "Port"));
+        auto service = std::make_unique<Wire>(sim_->socketPath());
+        EXPECT_EQ(service->connectTo(deviceId(), port), 0u);
+        plist_t ssl = at(answer.get(), "EnableServiceSSL");
+        std::uint8_t useSsl = 0;
+        if (ssl) plist_get_bool_val(ssl, &useSsl);
+        if (useSsl) {
+            const Plist record = pairRecord();
+            EXPECT_TRUE(service->startTls(*data(record.get(), "HostCertificate"), *data(record.get(), "HostPrivateKey")));
+        }
+        return service;
+    }
+    Plist iconState(Wire& service) { return service.request(dict({{"command", str("getIconState")}}).get()); }
+
+    ScratchDir state_{"phone-sim"};
+    std::unique_ptr<PhoneSimProcess> sim_;
+};
+
+std::vector<std::string> pageBundleIds(plist_t layout, std::uint32_t page) {
+    std::vector<std::string> ids;
+    plist_t items = plist_array_get_item(layout, page);
+    for (std::uint32_t i = 0; i < plist_array_get_size(items); ++i) {
+        const std::string id = text(plist_array_get_item(items, i), "bundleIdentifier");
+        if (!id.empty()) ids.push_back(id);
+    }
+    return ids;
 }
 
 }  // namespace
 
-TEST(PhoneSim, AnswersTheDaemonsMessages) {
-    gridmoor::test::ScratchDir state("phone-sim");
-    RunningSimulator sim(state.path());
-    ASSERT_EQ(sim.readyLine(), "UNIX:" + sim.socketPath() + "\n");
-
-    auto [tag, list] = sim.request(message("ListDevices").get(), 42);
+TEST_F(PhoneSim, AnswersTheDaemonsMessages) {
+    start();
+    Wire wire(sim_->socketPath());
+    auto [tag, list] = wire.daemon(message("ListDevices").get(), 42);
     EXPECT_EQ(tag, 42u);
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(plist_dict_get_item(list.get(), "MessageType"), nullptr);  // none at the top level
-    plist_t devices = plist_dict_get_item(list.get(), "DeviceList");
+    EXPECT_EQ(at(list.get(), "MessageType"), nullptr);  // none at the top level
+    plist_t devices = at(list.get(), "DeviceList");
     ASSERT_EQ(plist_array_get_size(devices), 1u);
     plist_t device = plist_array_get_item(devices, 0);
     EXPECT_EQ(text(device, "MessageType"), "Attached");
-    const std::uint64_t deviceId = number(device, "DeviceID");
-    EXPECT_GT(deviceId, 0u);
-    plist_t properties = plist_dict_get_item(device, "Properties");
+    const std::uint64_t id = number(device, "DeviceID");
+    EXPECT_GT(id, 0u);
+    plist_t properties = at(device, "Properties");
     EXPECT_EQ(text(properties, "ConnectionType"), "USB");
-    EXPECT_EQ(number(properties, "DeviceID"), deviceId);
-    const std::string udid = text(properties, "SerialNumber");
-    EXPECT_FALSE(udid.empty());
+    EXPECT_EQ(number(properties, "DeviceID"), id);
+    EXPECT_EQ(text(properties, "SerialNumber").rfind("00008110-", 0), 0u);
 
-    EXPECT_FALSE(text(sim.request(message("ReadBUID").get()).second.get(), "BUID").empty());
-
-    Plist read = message("ReadPairRecord");
-    plist_dict_set_item(read.get(), "PairRecordID", plist_new_string(udid.c_str()));
-    auto [_, record] = sim.request(read.get());
-    plist_t data = plist_dict_get_item(record.get(), "PairRecordData");
-    ASSERT_NE(data, nullptr);
-    std::uint64_t length = 0;
-    const char* bytes = plist_get_data_ptr(data, &length);
-    plist_t pair = nullptr;
-    plist_from_memory(bytes, static_cast<std::uint32_t>(length), &pair);
-    Plist ownedPair(pair);
+    // Several requests on one daemon connection.
+    EXPECT_FALSE(text(wire.daemon(message("ReadBUID").get()).second.get(), "BUID").empty());
+    const Plist record = pairRecord();
+    ASSERT_NE(record, nullptr);
     for (const char* key : {"HostCertificate", "RootCertificate", "DeviceCertificate", "HostPrivateKey", "RootPrivateKey"}) {
-        plist_t pem = plist_dict_get_item(pair, key);
-        ASSERT_NE(pem, nullptr) << key;
-        std::uint64_t n = 0;
-        EXPECT_EQ(std::string(plist_get_data_ptr(pem, &n), 10), "-----BEGIN") << key;
+        EXPECT_EQ(data(record.get(), key).value_or("").substr(0, 10), "-----BEGIN") << key;
     }
-    EXPECT_EQ(plist_dict_get_item(pair, "DevicePrivateKey"), nullptr);  // the phone's own key stays with the phone
-    EXPECT_FALSE(text(pair, "HostID").empty());
+    EXPECT_EQ(at(record.get(), "DevicePrivateKey"), nullptr);  // the phone's own key stays with the phone
+    EXPECT_FALSE(text(record.get(), "HostID").empty());
+    EXPECT_TRUE(data(record.get(), "EscrowBag").has_value());
 
-    plist_dict_set_item(read.get(), "PairRecordID", plist_new_string("not-a-phone"));
-    EXPECT_EQ(number(sim.request(read.get()).second.get(), "Number"), 2u);
+    auto unknown = message("ReadPairRecord");
+    plist_dict_set_item(unknown.get(), "PairRecordID", str("not-a-phone"));
+    EXPECT_EQ(number(wire.daemon(unknown.get()).second.get(), "Number"), 2u);
+    EXPECT_EQ(number(wire.daemon(message("Frobnicate").get()).second.get(), "Number"), 1u);
 
-    Plist connect = message("Connect");
-    plist_dict_set_item(connect.get(), "DeviceID", plist_new_uint(999));
-    plist_dict_set_item(connect.get(), "PortNumber", plist_new_uint(32498));  // 62078, byte-swapped
-    EXPECT_EQ(number(sim.request(connect.get()).second.get(), "Number"), 2u);
-    EXPECT_EQ(number(sim.request(message("Frobnicate").get()).second.get(), "Number"), 1u);
+    // Connect: the port arrives byte-swapped; unknown phones and closed ports are told apart.
+    EXPECT_EQ(Wire(sim_->socketPath()).connectTo(999, lockdownPort), 2u);
+    EXPECT_EQ(Wire(sim_->socketPath()).connectTo(id, 22), 3u);
+    EXPECT_EQ(Wire(sim_->socketPath()).connectTo(id, 49152), 3u);  // no service was started
+    EXPECT_EQ(Wire(sim_->socketPath()).connectTo(id, lockdownPort), 0u);
 
-    EXPECT_EQ(sim.stopAndWait(), 0);
-    EXPECT_FALSE(fs::exists(sim.socketPath()));
+    EXPECT_EQ(sim_->stopAndWait(), 0);
+    EXPECT_FALSE(fs::exists(sim_->socketPath()));
 }
 
-TEST(PhoneSim, KeepsItsPairRecordPrivateAndAcrossRestarts) {
-    gridmoor::test::ScratchDir state("phone-sim-pairing");
+TEST_F(PhoneSim, KeepsItsPairRecordPrivateAndAcrossRestarts) {
     std::string hostId;
     for (int run = 0; run < 2; ++run) {
-        RunningSimulator sim(state.path());
-        const auto list = sim.request(message("ListDevices").get()).second;
-        const std::string udid = text(plist_dict_get_item(plist_array_get_item(plist_dict_get_item(list.get(), "DeviceList"), 0), "Properties"), "SerialNumber");
-        const fs::path file = state / (udid + ".pairrecord.plist");
+        start();
         struct stat info {};
-        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        ASSERT_EQ(::stat((state_.path() / (udid() + ".pairrecord.plist")).c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u);
-        Plist read = message("ReadPairRecord");
-        plist_dict_set_item(read.get(), "PairRecordID", plist_new_string(udid.c_str()));
-        const auto record = sim.request(read.get()).second;
-        std::uint64_t length = 0;
-        const char* bytes = plist_get_data_ptr(plist_dict_get_item(record.get(), "PairRecordData"), &length);
-        plist_t pair = nullptr;
-        plist_from_memory(bytes, static_cast<std::uint32_t>(length), &pair);
-        Plist owned(pair);
-        if (run == 0) hostId = text(pair, "HostID");
-        EXPECT_EQ(text(pair, "HostID"), hostId);
+        if (run == 0) hostId = text(pairRecord().get(), "HostID");
+        EXPECT_EQ(text(pairRecord().get(), "HostID"), hostId);
+        sim_.reset();
     }
 }
 
-TEST(PhoneSim, ListsItsPhonesToTheStandardClient) {
-    if (::access("/usr/bin/idevice_id", X_OK) != 0) GTEST_SKIP() << "libimobiledevice-utils is not installed";
-    gridmoor::test::ScratchDir state("phone-sim-client");
-    RunningSimulator sim(state.path(), {"--phone", std::string(ARRANZO_SOURCE_DIR) + "/fixtures",
-                                        "--phone", std::string(ARRANZO_TEST_DATA) + "/fixture-mini"});
-    const std::string command = "USBMUXD_SOCKET_ADDRESS='UNIX:" + sim.socketPath() + "' /usr/bin/idevice_id -l 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    std::string output;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    EXPECT_EQ(::pclose(pipe), 0) << output;
-    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 2) << output;
-    EXPECT_EQ(output.rfind("00008110-", 0), 0u) << output;
+TEST_F(PhoneSim, LockdownAnswersInPlainTextAndInsideATlsSession) {
+    start();
+    auto wire = lockdown();
+    Plist type = wire->request(lockdownRequest("QueryType").get());
+    EXPECT_EQ(text(type.get(), "Request"), "QueryType");
+    EXPECT_EQ(text(type.get(), "Type"), "com.apple.mobile.lockdown");
+
+    auto getValue = [](const char* key) {
+        auto request = lockdownRequest("GetValue");
+        if (key) plist_dict_set_item(request.get(), "Key", str(key));
+        return request;
+    };
+    EXPECT_EQ(text(wire->request(getValue("DeviceName").get()).get(), "Value"), "Arranzo Demo iPhone");
+    EXPECT_EQ(text(wire->request(getValue("ProductVersion").get(), /*binary=*/true).get(), "Value"), "17.5.1");
+    const Plist all = wire->request(getValue(nullptr).get());
+    EXPECT_EQ(text(at(all.get(), "Value"), "UniqueDeviceID"), udid());
+    EXPECT_FALSE(text(at(all.get(), "Value"), "ProductType").empty());
+    EXPECT_EQ(text(wire->request(getValue("NoSuchKey").get()).get(), "Error"), "MissingValue");
+
+    auto service = lockdownRequest("StartService");
+    plist_dict_set_item(service.get(), "Service", str("com.apple.springboardservices"));
+    EXPECT_EQ(text(wire->request(service.get()).get(), "Error"), "SessionInactive");  // no session yet
+
+    EXPECT_EQ(text(startSession(*wire, "00000000-0000-0000-0000-000000000000").get(), "Error"), "InvalidHostID");
+    const Plist session = startSession(*wire);
+    EXPECT_EQ(text(session.get(), "Request"), "StartSession");
+    EXPECT_FALSE(text(session.get(), "SessionID").empty());
+    EXPECT_EQ(text(wire->request(getValue("UniqueDeviceID").get()).get(), "Value"), udid());  // over TLS
+
+    // StopSession inside TLS; after the client's close_notify the socket is plain again.
+    EXPECT_EQ(text(wire->request(lockdownRequest("StopSession").get()).get(), "Request"), "StopSession");
+    wire->endTls();
+    EXPECT_EQ(text(wire->request(lockdownRequest("QueryType").get()).get(), "Type"), "com.apple.mobile.lockdown");
+}
+
+TEST_F(PhoneSim, TlsTakesTheHostOrRootCertificateAndRefusesAStranger) {
+    start();
+    const Plist record = pairRecord();
+    const auto stranger = strangerCertificate();
+    struct Case {
+        const char* name;
+        std::string certificate, key;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"host", *data(record.get(), "HostCertificate"), *data(record.get(), "HostPrivateKey"), true},
+        {"root", *data(record.get(), "RootCertificate"), *data(record.get(), "RootPrivateKey"), true},
+        {"stranger", stranger.first, stranger.second, false},
+    };
+    for (const Case& c : cases) {
+        auto wire = lockdown();
+        auto request = lockdownRequest("StartSession");
+        plist_dict_set_item(request.get(), "HostID", str(text(record.get(), "HostID")));
+        wire->request(request.get());
+        // A refused certificate may fail the handshake or the first read after it (TLS 1.3).
+        const bool handshake = wire->startTls(c.certificate, c.key);
+        auto getValue = lockdownRequest("GetValue");
+        plist_dict_set_item(getValue.get(), "Key", str("DeviceName"));
+        const bool answered = handshake && text(wire->request(getValue.get()).get(), "Value") == "Arranzo Demo iPhone";
+        EXPECT_EQ(answered, c.accepted) << c.name;
+    }
+}
+
+class PhoneSimService : public PhoneSim, public testing::WithParamInterface<bool> {};
+
+TEST_P(PhoneSimService, ServesTheLayoutIconsAndWrites) {
+    start(GetParam() ? std::vector<std::string>{"--service-ssl"} : std::vector<std::string>{});
+    {
+        auto control = lockdown();
+        startSession(*control);
+        auto other = lockdownRequest("StartService");
+        plist_dict_set_item(other.get(), "Service", str("com.apple.afc"));
+        EXPECT_EQ(text(control->request(other.get()).get(), "Error"), "InvalidService");
+    }
+    auto service = homeScreen();
+
+    const Plist layout = iconState(*service);
+    ASSERT_NE(layout, nullptr);
+    ASSERT_EQ(plist_get_node_type(layout.get()), PLIST_ARRAY);
+    EXPECT_EQ(plist_array_get_size(layout.get()), 9u);  // the dock and 8 pages
+    EXPECT_EQ(pageBundleIds(layout.get(), 0).front(), "com.apple.mobilephone");
+    // Dates come as a phone sends them, with a fraction of a second.
+    plist_t date = at(plist_array_get_item(plist_array_get_item(layout.get(), 0), 0), "iconModDate");
+    ASSERT_NE(date, nullptr);
+    ASSERT_EQ(plist_get_node_type(date), PLIST_DATE);
+    std::int32_t seconds = 0, micros = 0;
+    plist_get_date_val(date, &seconds, &micros);
+    EXPECT_GT(seconds, 0);
+    EXPECT_NE(micros, 0);
+    auto withVersion = dict({{"command", str("getIconState")}, {"formatVersion", str("2")}});
+    const Plist again = service->request(withVersion.get());
+    EXPECT_EQ(plist_array_get_size(again.get()), 9u);
+
+    std::ifstream file(std::string(ARRANZO_SOURCE_DIR) + "/fixtures/icons/com.apple.mobilesafari.png", std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto icon = [&](const char* bundleId) {
+        return data(service->request(dict({{"command", str("getIconPNGData")}, {"bundleId", str(bundleId)}}).get()).get(), "pngData");
+    };
+    EXPECT_EQ(icon("com.apple.mobilesafari"), png);
+    EXPECT_EQ(icon("com.nytimes.crossword"), "");  // an app whose icon the phone cannot draw
+    EXPECT_EQ(icon("../icons/com.apple.mobilesafari"), "");
+
+    EXPECT_EQ(number(service->request(dict({{"command", str("getInterfaceOrientation")}}).get()).get(), "interfaceOrientation"), 1u);
+    EXPECT_NE(at(service->request(dict({{"command", str("frobnicate")}}).get()).get(), "error"), nullptr);
+
+    // A write has no answer; the next read returns what was written.
+    Plist written(plist_new_array());
+    plist_array_append_item(written.get(), plist_copy(plist_array_get_item(layout.get(), 0)));
+    plist_array_append_item(written.get(), plist_copy(plist_array_get_item(layout.get(), 2)));
+    ASSERT_TRUE(service->sendFrame(dict({{"command", str("setIconState")}, {"iconState", plist_copy(written.get())}}).get()));
+    const Plist readBack = iconState(*service);
+    EXPECT_EQ(plist_array_get_size(readBack.get()), 2u);
+    EXPECT_EQ(pageBundleIds(readBack.get(), 1), pageBundleIds(layout.get(), 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(ServiceTls, PhoneSimService, testing::Bool(),
+                         [](const auto& info) { return info.param ? "WithTls" : "Plain"; });
+
+TEST_F(PhoneSim, AnswersTheServiceInBinaryOrInXmlWhenAsked) {
+    for (const bool xml : {false, true}) {
+        start(xml ? std::vector<std::string>{"--xml-service"} : std::vector<std::string>{});
+        auto service = homeScreen();
+        ASSERT_TRUE(service->sendFrame(dict({{"command", str("getIconState")}}).get()));
+        const auto body = service->frameBody();
+        ASSERT_TRUE(body.has_value());
+        EXPECT_EQ(body->substr(0, 5), xml ? "<?xml" : "bplis");
+        service.reset();
+        sim_.reset();
+    }
+}
+
+TEST_F(PhoneSim, MisbehavesOnTheServiceAsTold) {
+    start();
+    ASSERT_EQ(sim_->command("slow 150"), "ok slow 150");
+    {
+        auto service = homeScreen();
+        const auto began = std::chrono::steady_clock::now();
+        ASSERT_NE(iconState(*service), nullptr);
+        EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(150));
+    }
+    ASSERT_EQ(sim_->command("slow 0"), "ok slow 0");
+
+    struct Case {
+        const char* command;
+        bool (*check)(Wire&);
+    };
+    const Case cases[] = {
+        {"stall", [](Wire& w) { return !w.frameLength().has_value(); }},                    // nothing comes
+        {"drop", [](Wire& w) { return w.frameLength().has_value() && !w.frameBody(); }},      // cut short, then closed
+        {"garbage", [](Wire& w) { auto b = w.frameBody(); return b && !parse(*b); }},         // not a property list
+        {"oversize", [](Wire& w) { return w.frameLength() == std::optional<std::uint32_t>(0x80000000u); }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(sim_->command(c.command), std::string("ok ") + c.command);
+        auto service = homeScreen();
+        service->setTimeout(700);
+        ASSERT_TRUE(service->sendFrame(dict({{"command", str("getIconState")}}).get()));
+        EXPECT_TRUE(c.check(*service)) << c.command;
+        ASSERT_EQ(sim_->command("heal"), "ok heal");
+    }
+    // Healed, it answers again; faults on lockdown hit the session, not only the service.
+    EXPECT_NE(iconState(*homeScreen()), nullptr);
+    ASSERT_EQ(sim_->command("garbage lockdown"), "ok garbage lockdown");
+    auto wire = lockdown();
+    ASSERT_TRUE(wire->sendFrame(lockdownRequest("QueryType").get()));
+    const auto body = wire->frameBody();
+    ASSERT_TRUE(body.has_value());
+    EXPECT_EQ(parse(*body), nullptr);
+}
+
+TEST_F(PhoneSim, LocksAndDistrustsAsTold) {
+    start();
+    struct Case {
+        const char* command;
+        const char* sessionError;   // what StartSession answers
+        bool pairRecord;            // whether the daemon still hands out the record
+    };
+    const Case cases[] = {
+        {"lock", "PasswordProtected", true},
+        {"lock device-locked", "DeviceLocked", true},
+        {"reject-host", "InvalidHostID", true},
+        {"untrust", "InvalidHostID", false},
+    };
+    const Plist record = pairRecord();  // kept from before, as a computer would keep it
+    for (const Case& c : cases) {
+        ASSERT_EQ(sim_->command(c.command), std::string("ok ") + c.command);
+        EXPECT_EQ(pairRecord() != nullptr, c.pairRecord) << c.command;
+        auto wire = lockdown();
+        auto request = lockdownRequest("StartSession");
+        plist_dict_set_item(request.get(), "HostID", str(text(record.get(), "HostID")));
+        EXPECT_EQ(text(wire->request(request.get()).get(), "Error"), c.sessionError) << c.command;
+        ASSERT_EQ(sim_->command("unlock"), "ok unlock");
+        ASSERT_EQ(sim_->command("trust"), "ok trust");
+    }
+    // Locked after the session began: the service is refused.
+    auto wire = lockdown();
+    startSession(*wire);
+    ASSERT_EQ(sim_->command("lock"), "ok lock");
+    auto service = lockdownRequest("StartService");
+    plist_dict_set_item(service.get(), "Service", str("com.apple.springboardservices"));
+    EXPECT_EQ(text(wire->request(service.get()).get(), "Error"), "PasswordProtected");
+}
+
+TEST_F(PhoneSim, UnpluggingHidesThePhoneAndClosesItsConnections) {
+    start();
+    auto service = homeScreen();
+    const std::uint64_t id = deviceId();
+    ASSERT_EQ(sim_->command("unplug"), "ok unplug");
+    EXPECT_EQ(plist_array_get_size(at(devices().get(), "DeviceList")), 0u);
+    EXPECT_EQ(iconState(*service), nullptr);  // closed under it
+    EXPECT_EQ(Wire(sim_->socketPath()).connectTo(id, lockdownPort), 2u);
+    ASSERT_EQ(sim_->command("plug"), "ok plug");
+    EXPECT_NE(iconState(*homeScreen()), nullptr);
+}
+
+TEST_F(PhoneSim, ChangesTheLayoutAfterAWriteAsTold) {
+    start({"--add-after-write", "2"});
+    auto service = homeScreen();
+    const Plist before = iconState(*service);
+    service->sendFrame(dict({{"command", str("setIconState")}, {"iconState", plist_copy(before.get())}}).get());
+    Plist after = iconState(*service);
+    ASSERT_EQ(plist_array_get_size(after.get()), 10u);  // apps back from the App Library on a new last page
+    EXPECT_EQ(pageBundleIds(after.get(), 9), (std::vector<std::string>{"com.arranzo.returned.app1", "com.arranzo.returned.app2"}));
+
+    ASSERT_EQ(sim_->command("plain-write"), "ok plain-write");
+    ASSERT_EQ(sim_->command("swap-after-write"), "ok swap-after-write");
+    service->sendFrame(dict({{"command", str("setIconState")}, {"iconState", plist_copy(before.get())}}).get());
+    after = iconState(*service);
+    ASSERT_EQ(plist_array_get_size(after.get()), 9u);
+    std::vector<std::string> expected = pageBundleIds(before.get(), 1);
+    std::swap(expected[0], expected[1]);
+    EXPECT_EQ(pageBundleIds(after.get(), 1), expected);
+}
+
+TEST_F(PhoneSim, RemembersWrittenLayoutsOnlyWithPersist) {
+    for (const bool persist : {false, true}) {
+        ScratchDir state("phone-sim-persist");
+        std::vector<std::string> flags = {"--phone", std::string(ARRANZO_TEST_DATA) + "/fixture-mini"};
+        if (persist) flags.push_back("--persist");
+        std::size_t writtenSize = 0;
+        for (int run = 0; run < 2; ++run) {
+            sim_ = std::make_unique<PhoneSimProcess>(state.path(), flags);
+            auto service = homeScreen();
+            const Plist layout = iconState(*service);
+            if (run == 0) {
+                Plist shorter(plist_copy(layout.get()));
+                plist_array_append_item(shorter.get(), plist_new_array());  // one more, empty page
+                writtenSize = plist_array_get_size(shorter.get());
+                service->sendFrame(dict({{"command", str("setIconState")}, {"iconState", shorter.release()}}).get());
+                EXPECT_EQ(plist_array_get_size(iconState(*service).get()), writtenSize);
+            } else {
+                EXPECT_EQ(plist_array_get_size(layout.get()) == writtenSize, persist) << "persist " << persist;
+            }
+            service.reset();
+            sim_.reset();
+        }
+    }
+}
+
+TEST_F(PhoneSim, AcknowledgesEveryCommand) {
+    start({"--phone", std::string(ARRANZO_SOURCE_DIR) + "/fixtures", "--phone", std::string(ARRANZO_TEST_DATA) + "/fixture-mini"});
+    EXPECT_EQ(sim_->command("phone 2"), "ok phone 2");
+    EXPECT_EQ(sim_->command("unplug"), "ok unplug");
+    EXPECT_EQ(plist_array_get_size(at(devices().get(), "DeviceList")), 1u);  // only the second went
+    EXPECT_EQ(sim_->command("phone 3").rfind("error: ", 0), 0u);
+    EXPECT_EQ(sim_->command("frobnicate").rfind("error: unknown command", 0), 0u);
+    EXPECT_EQ(sim_->command("slow fast").rfind("error: ", 0), 0u);
+    EXPECT_EQ(sim_->command("stall everywhere").rfind("error: ", 0), 0u);
+    EXPECT_EQ(sim_->command("help").rfind("commands: ", 0), 0u);
+}
+
+TEST_F(PhoneSim, WorksWithTheStandardClient) {
+    if (::access("/usr/bin/idevice_id", X_OK) != 0 || ::access("/usr/bin/ideviceinfo", X_OK) != 0) {
+        GTEST_SKIP() << "libimobiledevice-utils is not installed";
+    }
+    start({"--phone", std::string(ARRANZO_SOURCE_DIR) + "/fixtures", "--phone", std::string(ARRANZO_TEST_DATA) + "/fixture-mini"});
+    const std::string env = "USBMUXD_SOCKET_ADDRESS='" + sim_->muxAddress() + "' ";
+    const std::string list = runTool(env + "/usr/bin/idevice_id -l");
+    EXPECT_EQ(list, udid(0) + "\n" + udid(1) + "\n");
+    // A full lockdown session with TLS, for each phone.
+    EXPECT_EQ(runTool(env + "/usr/bin/ideviceinfo -k DeviceName"), "Arranzo Demo iPhone\n");
+    EXPECT_EQ(runTool(env + "/usr/bin/ideviceinfo -u " + udid(1) + " -k DeviceName"), "Arranzo Demo iPhone 2\n");
+    EXPECT_EQ(runTool(env + "/usr/bin/ideviceinfo -u " + udid(1) + " -k ProductVersion"), "16.7.8\n");
+    ASSERT_EQ(sim_->command("lock"), "ok lock");
+    EXPECT_EQ(runTool(env + "/usr/bin/ideviceinfo -k DeviceName").rfind("exit ", 0), 0u);
 }

@@ -54,8 +54,9 @@ Key rsaKey() {
     return key;
 }
 
-// A certificate for `subject`'s key, signed by `issuerKey` (itself when self-signed).
-Cert certificate(EVP_PKEY* subject, EVP_PKEY* issuerKey, X509* issuer, long serial, bool authority) {
+// A certificate for `subject`'s key, signed by `issuerKey` (itself when self-signed). Each
+// has its own name: with empty names every certificate would look self-signed to a verifier.
+Cert certificate(const char* commonName, EVP_PKEY* subject, EVP_PKEY* issuerKey, X509* issuer, long serial, bool authority) {
     Cert cert(X509_new());
     check(cert != nullptr, "making a certificate");
     X509_set_version(cert.get(), 2);
@@ -63,6 +64,8 @@ Cert certificate(EVP_PKEY* subject, EVP_PKEY* issuerKey, X509* issuer, long seri
     X509_gmtime_adj(X509_getm_notBefore(cert.get()), 0);
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), 60L * 60 * 24 * 365 * 10);
     X509_set_pubkey(cert.get(), subject);
+    X509_NAME_add_entry_by_txt(X509_get_subject_name(cert.get()), "CN", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
     X509_set_issuer_name(cert.get(), issuer ? X509_get_subject_name(issuer) : X509_get_subject_name(cert.get()));
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
@@ -149,9 +152,9 @@ PairRecord loadOrCreatePairRecord(const std::filesystem::path& stateDirectory, c
     }
 
     const Key rootKey = rsaKey(), hostKey = rsaKey(), deviceKey = rsaKey();
-    const Cert root = certificate(rootKey.get(), rootKey.get(), nullptr, 0, true);
-    const Cert host = certificate(hostKey.get(), rootKey.get(), root.get(), 1, false);
-    const Cert device = certificate(deviceKey.get(), rootKey.get(), root.get(), 2, false);
+    const Cert root = certificate("Pairing Root", rootKey.get(), rootKey.get(), nullptr, 0, true);
+    const Cert host = certificate("Pairing Host", hostKey.get(), rootKey.get(), root.get(), 1, false);
+    const Cert device = certificate("Pairing Device", deviceKey.get(), rootKey.get(), root.get(), 2, false);
     PairRecord r{pem(device.get()), pem(host.get()), pem(root.get()), pem(hostKey.get()), pem(rootKey.get()), pem(deviceKey.get()),
                  uuid(), uuid(), "", {}};
     const std::string mac = randomHex(6);

@@ -1,16 +1,23 @@
 #include "Simulator.hpp"
 
-#include <array>
-#include <iostream>
+#include <sys/socket.h>
 
-#include "Plist.hpp"
+#include <array>
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
 
 namespace phonesim {
 
 namespace {
 
 constexpr std::uint32_t headerSize = 16;
-constexpr std::uint32_t maxMessage = 1u << 20;  // the daemon's requests are small
+constexpr std::uint32_t maxDaemonMessage = 1u << 20;  // the daemon's requests are small
+constexpr std::uint32_t maxPhoneMessage = 64u << 20;  // a layout being written can be large
+constexpr std::uint16_t lockdownPort = 62078;
+const char* const homeScreenService = "com.apple.springboardservices";
 
 std::uint32_t littleEndian(const std::uint8_t* p) {
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
@@ -20,17 +27,29 @@ void putLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-Plist result(std::uint64_t number) {
-    Plist dict(plist_new_dict());
-    plist_dict_set_item(dict.get(), "MessageType", plist_new_string("Result"));
-    plist_dict_set_item(dict.get(), "Number", plist_new_uint(number));
-    return dict;
+Plist result(std::uint64_t number) { return Dict().set("MessageType", "Result").set("Number", number).release(); }
+
+bool isPlainFileName(const std::string& name) {
+    return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+std::vector<std::uint8_t> readBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {};
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string newUuid() {
+    static std::atomic<std::uint32_t> counter{0};
+    char text[40];
+    std::snprintf(text, sizeof text, "5E5510A0-0000-4000-8000-%012X", counter.fetch_add(1) + 1);
+    return text;
 }
 
 }  // namespace
 
-Simulator::Simulator(std::filesystem::path socketPath, std::vector<Phone> phones)
-    : socketPath_(std::move(socketPath)), phones_(std::move(phones)) {}
+Simulator::Simulator(std::filesystem::path socketPath, std::vector<Phone> phones, Options options)
+    : socketPath_(std::move(socketPath)), phones_(std::move(phones)), options_(std::move(options)) {}
 
 Simulator::~Simulator() { stop(); }
 
@@ -57,7 +76,8 @@ void Simulator::stop() {
         const std::lock_guard lock(mutex_);
         for (int fd : openSockets_) ::shutdown(fd, SHUT_RDWR);
     }
-    for (auto& t : connections_) t.join();
+    for (auto& c : connections_) c.thread.join();
+    connections_.clear();
     std::filesystem::remove(socketPath_, ignored);
 }
 
@@ -67,98 +87,378 @@ void Simulator::acceptLoop() {
         asio::error_code error;
         acceptor_.accept(socket, error);
         if (error) return;  // closed by stop()
+        const int fd = socket.release();
         const std::lock_guard lock(mutex_);
-        if (stopping_) return;
-        openSockets_.insert(socket.native_handle());
-        connections_.emplace_back([this, s = std::move(socket)]() mutable {
-            serve(s);
-            // Forgotten before the socket closes, so stop() never shuts a reused descriptor.
-            const std::lock_guard lock(mutex_);
-            openSockets_.erase(s.native_handle());
-        });
+        if (stopping_) {
+            ::close(fd);
+            return;
+        }
+        // Threads of connections that ended are joined here, so a long demo does not pile them up.
+        for (auto it = connections_.begin(); it != connections_.end();) {
+            if (it->done->load()) {
+                it->thread.join();
+                it = connections_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        openSockets_.insert(fd);
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        connections_.push_back({std::thread([this, fd, done] {
+                                    {
+                                        Channel channel(fd);
+                                        serve(channel);
+                                        // Forgotten before the socket closes, so nobody shuts a reused descriptor.
+                                        const std::lock_guard lock(mutex_);
+                                        openSockets_.erase(fd);
+                                        for (Phone& phone : phones_) phone.connections.erase(fd);
+                                    }
+                                    done->store(true);
+                                }),
+                                done});
     }
 }
 
-void Simulator::serve(asio::local::stream_protocol::socket& socket) {
-    // One request after another on this connection, until the client closes it.
+void Simulator::serve(Channel& channel) {
+    // One daemon request after another, until the client closes or a Connect hands the
+    // socket over to a phone.
     for (;;) {
         std::array<std::uint8_t, headerSize> header{};
-        asio::error_code error;
-        asio::read(socket, asio::buffer(header), error);
-        if (error) return;
+        if (!channel.readExact(header.data(), header.size())) return;
         const std::uint32_t length = littleEndian(header.data());
         const std::uint32_t tag = littleEndian(header.data() + 12);
-        if (length < headerSize || length > maxMessage) return;
+        if (length < headerSize || length > maxDaemonMessage) return;
         std::vector<std::uint8_t> body(length - headerSize);
-        asio::read(socket, asio::buffer(body), error);
-        if (error) return;
+        if (!channel.readExact(body.data(), body.size())) return;
 
-        bool keepOpen = true;
-        const std::vector<std::uint8_t> reply = answer(body, keepOpen);
+        const Plist message = parsePlist(body);
+        int handOver = 0;  // 1: lockdown, 2: the home-screen service
+        std::size_t phoneIndex = 0;
+        std::uint16_t port = 0;
+        const std::vector<std::uint8_t> reply = answerDaemon(message.get(), channel, handOver, phoneIndex, port);
         std::vector<std::uint8_t> frame;
         putLittleEndian(frame, static_cast<std::uint32_t>(headerSize + reply.size()));
         putLittleEndian(frame, 1);  // version
         putLittleEndian(frame, 8);  // property-list message
         putLittleEndian(frame, tag);
         frame.insert(frame.end(), reply.begin(), reply.end());
-        asio::write(socket, asio::buffer(frame), error);
-        if (error || !keepOpen) return;
+        if (!channel.writeAll(frame.data(), frame.size())) return;
+        if (handOver == 1) return serveLockdown(channel, phoneIndex);
+        if (handOver == 2) return serveHomeScreen(channel, phoneIndex);
     }
 }
 
-std::vector<std::uint8_t> Simulator::answer(const std::vector<std::uint8_t>& request, bool& keepOpen) {
-    const Plist message = parsePlist(request);
-    const std::string type = stringAt(message.get(), "MessageType").value_or("");
+std::vector<std::uint8_t> Simulator::answerDaemon(plist_t message, Channel& channel, int& handOver, std::size_t& phoneIndex,
+                                                  std::uint16_t& port) {
+    const std::string type = stringAt(message, "MessageType").value_or("");
     const std::lock_guard lock(mutex_);
 
     if (type == "ListDevices") {
-        Plist reply(plist_new_dict());
         plist_t list = plist_new_array();
         for (const Phone& phone : phones_) {
-            plist_t properties = plist_new_dict();
-            plist_dict_set_item(properties, "ConnectionSpeed", plist_new_uint(480000000));
-            plist_dict_set_item(properties, "ConnectionType", plist_new_string("USB"));
-            plist_dict_set_item(properties, "DeviceID", plist_new_uint(phone.deviceId));
-            plist_dict_set_item(properties, "LocationID", plist_new_uint(0x14100000 + phone.deviceId));
-            plist_dict_set_item(properties, "ProductID", plist_new_uint(0x12A8));
-            plist_dict_set_item(properties, "SerialNumber", plist_new_string(phone.udid.c_str()));
-            plist_t device = plist_new_dict();
-            plist_dict_set_item(device, "DeviceID", plist_new_uint(phone.deviceId));
-            plist_dict_set_item(device, "MessageType", plist_new_string("Attached"));
-            plist_dict_set_item(device, "Properties", properties);
-            plist_array_append_item(list, device);
+            if (!phone.plugged) continue;
+            Dict properties;
+            properties.set("ConnectionSpeed", std::uint64_t{480000000})
+                .set("ConnectionType", "USB")
+                .set("DeviceID", std::uint64_t{phone.deviceId})
+                .set("LocationID", std::uint64_t{0x14100000u + phone.deviceId})
+                .set("ProductID", std::uint64_t{0x12A8})
+                .set("SerialNumber", phone.udid);
+            Dict device;
+            device.set("DeviceID", std::uint64_t{phone.deviceId})
+                .set("MessageType", "Attached")
+                .set("Properties", properties.release().release());
+            plist_array_append_item(list, device.release().release());
         }
-        plist_dict_set_item(reply.get(), "DeviceList", list);
-        return toXml(reply.get());
+        return toXml(Dict().set("DeviceList", list).get());
     }
     if (type == "ReadBUID") {
-        Plist reply(plist_new_dict());
         const std::string buid = phones_.empty() ? "00000000-0000-0000-0000-000000000000" : phones_.front().pairRecord.systemBuid;
-        plist_dict_set_item(reply.get(), "BUID", plist_new_string(buid.c_str()));
-        return toXml(reply.get());
+        return toXml(Dict().set("BUID", buid).get());
     }
     if (type == "ReadPairRecord") {
-        const std::string id = stringAt(message.get(), "PairRecordID").value_or("");
+        const std::string id = stringAt(message, "PairRecordID").value_or("");
         for (const Phone& phone : phones_) {
-            if (phone.udid != id) continue;
-            const std::vector<std::uint8_t> record = phone.pairRecord.daemonXml();
-            Plist reply(plist_new_dict());
-            plist_dict_set_item(reply.get(), "PairRecordData",
-                                plist_new_data(reinterpret_cast<const char*>(record.data()), record.size()));
-            return toXml(reply.get());
+            if (phone.udid != id || phone.trust == Trust::noPairRecord) continue;
+            return toXml(Dict().setData("PairRecordData", phone.pairRecord.daemonXml()).get());
         }
         return toXml(result(2).get());
     }
     if (type == "Connect") {
-        // The phone's services (lockdown on 62078) are not served yet: every port is closed.
-        keepOpen = false;
-        const auto deviceId = integerAt(message.get(), "DeviceID");
-        for (const Phone& phone : phones_) {
-            if (deviceId && phone.deviceId == *deviceId) return toXml(result(3).get());
+        const auto deviceId = integerAt(message, "DeviceID");
+        const auto swapped = integerAt(message, "PortNumber").value_or(0);
+        // The port arrives in network byte order, held in an integer.
+        port = static_cast<std::uint16_t>((swapped & 0xFF) << 8 | (swapped >> 8 & 0xFF));
+        for (std::size_t i = 0; i < phones_.size(); ++i) {
+            Phone& phone = phones_[i];
+            if (!deviceId || phone.deviceId != *deviceId || !phone.plugged) continue;
+            if (port == lockdownPort) {
+                handOver = 1;
+            } else if (phone.servicePorts.erase(port) > 0) {
+                handOver = 2;
+            } else {
+                return toXml(result(3).get());
+            }
+            phoneIndex = i;
+            phone.connections.insert(channel.fd());
+            return toXml(result(0).get());
         }
         return toXml(result(2).get());
     }
     return toXml(result(1).get());
+}
+
+// Lockdown answers in XML; the home-screen service in binary, as a phone does, which is the
+// only form that keeps the fractions of a second in the layout's dates.
+std::vector<std::uint8_t> Simulator::encode(plist_t node, bool service) const {
+    return service && !options_.xmlService ? toBinary(node) : toXml(node);
+}
+
+bool Simulator::sendAnswer(Channel& channel, std::size_t phoneIndex, plist_t answer, bool service) {
+    Fault fault;
+    int delay;
+    {
+        const std::lock_guard lock(mutex_);
+        const Phone& phone = phones_[phoneIndex];
+        fault = service ? phone.serviceFault : phone.lockdownFault;
+        delay = phone.slowMilliseconds;
+    }
+    if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    switch (fault) {
+    case Fault::none: return writeFrame(channel, encode(answer, service));
+    case Fault::stall: return true;  // the request is taken and never answered
+    case Fault::drop: {
+        const std::vector<std::uint8_t> body = encode(answer, service);
+        std::vector<std::uint8_t> half;
+        const auto length = static_cast<std::uint32_t>(body.size());
+        for (int i = 0; i < 4; ++i) half.push_back(static_cast<std::uint8_t>(length >> (24 - 8 * i)));
+        half.insert(half.end(), body.begin(), body.begin() + static_cast<std::ptrdiff_t>(body.size() / 2));
+        channel.writeAll(half.data(), half.size());
+        return false;
+    }
+    case Fault::garbage: {
+        static const std::string junk("\0\xFFthis is not a property list\x01\x02", 33);
+        return writeFrame(channel, std::vector<std::uint8_t>(junk.begin(), junk.end()));
+    }
+    case Fault::oversize: {
+        const std::uint8_t frame[] = {0x80, 0, 0, 0, 'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+        return channel.writeAll(frame, sizeof frame);
+    }
+    }
+    return false;
+}
+
+void Simulator::serveLockdown(Channel& channel, std::size_t phoneIndex) {
+    bool session = false;
+    std::shared_ptr<TlsContext> tls;
+    {
+        const std::lock_guard lock(mutex_);
+        tls = phones_[phoneIndex].tls;
+    }
+    std::vector<std::uint8_t> body;
+    while (readFrame(channel, body, maxPhoneMessage)) {
+        const Plist request = parsePlist(body);
+        if (!request || plist_get_node_type(request.get()) != PLIST_DICT) return;  // a phone hangs up on nonsense
+        bool startTls = false, endTls = false, close = false;
+        const Plist answer = answerLockdown(request.get(), phoneIndex, session, startTls, endTls, close);
+        if (!sendAnswer(channel, phoneIndex, answer.get(), false) || close) return;
+        if (startTls && !channel.startTls(tls->get())) return;
+        if (endTls && !channel.endTls()) return;
+    }
+}
+
+Plist Simulator::answerLockdown(plist_t request, std::size_t phoneIndex, bool& session, bool& startTls, bool& endTls, bool& close) {
+    const std::string kind = stringAt(request, "Request").value_or("");
+    Dict answer;
+    answer.set("Request", kind);
+    const auto fail = [&answer](const std::string& error) {
+        answer.set("Error", error);
+        return answer.release();
+    };
+
+    const std::lock_guard lock(mutex_);
+    Phone& phone = phones_[phoneIndex];
+    const bool hostKnown = phone.trust == Trust::trusted;
+
+    if (kind == "QueryType") return answer.set("Type", "com.apple.mobile.lockdown").release();
+    if (kind == "GetValue") {
+        Dict values;
+        values.set("DeviceName", phone.name)
+            .set("ProductVersion", phone.productVersion)
+            .set("UniqueDeviceID", phone.udid)
+            .set("ProductType", phone.productType)
+            .set("BuildVersion", phone.buildVersion)
+            .set("DeviceClass", "iPhone")
+            .set("HardwareModel", "D63AP")
+            .set("CPUArchitecture", "arm64e")
+            .set("ActivationState", "Activated")
+            .set("PasswordProtected", !phone.lockError.empty())
+            .set("WiFiAddress", phone.pairRecord.wifiMacAddress);
+        if (const auto domain = stringAt(request, "Domain")) {
+            answer.set("Domain", *domain);
+            return fail("MissingValue");  // only the default domain is simulated
+        }
+        const auto key = stringAt(request, "Key");
+        if (!key) return answer.set("Value", values.release().release()).release();
+        answer.set("Key", *key);
+        plist_t value = itemAt(values.get(), key->c_str());
+        if (!value) return fail("MissingValue");
+        return answer.set("Value", plist_copy(value)).release();
+    }
+    if (kind == "ValidatePair") {
+        const auto hostId = stringAt(itemAt(request, "PairRecord"), "HostID");
+        if (!hostKnown || hostId != phone.pairRecord.hostId) return fail("InvalidHostID");
+        return answer.release();
+    }
+    if (kind == "Pair") return fail("PairingDialogResponsePending");  // nobody is there to tap Trust
+    if (kind == "StartSession") {
+        if (session) return fail("SessionActive");
+        if (!hostKnown || stringAt(request, "HostID") != phone.pairRecord.hostId) return fail("InvalidHostID");
+        if (!phone.lockError.empty()) return fail(phone.lockError);
+        session = startTls = true;
+        return answer.set("SessionID", newUuid()).set("EnableSessionSSL", true).release();
+    }
+    if (kind == "StopSession") {
+        if (!session) return fail("SessionInactive");
+        session = false;
+        endTls = true;
+        return answer.release();
+    }
+    if (kind == "StartService") {
+        if (!session) return fail("SessionInactive");
+        if (!phone.lockError.empty()) return fail(phone.lockError);
+        const std::string service = stringAt(request, "Service").value_or("");
+        answer.set("Service", service);
+        if (service != homeScreenService) return fail("InvalidService");
+        const std::uint16_t port = nextPort_;
+        nextPort_ = nextPort_ >= 65000 ? 49152 : static_cast<std::uint16_t>(nextPort_ + 1);
+        phone.servicePorts.insert(port);
+        return answer.set("Port", std::uint64_t{port}).set("EnableServiceSSL", options_.serviceSsl).release();
+    }
+    if (kind == "Goodbye") {
+        close = true;
+        return answer.set("Result", "Success").release();
+    }
+    return fail("InvalidRequest");
+}
+
+void Simulator::serveHomeScreen(Channel& channel, std::size_t phoneIndex) {
+    std::shared_ptr<TlsContext> tls;
+    std::filesystem::path icons;
+    {
+        const std::lock_guard lock(mutex_);
+        tls = phones_[phoneIndex].tls;
+        icons = phones_[phoneIndex].fixture / "icons";
+    }
+    if (options_.serviceSsl && !channel.startTls(tls->get())) return;
+    std::vector<std::uint8_t> body;
+    while (readFrame(channel, body, maxPhoneMessage)) {
+        const Plist request = parsePlist(body);
+        if (!request || plist_get_node_type(request.get()) != PLIST_DICT) return;
+        const std::string command = stringAt(request.get(), "command").value_or("");
+        Plist answer;
+        if (command == "getIconState") {
+            const std::lock_guard lock(mutex_);
+            answer.reset(plist_copy(phones_[phoneIndex].layout.get()));
+        } else if (command == "getIconPNGData") {
+            const std::string bundleId = stringAt(request.get(), "bundleId").value_or("");
+            // An app without an icon file gets empty data, as the phone does for one it cannot draw.
+            const std::vector<std::uint8_t> png = isPlainFileName(bundleId) ? readBytes(icons / (bundleId + ".png"))
+                                                                            : std::vector<std::uint8_t>{};
+            answer = Dict().setData("pngData", png).release();
+        } else if (command == "setIconState") {
+            plist_t state = itemAt(request.get(), "iconState");
+            if (state && plist_get_node_type(state) == PLIST_ARRAY) {
+                const std::lock_guard lock(mutex_);
+                Phone& phone = phones_[phoneIndex];
+                phone.layout.reset(plist_copy(state));
+                changeAfterWrite(phone);
+                if (options_.persist) {
+                    try {
+                        persistLayout(persistedLayoutPath(options_.stateDirectory, phone.udid), phone.layout.get());
+                    } catch (const std::exception& e) {
+                        std::cerr << "arranzo-phone-sim: " << e.what() << std::endl;  // the phone itself still has it
+                    }
+                }
+            }
+            continue;  // the phone never answers a write
+        } else if (command == "getInterfaceOrientation") {
+            answer = Dict().set("interfaceOrientation", std::uint64_t{1}).release();
+        } else {
+            answer = Dict().set("error", "unknown command").release();
+        }
+        if (!sendAnswer(channel, phoneIndex, answer.get(), true)) return;
+    }
+}
+
+void Simulator::unplug(Phone& phone) {
+    phone.plugged = false;
+    phone.servicePorts.clear();
+    for (int fd : phone.connections) ::shutdown(fd, SHUT_RDWR);
+}
+
+std::string Simulator::command(const std::string& line) {
+    std::istringstream words(line);
+    std::string verb, argument, extra;
+    words >> verb >> argument >> extra;
+    if (verb.empty()) return "";
+    const auto ok = [&line] { return "ok " + line; };
+    const auto error = [](const std::string& why) { return "error: " + why; };
+    if (!extra.empty()) return error("too many words: " + line);
+
+    const std::lock_guard lock(mutex_);
+    if (verb == "help") {
+        return "commands: phone N | unplug | plug | lock [device-locked] | unlock | untrust | reject-host | trust"
+               " | stall|drop|garbage|oversize [service|lockdown] | slow MS | heal"
+               " | add-after-write N | swap-after-write | plain-write";
+    }
+    if (verb == "phone") {
+        const std::size_t n = std::strtoul(argument.c_str(), nullptr, 10);
+        if (n < 1 || n > phones_.size()) return error("no phone " + argument);
+        selected_ = n - 1;
+        return ok();
+    }
+    Phone& phone = phones_[selected_];
+    const bool bare = argument.empty();
+    if (verb == "unplug" && bare) {
+        unplug(phone);
+    } else if (verb == "plug" && bare) {
+        phone.plugged = true;
+    } else if (verb == "lock" && (bare || argument == "device-locked")) {
+        phone.lockError = bare ? "PasswordProtected" : "DeviceLocked";
+    } else if (verb == "unlock" && bare) {
+        phone.lockError.clear();
+    } else if (verb == "untrust" && bare) {
+        phone.trust = Trust::noPairRecord;
+    } else if (verb == "reject-host" && bare) {
+        phone.trust = Trust::hostRejected;
+    } else if (verb == "trust" && bare) {
+        phone.trust = Trust::trusted;
+    } else if (verb == "stall" || verb == "drop" || verb == "garbage" || verb == "oversize") {
+        const Fault fault = verb == "stall" ? Fault::stall : verb == "drop" ? Fault::drop : verb == "garbage" ? Fault::garbage : Fault::oversize;
+        if (bare || argument == "service") {
+            phone.serviceFault = fault;
+        } else if (argument == "lockdown") {
+            phone.lockdownFault = fault;
+        } else {
+            return error("say service or lockdown: " + line);
+        }
+    } else if (verb == "slow" && !bare && argument.find_first_not_of("0123456789") == std::string::npos && argument.size() < 7) {
+        phone.slowMilliseconds = std::stoi(argument);
+    } else if (verb == "heal" && bare) {
+        phone.serviceFault = phone.lockdownFault = Fault::none;
+        phone.slowMilliseconds = 0;
+    } else if (verb == "add-after-write" && !bare && argument.find_first_not_of("0123456789") == std::string::npos && argument.size() < 4) {
+        phone.addAfterWrite = std::stoi(argument);
+    } else if (verb == "swap-after-write" && bare) {
+        phone.swapAfterWrite = true;
+    } else if (verb == "plain-write" && bare) {
+        phone.addAfterWrite = 0;
+        phone.swapAfterWrite = false;
+    } else {
+        return error("unknown command: " + line + " (try help)");
+    }
+    return ok();
 }
 
 }  // namespace phonesim

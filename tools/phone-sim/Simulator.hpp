@@ -1,52 +1,74 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <set>
 #include <thread>
 #include <vector>
 
 #include <asio.hpp>
 
-#include "Pairing.hpp"
+#include "Channel.hpp"
+#include "Phone.hpp"
 
 namespace phonesim {
 
-/// One simulated phone, served from a fixture directory.
-struct Phone {
-    std::string udid;
-    std::uint32_t deviceId = 0;
-    std::string name;
-    std::string productVersion;
-    std::filesystem::path fixture;
-    PairRecord pairRecord;
+struct Options {
+    std::filesystem::path stateDirectory;
+    bool serviceSsl = false;     // the home-screen service asks for TLS
+    bool xmlService = false;     // the home-screen service answers in XML (dates lose their fraction)
+    bool persist = false;        // written layouts survive a restart
 };
 
-/// The USB multiplexing daemon of the phones: a UNIX socket speaking the daemon's protocol
-/// (16-byte header of little-endian words, then an XML property list).
+/// The USB multiplexing daemon and the phones behind it: a UNIX socket speaking the daemon's
+/// protocol (16-byte header of little-endian words, then an XML property list); a connection
+/// that asks for a phone's port becomes that phone's lockdown or home-screen service.
 class Simulator {
 public:
-    Simulator(std::filesystem::path socketPath, std::vector<Phone> phones);
+    Simulator(std::filesystem::path socketPath, std::vector<Phone> phones, Options options);
     ~Simulator();
 
     /// Starts listening; returns once the socket accepts connections.
     void start();
     void stop();
 
+    /// Carries out one command line (see `help`) and returns the line that acknowledges it.
+    std::string command(const std::string& line);
+
 private:
+    struct Connection {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+
     void acceptLoop();
-    void serve(asio::local::stream_protocol::socket& socket);
-    std::vector<std::uint8_t> answer(const std::vector<std::uint8_t>& request, bool& keepOpen);
+    void serve(Channel& channel);
+    std::vector<std::uint8_t> answerDaemon(plist_t message, Channel& channel, int& handOver, std::size_t& phoneIndex,
+                                           std::uint16_t& port);
+    void serveLockdown(Channel& channel, std::size_t phoneIndex);
+    void serveHomeScreen(Channel& channel, std::size_t phoneIndex);
+    Plist answerLockdown(plist_t request, std::size_t phoneIndex, bool& session, bool& startTls, bool& endTls, bool& close);
+
+    /// Sends one answer as the phone would, faults and delay included; false when the
+    /// connection is to end.
+    bool sendAnswer(Channel& channel, std::size_t phoneIndex, plist_t answer, bool service);
+    std::vector<std::uint8_t> encode(plist_t node, bool service) const;
+    void unplug(Phone& phone);
 
     std::filesystem::path socketPath_;
     std::vector<Phone> phones_;
+    Options options_;
     std::mutex mutex_;
+    std::size_t selected_ = 0;       // the phone that commands act on
+    std::uint16_t nextPort_ = 49152;
     asio::io_context io_;
     asio::local::stream_protocol::acceptor acceptor_{io_};
     std::thread acceptThread_;
-    std::vector<std::thread> connections_;
+    std::list<Connection> connections_;
     std::set<int> openSockets_;  // connections being served, to wake on stop
     bool stopping_ = false;
 };

@@ -1,6 +1,6 @@
 // arranzo-phone-sim: a USB multiplexing daemon with simulated iPhones behind it, for the
-// tests and the demo. It prints the value for USBMUXD_SOCKET_ADDRESS when ready and runs
-// until standard input closes or it is signalled.
+// tests and the demo. It prints the value for USBMUXD_SOCKET_ADDRESS when ready, runs until
+// standard input closes or it is signalled, and takes commands on standard input (`help`).
 
 #include <openssl/sha.h>
 
@@ -28,40 +28,98 @@ std::string udidFor(const std::filesystem::path& fixture, std::size_t index) {
     return "00008110-" + tail;
 }
 
+// Each further phone is another model on another iOS, so that clients cannot mix them up.
+struct Model {
+    const char* productType;
+    const char* productVersion;
+    const char* buildVersion;
+};
+constexpr Model models[] = {
+    {"iPhone14,2", "17.5.1", "21F90"},
+    {"iPhone12,1", "16.7.8", "20H343"},
+    {"iPhone16,1", "18.1", "22B83"},
+};
+
 volatile std::sig_atomic_t signalled = 0;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app("arranzo-phone-sim — a USB multiplexing daemon with simulated iPhones behind it", "arranzo-phone-sim");
+    CLI::App app("arranzo-phone-sim — a USB multiplexing daemon with simulated iPhones behind it.\n"
+                 "Commands on standard input change the phones while it runs; type help.",
+                 "arranzo-phone-sim");
     std::string socketPath, state;
-    std::vector<std::string> fixtures;
+    std::vector<std::string> fixtures, startCommands;
+    phonesim::Options options;
     app.add_option("--socket", socketPath, "UNIX socket to listen on")->required();
     app.add_option("--state", state, "Folder for pair records and other state")->required();
     app.add_option("--phone", fixtures, "Fixture directory of a phone (repeatable; default: the demo phone)");
+    app.add_flag("--service-ssl", options.serviceSsl, "The home-screen service asks for TLS");
+    app.add_flag("--xml-service", options.xmlService, "The home-screen service answers in XML instead of binary");
+    app.add_flag("--persist", options.persist, "Keep written layouts in the state folder across restarts");
+    // Faults at start are the same commands as on standard input, given to every phone.
+    const auto startWith = [&](const char* flag, const char* command, const char* help) {
+        app.add_flag_callback(flag, [&startCommands, command] { startCommands.emplace_back(command); }, help);
+    };
+    startWith("--unplugged", "unplug", "Start with the phones unplugged");
+    startWith("--locked", "lock", "Locked: sessions and services refused with PasswordProtected");
+    startWith("--device-locked", "lock device-locked", "Locked, answering DeviceLocked");
+    startWith("--untrusted", "untrust", "No pair record for the phones");
+    startWith("--reject-host", "reject-host", "The phones answer InvalidHostID to the pair record");
+    startWith("--swap-after-write", "swap-after-write", "Swap two apps after each write");
+    std::vector<std::string> faults;
+    app.add_option("--fault", faults, "stall, drop, garbage or oversize, optionally :lockdown (default :service)");
+    std::string slow, addAfterWrite;
+    app.add_option("--slow", slow, "Delay in milliseconds before every answer");
+    app.add_option("--add-after-write", addAfterWrite, "Apps the phone brings back on a new last page after each write");
     CLI11_PARSE(app, argc, argv);
     if (fixtures.empty()) fixtures.push_back(ARRANZO_FIXTURES_DIR);
+    for (const std::string& fault : faults) {
+        const auto colon = fault.find(':');
+        startCommands.push_back(colon == std::string::npos ? fault : fault.substr(0, colon) + " " + fault.substr(colon + 1));
+    }
+    if (!slow.empty()) startCommands.push_back("slow " + slow);
+    if (!addAfterWrite.empty()) startCommands.push_back("add-after-write " + addAfterWrite);
+    options.stateDirectory = state;
 
+    std::signal(SIGPIPE, SIG_IGN);  // a client that hangs up must not end the simulator
     std::vector<phonesim::Phone> phones;
     try {
+        std::filesystem::create_directories(state);
         for (std::size_t i = 0; i < fixtures.size(); ++i) {
             phonesim::Phone phone;
+            const Model& model = models[i % std::size(models)];
             phone.udid = udidFor(fixtures[i], i);
             phone.deviceId = static_cast<std::uint32_t>(i + 1);
-            phone.name = phones.empty() ? "Arranzo Demo iPhone" : "Arranzo Demo iPhone " + std::to_string(i + 1);
-            phone.productVersion = "17.5.1";
+            phone.name = i == 0 ? "Arranzo Demo iPhone" : "Arranzo Demo iPhone " + std::to_string(i + 1);
+            phone.productType = model.productType;
+            phone.productVersion = model.productVersion;
+            phone.buildVersion = model.buildVersion;
             phone.fixture = fixtures[i];
             phone.pairRecord = phonesim::loadOrCreatePairRecord(state, phone.udid);
+            phone.tls = std::make_shared<phonesim::TlsContext>(phone.pairRecord);
+            if (options.persist) phone.layout = phonesim::loadPersistedLayout(phonesim::persistedLayoutPath(state, phone.udid));
+            if (!phone.layout) phone.layout = phonesim::fixtureLayout(phone.fixture);
             phones.push_back(std::move(phone));
         }
-        phonesim::Simulator simulator(socketPath, std::move(phones));
+        const std::size_t count = phones.size();
+        phonesim::Simulator simulator(socketPath, std::move(phones), options);
+        for (std::size_t i = 1; i <= count; ++i) {
+            simulator.command("phone " + std::to_string(i));
+            for (const std::string& command : startCommands) {
+                const std::string ack = simulator.command(command);
+                if (ack.rfind("ok", 0) != 0) throw std::runtime_error(ack);
+            }
+        }
+        simulator.command("phone 1");
         simulator.start();
         std::signal(SIGINT, [](int) { signalled = 1; });
         std::signal(SIGTERM, [](int) { signalled = 1; });
         std::cout << "UNIX:" << socketPath << std::endl;
         std::string line;
         while (!signalled && std::getline(std::cin, line)) {
-            std::cout << "unknown command: " << line << std::endl;
+            const std::string ack = simulator.command(line);
+            if (!ack.empty()) std::cout << ack << std::endl;
         }
         simulator.stop();
     } catch (const std::exception& e) {

@@ -1,0 +1,147 @@
+#include "Phone.hpp"
+
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+namespace phonesim {
+
+namespace {
+
+constexpr std::int64_t unixTo2001 = 978307200;
+
+// "2026-11-14T08:35:38Z" → seconds since 2001; nothing when the text is not such a date.
+std::optional<std::int64_t> isoSeconds(const std::string& text) {
+    std::tm tm{};
+    char zulu = 0;
+    int consumed = 0;
+    if (text.size() != 20 ||
+        std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%n", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour, &tm.tm_min,
+                    &tm.tm_sec, &zulu, &consumed) != 7 ||
+        zulu != 'Z' || consumed != 20) {
+        return std::nullopt;
+    }
+    tm.tm_year -= 1900;
+    tm.tm_mon -= 1;
+    return static_cast<std::int64_t>(timegm(&tm)) - unixTo2001;
+}
+
+plist_t fromJson(const nlohmann::json& value) {
+    switch (value.type()) {
+    case nlohmann::json::value_t::object: {
+        plist_t dict = plist_new_dict();
+        for (const auto& [key, item] : value.items()) {
+            if (!item.is_null()) plist_dict_set_item(dict, key.c_str(), fromJson(item));
+        }
+        return dict;
+    }
+    case nlohmann::json::value_t::array: {
+        plist_t array = plist_new_array();
+        for (const auto& item : value) plist_array_append_item(array, fromJson(item));
+        return array;
+    }
+    case nlohmann::json::value_t::string: {
+        const auto& text = value.get_ref<const std::string&>();
+        if (const auto seconds = isoSeconds(text)) {
+            // A phone's dates carry microseconds; a stable, never-zero fraction per date.
+            const auto micros = static_cast<std::int32_t>(std::hash<std::string>{}(text) % 999999 + 1);
+            return plist_new_date(static_cast<std::int32_t>(*seconds), micros);
+        }
+        return plist_new_string(text.c_str());
+    }
+    case nlohmann::json::value_t::boolean: return plist_new_bool(value.get<bool>() ? 1 : 0);
+    case nlohmann::json::value_t::number_integer: return plist_new_uint(static_cast<std::uint64_t>(value.get<std::int64_t>()));
+    case nlohmann::json::value_t::number_unsigned: return plist_new_uint(value.get<std::uint64_t>());
+    case nlohmann::json::value_t::number_float: return plist_new_real(value.get<double>());
+    default: return plist_new_string("");
+    }
+}
+
+bool isApp(plist_t item) {
+    return plist_get_node_type(item) == PLIST_DICT && itemAt(item, "bundleIdentifier") && !itemAt(item, "iconLists");
+}
+
+}  // namespace
+
+Plist fixtureLayout(const std::filesystem::path& fixture) {
+    std::ifstream in(fixture / "current_raw.json");
+    if (!in) throw std::runtime_error("cannot read " + (fixture / "current_raw.json").string());
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error((fixture / "current_raw.json").string() + ": " + e.what());
+    }
+    if (!json.is_array()) throw std::runtime_error((fixture / "current_raw.json").string() + ": not a list of pages");
+    return Plist(fromJson(json));
+}
+
+void changeAfterWrite(Phone& phone) {
+    plist_t layout = phone.layout.get();
+    if (!layout || plist_get_node_type(layout) != PLIST_ARRAY) return;
+    if (phone.swapAfterWrite) {
+        // The first two apps on the pages (the dock, item 0, stays as it is) trade places.
+        std::vector<std::pair<plist_t, std::uint32_t>> apps;  // (page, index)
+        for (std::uint32_t p = 1; p < plist_array_get_size(layout) && apps.size() < 2; ++p) {
+            plist_t page = plist_array_get_item(layout, p);
+            if (plist_get_node_type(page) != PLIST_ARRAY) continue;
+            for (std::uint32_t i = 0; i < plist_array_get_size(page) && apps.size() < 2; ++i) {
+                if (isApp(plist_array_get_item(page, i))) apps.emplace_back(page, i);
+            }
+        }
+        if (apps.size() == 2) {
+            plist_t first = plist_copy(plist_array_get_item(apps[0].first, apps[0].second));
+            plist_t second = plist_copy(plist_array_get_item(apps[1].first, apps[1].second));
+            plist_array_set_item(apps[0].first, second, apps[0].second);
+            plist_array_set_item(apps[1].first, first, apps[1].second);
+        }
+    }
+    if (phone.addAfterWrite > 0) {
+        plist_t page = plist_new_array();
+        const auto now = static_cast<std::int32_t>(std::time(nullptr) - unixTo2001);
+        for (int i = 0; i < phone.addAfterWrite; ++i) {
+            const std::string n = std::to_string(++phone.returnedApps);
+            const std::string bundleId = "com.arranzo.returned.app" + n;
+            Dict app;
+            app.set("bundleIdentifier", bundleId)
+                .set("displayName", "Returned App " + n)
+                .set("displayIdentifier", bundleId)
+                .set("bundleVersion", "1.0")
+                .set("iconModDate", plist_new_date(now, 250000));
+            plist_array_append_item(page, app.release().release());
+        }
+        plist_array_append_item(layout, page);
+    }
+}
+
+std::filesystem::path persistedLayoutPath(const std::filesystem::path& stateDirectory, const std::string& udid) {
+    return stateDirectory / (udid + ".layout.plist");
+}
+
+Plist loadPersistedLayout(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return nullptr;
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string s = text.str();
+    Plist layout = parsePlist(std::vector<std::uint8_t>(s.begin(), s.end()));
+    if (!layout) throw std::runtime_error("unreadable stored layout " + file.string());
+    return layout;
+}
+
+void persistLayout(const std::filesystem::path& file, plist_t layout) {
+    const std::vector<std::uint8_t> bytes = toBinary(layout);
+    const std::filesystem::path temporary = file.string() + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out) throw std::runtime_error("cannot write " + temporary.string());
+    }
+    std::filesystem::rename(temporary, file);
+}
+
+}  // namespace phonesim

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Channel.hpp"
+#include "Pairing.hpp"
+#include "Plist.hpp"
+
+namespace phonesim {
+
+/// How the phone treats the computer's pairing.
+enum class Trust {
+    trusted,
+    noPairRecord,  // never trusted: the daemon has no record for it
+    hostRejected,  // a record exists, but the phone answers "InvalidHostID"
+};
+
+/// What a real phone does wrong, on one kind of connection.
+enum class Fault {
+    none,
+    stall,     // accepts a request and never answers
+    drop,      // closes in the middle of an answer
+    garbage,   // answers with a frame that is not a property list
+    oversize,  // answers with a length prefix of 2 GiB
+};
+
+/// One simulated phone, served from a fixture directory. Everything below `identity` is
+/// guarded by the simulator's lock.
+struct Phone {
+    // identity
+    std::string udid;
+    std::uint32_t deviceId = 0;
+    std::string name, productVersion, productType, buildVersion;
+    std::filesystem::path fixture;
+    PairRecord pairRecord;
+    std::shared_ptr<TlsContext> tls;
+
+    // state
+    bool plugged = true;
+    Trust trust = Trust::trusted;
+    std::string lockError;  // "" when unlocked; else "PasswordProtected" or "DeviceLocked"
+    Fault lockdownFault = Fault::none, serviceFault = Fault::none;
+    int slowMilliseconds = 0;
+    int addAfterWrite = 0;  // apps the phone brings back after a write, on a new last page
+    bool swapAfterWrite = false;
+    int returnedApps = 0;   // how many apps it brought back so far, for fresh bundle ids
+    Plist layout;
+    std::set<int> connections;                  // sockets piped to this phone
+    std::set<std::uint16_t> servicePorts;       // started services waiting for their connection
+};
+
+/// The Home Screen of a fixture directory, as the phone sends it: `current_raw.json` turned
+/// into a property list, its ISO dates into dates with a fraction of a second.
+Plist fixtureLayout(const std::filesystem::path& fixture);
+
+/// What the phone does to a layout it was given, according to its after-write settings.
+void changeAfterWrite(Phone& phone);
+
+/// The stored copy of the phone's written layout, kept across restarts with --persist.
+std::filesystem::path persistedLayoutPath(const std::filesystem::path& stateDirectory, const std::string& udid);
+Plist loadPersistedLayout(const std::filesystem::path& file);
+void persistLayout(const std::filesystem::path& file, plist_t layout);
+
+}  // namespace phonesim
