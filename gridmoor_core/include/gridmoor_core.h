@@ -1,0 +1,68 @@
+/* gridmoor_core: the part of Arranzo that talks to the phone, behind a flat C interface.
+ *
+ * Every function that can fail returns a status code and records a text describing the
+ * failure in a per-thread slot (gm_last_error_message). Memory the library hands out is
+ * released only through the matching gm_ free function. One handle must not be used by two
+ * calls at the same time; different handles may. Phone operations block the calling thread
+ * for up to 30 seconds each. */
+#ifndef GRIDMOOR_CORE_H
+#define GRIDMOOR_CORE_H
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+    GM_OK = 0,
+    GM_ERR_INVALID_ARGUMENT = -1, /* a required pointer is null, or a text is not UTF-8 */
+    GM_ERR_OTHER = -2,            /* any other device-services error */
+    GM_ERR_NOT_FOUND = -3,        /* no attached phone with that udid */
+    GM_ERR_NOT_PAIRED = -4,       /* no pairing record, or the phone rejects it */
+    GM_ERR_LOCKED = -5,           /* the phone is locked */
+    GM_ERR_TIMEOUT = -6,          /* 30 seconds elapsed */
+    GM_ERR_PLIST = -7             /* a property list could not be read or written */
+};
+
+/* One opened phone; opaque. */
+typedef struct GmDevice GmDevice;
+
+/* One attachment the USB multiplexing daemon reports. */
+typedef struct GmDeviceInfo {
+    char* udid;         /* owned by the array; never null */
+    uint32_t device_id; /* the daemon's attachment id */
+    bool is_usb;        /* attached by USB (not by network) */
+} GmDeviceInfo;
+
+int32_t gm_list_devices(GmDeviceInfo** out, size_t* out_count);
+void gm_device_infos_free(GmDeviceInfo* infos, size_t count);
+
+int32_t gm_device_open(const char* udid, GmDevice** out);
+void gm_device_close(GmDevice* device);
+
+/* New texts, to be freed with gm_string_free; null for a null handle. */
+char* gm_device_name(const GmDevice* device);
+char* gm_device_product_version(const GmDevice* device);
+
+/* The Home Screen layout as a binary property list, to be freed with gm_bytes_free. */
+int32_t gm_device_get_icon_state(GmDevice* device, const char* format_version, uint8_t** out, size_t* out_len);
+/* Writes a layout given as a binary or XML property list; the bytes are only read. */
+int32_t gm_device_set_icon_state(GmDevice* device, const uint8_t* plist, size_t len, const char* format_version);
+/* The PNG of an app's icon, to be freed with gm_bytes_free. */
+int32_t gm_device_get_icon_png(GmDevice* device, const char* bundle_id, uint8_t** out, size_t* out_len);
+
+void gm_bytes_free(uint8_t* bytes, size_t len);
+void gm_string_free(char* text);
+
+/* The calling thread's last failure, or null when none was recorded on it. Owned by the
+ * library; valid until the next failure on the same thread. */
+const char* gm_last_error_message(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* GRIDMOOR_CORE_H */

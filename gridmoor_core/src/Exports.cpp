@@ -1,0 +1,196 @@
+// The flat C interface over the device operations: argument checks, status codes, the
+// per-thread last-error text, and memory that only the library allocates and frees.
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "device/Device.hpp"
+#include "gridmoor_core.h"
+
+struct GmDevice {
+    std::unique_ptr<gridmoor::core::Device> device;
+};
+
+namespace {
+
+using gridmoor::core::CoreError;
+
+thread_local std::optional<std::string> lastError;
+
+std::int32_t fail(std::int32_t code, std::string_view text) {
+    // A text holding a NUL could not be read back whole; it is stored empty instead.
+    lastError = text.find('\0') == std::string_view::npos ? std::string(text) : std::string();
+    return code;
+}
+
+bool isUtf8(const char* text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        int extra;
+        std::uint32_t point;
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        } else if ((*p & 0xE0) == 0xC0) {
+            extra = 1, point = *p & 0x1F;
+        } else if ((*p & 0xF0) == 0xE0) {
+            extra = 2, point = *p & 0x0F;
+        } else if ((*p & 0xF8) == 0xF0) {
+            extra = 3, point = *p & 0x07;
+        } else {
+            return false;
+        }
+        for (int i = 1; i <= extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return false;
+            point = point << 6 | (p[i] & 0x3F);
+        }
+        static constexpr std::uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
+        if (point < smallest[extra] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
+        p += extra + 1;
+    }
+    return true;
+}
+
+// Runs an operation; every exception becomes a code and the thread's last-error text.
+template <typename Body>
+std::int32_t guarded(Body&& body) {
+    try {
+        body();
+        return GM_OK;
+    } catch (const CoreError& e) {
+        return fail(e.code(), e.text());
+    } catch (const std::bad_alloc&) {
+        return fail(GM_ERR_OTHER, "out of memory");
+    } catch (const std::exception& e) {
+        return fail(GM_ERR_OTHER, e.what());
+    } catch (...) {
+        return fail(GM_ERR_OTHER, "unknown failure");
+    }
+}
+
+char* copyText(const std::string& text) {
+    const std::size_t length = text.find('\0') == std::string::npos ? text.size() : 0;
+    char* copy = static_cast<char*>(std::malloc(length + 1));
+    if (!copy) return nullptr;
+    std::memcpy(copy, text.data(), length);
+    copy[length] = '\0';
+    return copy;
+}
+
+// The caller's buffer: malloc'd, exactly `bytes.size()` long; nothing for zero bytes.
+std::int32_t handOut(const gridmoor::core::Bytes& bytes, std::uint8_t** out, std::size_t* outLen) {
+    std::uint8_t* buffer = nullptr;
+    if (!bytes.empty()) {
+        buffer = static_cast<std::uint8_t*>(std::malloc(bytes.size()));
+        if (!buffer) return fail(GM_ERR_OTHER, "out of memory");
+        std::memcpy(buffer, bytes.data(), bytes.size());
+    }
+    *out = buffer;
+    *outLen = bytes.size();
+    return GM_OK;
+}
+
+std::optional<std::string> optionalText(const char* text) {
+    if (!text || !isUtf8(text)) return std::nullopt;
+    return std::string(text);
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t gm_list_devices(GmDeviceInfo** out, size_t* out_count) {
+    if (!out || !out_count) return fail(GM_ERR_INVALID_ARGUMENT, "out/count is null");
+    std::vector<gridmoor::core::DeviceEntry> entries;
+    const std::int32_t code = guarded([&] { entries = gridmoor::core::listDevices(); });
+    if (code != GM_OK) return code;
+    if (entries.empty()) {
+        *out = nullptr;
+        *out_count = 0;
+        return GM_OK;
+    }
+    auto* infos = static_cast<GmDeviceInfo*>(std::calloc(entries.size(), sizeof(GmDeviceInfo)));
+    if (!infos) return fail(GM_ERR_OTHER, "out of memory");
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        infos[i].udid = copyText(entries[i].udid);
+        infos[i].device_id = entries[i].deviceId;
+        infos[i].is_usb = entries[i].isUsb();
+        if (!infos[i].udid) {
+            gm_device_infos_free(infos, i);
+            return fail(GM_ERR_OTHER, "out of memory");
+        }
+    }
+    *out = infos;
+    *out_count = entries.size();
+    return GM_OK;
+}
+
+void gm_device_infos_free(GmDeviceInfo* infos, size_t count) {
+    if (!infos || count == 0) return;
+    for (size_t i = 0; i < count; ++i) std::free(infos[i].udid);
+    std::free(infos);
+}
+
+int32_t gm_device_open(const char* udid, GmDevice** out) {
+    if (!out) return fail(GM_ERR_INVALID_ARGUMENT, "out is null");
+    if (!udid || !isUtf8(udid)) return fail(GM_ERR_INVALID_ARGUMENT, "udid is null or not utf-8");
+    std::unique_ptr<gridmoor::core::Device> device;
+    const std::int32_t code = guarded([&] { device = gridmoor::core::Device::open(udid); });
+    if (code != GM_OK) return code;
+    auto* handle = new (std::nothrow) GmDevice{std::move(device)};
+    if (!handle) return fail(GM_ERR_OTHER, "out of memory");
+    *out = handle;
+    return GM_OK;
+}
+
+void gm_device_close(GmDevice* device) { delete device; }
+
+char* gm_device_name(const GmDevice* device) { return device ? copyText(device->device->name()) : nullptr; }
+
+char* gm_device_product_version(const GmDevice* device) {
+    return device ? copyText(device->device->productVersion()) : nullptr;
+}
+
+int32_t gm_device_get_icon_state(GmDevice* device, const char* format_version, uint8_t** out, size_t* out_len) {
+    if (!device) return fail(GM_ERR_INVALID_ARGUMENT, "device is null");
+    if (!out || !out_len) return fail(GM_ERR_INVALID_ARGUMENT, "out/len is null");
+    gridmoor::core::Bytes bytes;
+    const std::int32_t code = guarded([&] {
+        const auto state = device->device->getIconState(optionalText(format_version));
+        bytes = gridmoor::core::plist_bytes::encode(state.get());
+    });
+    return code != GM_OK ? code : handOut(bytes, out, out_len);
+}
+
+int32_t gm_device_set_icon_state(GmDevice* device, const uint8_t* plist, size_t len, const char* format_version) {
+    if (!device) return fail(GM_ERR_INVALID_ARGUMENT, "device is null");
+    if (!plist) return fail(GM_ERR_INVALID_ARGUMENT, "plist is null");
+    return guarded([&] {
+        // Read before anything is sent: bytes that are no property list never reach the phone.
+        const auto state = gridmoor::core::plist_bytes::decode(plist, len);
+        device->device->setIconState(state.get(), optionalText(format_version));
+    });
+}
+
+int32_t gm_device_get_icon_png(GmDevice* device, const char* bundle_id, uint8_t** out, size_t* out_len) {
+    if (!device) return fail(GM_ERR_INVALID_ARGUMENT, "device is null");
+    if (!out || !out_len) return fail(GM_ERR_INVALID_ARGUMENT, "out/len is null");
+    if (!bundle_id || !isUtf8(bundle_id)) return fail(GM_ERR_INVALID_ARGUMENT, "bundle_id is null or not utf-8");
+    gridmoor::core::Bytes bytes;
+    const std::int32_t code = guarded([&] { bytes = device->device->getIconPng(bundle_id); });
+    return code != GM_OK ? code : handOut(bytes, out, out_len);
+}
+
+void gm_bytes_free(uint8_t* bytes, size_t len) {
+    if (bytes && len > 0) std::free(bytes);
+}
+
+void gm_string_free(char* text) { std::free(text); }
+
+const char* gm_last_error_message(void) { return lastError ? lastError->c_str() : nullptr; }
+
+}  // extern "C"

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <asio.hpp>
+#include <asio/ssl.hpp>
+
+#include "device/PlistBytes.hpp"
+#include "runtime/Runtime.hpp"
+
+namespace gridmoor::core {
+
+/// Frames above this size are refused before anything is allocated for them.
+inline constexpr std::uint32_t maxFrameSize = 64u << 20;
+
+/// Where the USB multiplexing daemon listens: a UNIX socket or a TCP host and port.
+struct DaemonAddress {
+    bool isUnix = true;
+    std::string path;  // for UNIX
+    std::string host;  // for TCP (an IPv6 address without its brackets)
+    std::uint16_t port = 0;
+    std::string text;  // as given, for messages
+};
+
+/// One socket to the daemon, which after a Connect is a pipe to a port of the phone, and may
+/// then carry TLS. Used by one operation at a time, on that operation's strand.
+class Connection : public Closable {
+public:
+    using Socket = asio::generic::stream_protocol::socket;
+
+    /// A connection to the daemon, tracked by `scope` so that its time limit can close it.
+    static asio::awaitable<std::shared_ptr<Connection>> open(OperationScope& scope, const DaemonAddress& address);
+
+    explicit Connection(asio::any_io_executor executor) : plain_(std::in_place, executor) {}
+
+    /// Client side of TLS with the pairing record's host certificate and key (PEM). The
+    /// phone's certificate is self-signed by the pairing, so it is not verified.
+    asio::awaitable<void> startTls(const std::string& certificatePem, const std::string& keyPem);
+    bool usesTls() const { return tls_.has_value(); }
+
+    asio::awaitable<void> writeAll(const Bytes& bytes);
+    asio::awaitable<void> readExact(void* data, std::size_t size);
+
+    /// A lockdown or service message: a 4-byte big-endian length, then an XML property list.
+    asio::awaitable<void> sendFrame(plist_t message);
+    /// The next such message, binary or XML.
+    asio::awaitable<PlistNode> receiveFrame();
+
+    void close() override;
+
+private:
+    std::optional<Socket> plain_;
+    std::unique_ptr<asio::ssl::context> context_;
+    std::optional<asio::ssl::stream<Socket>> tls_;
+};
+
+}  // namespace gridmoor::core

@@ -1,0 +1,147 @@
+#include "device/Device.hpp"
+
+namespace gridmoor::core {
+
+namespace {
+
+const char* const homeScreenService = "com.apple.springboardservices";
+
+PlistNode command(const char* name) {
+    PlistNode message(plist_new_dict());
+    plist_dict_set_item(message.get(), "command", plist_new_string(name));
+    return message;
+}
+
+struct Opened {
+    std::optional<DeviceEntry> entry;
+    std::string name, productVersion;
+};
+
+asio::awaitable<Opened> openDevice(OperationScope& scope, DaemonAddress address, std::string udid) {
+    Opened opened;
+    const std::vector<DeviceEntry> entries = co_await listAttachments(scope, address);
+    for (const DeviceEntry& entry : entries) {
+        if (entry.udid == udid) {
+            opened.entry = entry;
+            break;
+        }
+    }
+    if (!opened.entry) throw CoreError(CoreError::Kind::deviceNotFound);
+
+    std::optional<PairRecord> record;
+    try {
+        record = co_await readPairRecord(scope, address, udid);
+    } catch (const CoreError& e) {
+        // No record at all means this computer was never trusted.
+        if (e.kind() != CoreError::Kind::unexpectedResponse) throw;
+    }
+    if (!record) throw CoreError(CoreError::Kind::invalidHostId, "no pairing record for this device");
+
+    auto connection = co_await connectToPort(scope, address, opened.entry->deviceId, lockdownPort);
+    Lockdown lockdown(connection);
+    co_await lockdown.startSession(*record);
+    opened.name = co_await lockdown.stringValue("DeviceName");
+    opened.productVersion = co_await lockdown.stringValue("ProductVersion");
+    connection->close();
+    co_return opened;
+}
+
+}  // namespace
+
+std::vector<DeviceEntry> listDevices(std::chrono::milliseconds limit) {
+    return blockOn<std::vector<DeviceEntry>>(limit, [](OperationScope& scope) -> asio::awaitable<std::vector<DeviceEntry>> {
+        const DaemonAddress address = daemonAddress();
+        co_return co_await listAttachments(scope, address);
+    });
+}
+
+Device::Device(DaemonAddress address, DeviceEntry entry, std::string name, std::string productVersion)
+    : address_(std::move(address)), deviceId_(entry.deviceId), udid_(std::move(entry.udid)), name_(std::move(name)),
+      productVersion_(std::move(productVersion)) {}
+
+std::unique_ptr<Device> Device::open(const std::string& udid, std::chrono::milliseconds limit) {
+    const DaemonAddress address = daemonAddress();
+    Opened opened = blockOn<Opened>(limit, [&](OperationScope& scope) { return openDevice(scope, address, udid); });
+    return std::make_unique<Device>(address, std::move(*opened.entry), std::move(opened.name), std::move(opened.productVersion));
+}
+
+asio::awaitable<std::shared_ptr<Connection>> Device::springboard(OperationScope& scope) {
+    if (service_) {
+        scope.track(service_);
+        co_return service_;
+    }
+    auto connection = co_await connectToPort(scope, address_, deviceId_, lockdownPort);
+    const PairRecord record = co_await readPairRecord(scope, address_, udid_);
+    Lockdown lockdown(connection);
+    co_await lockdown.startSession(record);
+    co_await lockdown.stringValue("UniqueDeviceID");
+    const ServiceEndpoint endpoint = co_await lockdown.startService(homeScreenService, record);
+    auto service = co_await connectToPort(scope, address_, deviceId_, endpoint.port);
+    if (endpoint.tls) co_await service->startTls(record.hostCertificate, record.hostPrivateKey);
+    connection->close();
+    service_ = service;
+    co_return service;
+}
+
+void Device::dropService() {
+    if (service_) service_->close();
+    service_.reset();
+}
+
+PlistNode Device::getIconState(const std::optional<std::string>& formatVersion, std::chrono::milliseconds limit) {
+    try {
+        return blockOn<PlistNode>(limit, [&](OperationScope& scope) -> asio::awaitable<PlistNode> {
+            auto service = co_await springboard(scope);
+            PlistNode message = command("getIconState");
+            if (formatVersion) plist_dict_set_item(message.get(), "formatVersion", plist_new_string(formatVersion->c_str()));
+            co_await service->sendFrame(message.get());
+            PlistNode answer = co_await service->receiveFrame();
+            if (itemAt(answer.get(), "error")) {
+                throw CoreError(CoreError::Kind::unexpectedResponse, "device returned error in icon state response");
+            }
+            truncateDates(answer.get());
+            co_return answer;
+        });
+    } catch (...) {
+        dropService();
+        throw;
+    }
+}
+
+void Device::setIconState(plist_t state, const std::optional<std::string>& formatVersion, std::chrono::milliseconds limit) {
+    try {
+        blockOn<bool>(limit, [&](OperationScope& scope) -> asio::awaitable<bool> {
+            auto service = co_await springboard(scope);
+            PlistNode message = command("setIconState");
+            plist_dict_set_item(message.get(), "iconState", plist_copy(state));
+            if (formatVersion) plist_dict_set_item(message.get(), "formatVersion", plist_new_string(formatVersion->c_str()));
+            co_await service->sendFrame(message.get());
+            co_return true;
+        });
+    } catch (...) {
+        dropService();
+        throw;
+    }
+    // The phone applies a layout on its own time; the read-back must see a fresh connection.
+    dropService();
+}
+
+Bytes Device::getIconPng(const std::string& bundleId, std::chrono::milliseconds limit) {
+    try {
+        return blockOn<Bytes>(limit, [&](OperationScope& scope) -> asio::awaitable<Bytes> {
+            auto service = co_await springboard(scope);
+            PlistNode message = command("getIconPNGData");
+            plist_dict_set_item(message.get(), "bundleId", plist_new_string(bundleId.c_str()));
+            co_await service->sendFrame(message.get());
+            const PlistNode answer = co_await service->receiveFrame();
+            auto png = dataAt(answer.get(), "pngData");
+            if (!png) throw CoreError(CoreError::Kind::unexpectedResponse, "missing pngData in icon response");
+            co_return std::move(*png);
+        });
+    } catch (...) {
+        dropService();
+        throw;
+    }
+}
+
+}  // namespace gridmoor::core

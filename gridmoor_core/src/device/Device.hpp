@@ -1,0 +1,52 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "device/Lockdown.hpp"
+#include "runtime/Runtime.hpp"
+
+namespace gridmoor::core {
+
+/// The attachments the daemon reports, in its order, unfiltered.
+std::vector<DeviceEntry> listDevices(std::chrono::milliseconds limit = operationLimit);
+
+/// One opened phone. Operations block for up to `limit` each and must not overlap on one
+/// Device; the caller serialises them. The home-screen service connection is made at the
+/// first operation and kept, so a layout and many icons share one session and one service
+/// start; it is dropped after a failed read and after every write.
+class Device {
+public:
+    /// Finds the phone, checks its pairing and a secure session, and reads its name and version.
+    static std::unique_ptr<Device> open(const std::string& udid, std::chrono::milliseconds limit = operationLimit);
+
+    const std::string& name() const { return name_; }
+    const std::string& productVersion() const { return productVersion_; }
+
+    /// The layout as the phone sends it, its dates cut to whole seconds.
+    PlistNode getIconState(const std::optional<std::string>& formatVersion, std::chrono::milliseconds limit = operationLimit);
+    /// Hands the layout to the phone; no answer is awaited.
+    void setIconState(plist_t state, const std::optional<std::string>& formatVersion,
+                      std::chrono::milliseconds limit = operationLimit);
+    Bytes getIconPng(const std::string& bundleId, std::chrono::milliseconds limit = operationLimit);
+
+    /// Whether a home-screen service connection is cached now.
+    bool hasServiceConnection() const { return service_ != nullptr; }
+
+    Device(DaemonAddress address, DeviceEntry entry, std::string name, std::string productVersion);
+
+private:
+    asio::awaitable<std::shared_ptr<Connection>> springboard(OperationScope& scope);
+    void dropService();
+
+    DaemonAddress address_;
+    std::uint32_t deviceId_;
+    std::string udid_, name_, productVersion_;
+    std::shared_ptr<Connection> service_;
+};
+
+}  // namespace gridmoor::core
