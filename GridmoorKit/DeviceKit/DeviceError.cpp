@@ -1,5 +1,7 @@
 #include "DeviceKit/DeviceError.hpp"
 
+#include "gridmoor_core.h"
+
 namespace gridmoor {
 
 std::string_view kindName(DeviceError::Kind kind) {
@@ -19,5 +21,19 @@ DeviceError::DeviceError(Kind kind, std::string message)
     : kind_(kind),
       message_(std::move(message)),
       description_(std::string(kindName(kind)) + "(\"" + message_ + "\")") {}
+
+DeviceError DeviceError::fromLastCoreError(std::int32_t code) {
+    const char* text = gm_last_error_message();
+    std::string message = text ? text : "";
+    switch (code) {
+        case GM_ERR_INVALID_ARGUMENT: return DeviceError(Kind::invalidArgument, std::move(message));
+        case GM_ERR_NOT_FOUND: return DeviceError(Kind::deviceNotFound, std::move(message));
+        case GM_ERR_NOT_PAIRED: return DeviceError(Kind::notPaired, std::move(message));
+        case GM_ERR_LOCKED: return DeviceError(Kind::deviceLocked, std::move(message));
+        case GM_ERR_TIMEOUT: return DeviceError(Kind::timeout, std::move(message));
+        case GM_ERR_PLIST: return DeviceError(Kind::plist, std::move(message));
+        default: return DeviceError(Kind::idevice, std::move(message));
+    }
+}
 
 }  // namespace gridmoor

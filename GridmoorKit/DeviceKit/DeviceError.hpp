@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ public:
     };
 
     DeviceError(Kind kind, std::string message);
+
+    /// The error for a status code of the core device library, carrying the library's
+    /// last-error text of the calling thread (empty when it recorded none). By code only.
+    static DeviceError fromLastCoreError(std::int32_t code);
 
     Kind kind() const { return kind_; }
     const std::string& message() const { return message_; }

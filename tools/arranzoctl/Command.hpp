@@ -31,4 +31,7 @@ void addColorCommands(CLI::App& app, Action& chosen);
 /// Adds "fixture check".
 void addFixtureCommands(CLI::App& app, Action& chosen);
 
+/// Adds "device list|info|read|write|icon".
+void addDeviceCommands(CLI::App& app, Action& chosen);
+
 }  // namespace arranzoctl

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     arranzoctl::addPlanCommands(app, chosen);
     arranzoctl::addColorCommands(app, chosen);
     arranzoctl::addFixtureCommands(app, chosen);
+    arranzoctl::addDeviceCommands(app, chosen);
 
     try {
         app.parse(argc, argv);

@@ -30,21 +30,21 @@ std::optional<std::int64_t> isoSeconds(const std::string& text) {
     return static_cast<std::int64_t>(timegm(&tm)) - unixTo2001;
 }
 
-plist_t fromJson(const nlohmann::json& value) {
+plist_t fromJson(const nlohmann::ordered_json& value) {
     switch (value.type()) {
-    case nlohmann::json::value_t::object: {
+    case nlohmann::ordered_json::value_t::object: {
         plist_t dict = plist_new_dict();
         for (const auto& [key, item] : value.items()) {
             if (!item.is_null()) plist_dict_set_item(dict, key.c_str(), fromJson(item));
         }
         return dict;
     }
-    case nlohmann::json::value_t::array: {
+    case nlohmann::ordered_json::value_t::array: {
         plist_t array = plist_new_array();
         for (const auto& item : value) plist_array_append_item(array, fromJson(item));
         return array;
     }
-    case nlohmann::json::value_t::string: {
+    case nlohmann::ordered_json::value_t::string: {
         const auto& text = value.get_ref<const std::string&>();
         if (const auto seconds = isoSeconds(text)) {
             // A phone's dates carry microseconds; a stable, never-zero fraction per date.
@@ -53,10 +53,10 @@ plist_t fromJson(const nlohmann::json& value) {
         }
         return plist_new_string(text.c_str());
     }
-    case nlohmann::json::value_t::boolean: return plist_new_bool(value.get<bool>() ? 1 : 0);
-    case nlohmann::json::value_t::number_integer: return plist_new_uint(static_cast<std::uint64_t>(value.get<std::int64_t>()));
-    case nlohmann::json::value_t::number_unsigned: return plist_new_uint(value.get<std::uint64_t>());
-    case nlohmann::json::value_t::number_float: return plist_new_real(value.get<double>());
+    case nlohmann::ordered_json::value_t::boolean: return plist_new_bool(value.get<bool>() ? 1 : 0);
+    case nlohmann::ordered_json::value_t::number_integer: return plist_new_uint(static_cast<std::uint64_t>(value.get<std::int64_t>()));
+    case nlohmann::ordered_json::value_t::number_unsigned: return plist_new_uint(value.get<std::uint64_t>());
+    case nlohmann::ordered_json::value_t::number_float: return plist_new_real(value.get<double>());
     default: return plist_new_string("");
     }
 }
@@ -70,10 +70,10 @@ bool isApp(plist_t item) {
 Plist fixtureLayout(const std::filesystem::path& fixture) {
     std::ifstream in(fixture / "current_raw.json");
     if (!in) throw std::runtime_error("cannot read " + (fixture / "current_raw.json").string());
-    nlohmann::json json;
+    nlohmann::ordered_json json;
     try {
-        json = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::exception& e) {
+        json = nlohmann::ordered_json::parse(in);
+    } catch (const nlohmann::ordered_json::exception& e) {
         throw std::runtime_error((fixture / "current_raw.json").string() + ": " + e.what());
     }
     if (!json.is_array()) throw std::runtime_error((fixture / "current_raw.json").string() + ": not a list of pages");

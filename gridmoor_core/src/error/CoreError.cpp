@@ -45,10 +45,9 @@ const char* description(CoreError::Kind kind) {
 
 CoreError::CoreError(Kind kind, std::string detail) : kind_(kind), detail_(std::move(detail)) {
     text_ = debugName(kind_);
-    if (!detail_.empty()) text_ += "(\"" + detail_ + "\")";
+    if (!detail_.empty()) text_ += "(" + detail_ + ")";
     text_ += ": ";
     text_ += description(kind_);
-    if (!detail_.empty()) text_ += ": " + detail_;
 }
 
 std::int32_t CoreError::code() const {

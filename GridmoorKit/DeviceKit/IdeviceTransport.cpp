@@ -1,0 +1,81 @@
+#include "DeviceKit/IdeviceTransport.hpp"
+
+#include "gridmoor_core.h"
+
+namespace gridmoor {
+
+namespace {
+
+std::string takeText(char* text) {
+    std::string copy = text ? text : "";
+    gm_string_free(text);
+    return copy;
+}
+
+// Copies a library buffer and gives it back; the error is built before the lock is released
+// by the caller, so the thread's last-error text is this call's.
+Bytes takeBytes(std::uint8_t* data, std::size_t length) {
+    Bytes copy = data ? Bytes(data, data + length) : Bytes();
+    gm_bytes_free(data, length);
+    return copy;
+}
+
+const char* orNull(const std::optional<std::string>& text) { return text ? text->c_str() : nullptr; }
+
+}  // namespace
+
+std::vector<DeviceInfo> IdeviceTransport::listDevices() {
+    GmDeviceInfo* infos = nullptr;
+    std::size_t count = 0;
+    if (const std::int32_t code = gm_list_devices(&infos, &count); code != GM_OK) throw DeviceError::fromLastCoreError(code);
+    std::vector<DeviceInfo> devices;
+    if (infos) {
+        devices.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) devices.push_back({infos[i].udid, infos[i].device_id, infos[i].is_usb});
+    }
+    gm_device_infos_free(infos, count);
+    return devices;
+}
+
+std::shared_ptr<DeviceSession> IdeviceTransport::open(const std::string& udid) {
+    GmDevice* handle = nullptr;
+    if (const std::int32_t code = gm_device_open(udid.c_str(), &handle); code != GM_OK) throw DeviceError::fromLastCoreError(code);
+    if (!handle) throw DeviceError(DeviceError::Kind::idevice, "open returned no handle");
+    return std::make_shared<IdeviceSession>(handle);
+}
+
+IdeviceSession::IdeviceSession(GmDevice* handle)
+    : handle_(handle), name_(takeText(gm_device_name(handle))), productVersion_(takeText(gm_device_product_version(handle))) {}
+
+IdeviceSession::~IdeviceSession() { gm_device_close(handle_); }
+
+Bytes IdeviceSession::readIconState(const std::optional<std::string>& formatVersion) {
+    const std::lock_guard guard(lock_);
+    std::uint8_t* data = nullptr;
+    std::size_t length = 0;
+    if (const std::int32_t code = gm_device_get_icon_state(handle_, orNull(formatVersion), &data, &length); code != GM_OK) {
+        throw DeviceError::fromLastCoreError(code);
+    }
+    return takeBytes(data, length);
+}
+
+void IdeviceSession::writeIconState(const Bytes& layout, const std::optional<std::string>& formatVersion) {
+    const std::lock_guard guard(lock_);
+    static const std::uint8_t empty = 0;
+    const std::uint8_t* data = layout.empty() ? &empty : layout.data();
+    if (const std::int32_t code = gm_device_set_icon_state(handle_, data, layout.size(), orNull(formatVersion)); code != GM_OK) {
+        throw DeviceError::fromLastCoreError(code);
+    }
+}
+
+Bytes IdeviceSession::iconPNG(const std::string& bundleId) {
+    const std::lock_guard guard(lock_);
+    std::uint8_t* data = nullptr;
+    std::size_t length = 0;
+    if (const std::int32_t code = gm_device_get_icon_png(handle_, bundleId.c_str(), &data, &length); code != GM_OK) {
+        throw DeviceError::fromLastCoreError(code);
+    }
+    return takeBytes(data, length);
+}
+
+}  // namespace gridmoor

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DeviceKit/DeviceTransport.hpp"
+
+struct GmDevice;
+
+namespace gridmoor {
+
+/// Real phones, through the core device library and the platform's USB multiplexing daemon
+/// (USBMUXD_SOCKET_ADDRESS, else /var/run/usbmuxd).
+class IdeviceTransport final : public DeviceTransport {
+public:
+    std::vector<DeviceInfo> listDevices() override;
+    std::shared_ptr<DeviceSession> open(const std::string& udid) override;
+};
+
+/// One opened phone. Its three operations take one lock, so calls from several threads run
+/// one after another; the library handle closes when the last reference goes.
+class IdeviceSession final : public DeviceSession {
+public:
+    explicit IdeviceSession(GmDevice* handle);
+    ~IdeviceSession() override;
+    IdeviceSession(const IdeviceSession&) = delete;
+    IdeviceSession& operator=(const IdeviceSession&) = delete;
+
+    std::string name() const override { return name_; }
+    std::string productVersion() const override { return productVersion_; }
+    Bytes readIconState(const std::optional<std::string>& formatVersion) override;
+    void writeIconState(const Bytes& layout, const std::optional<std::string>& formatVersion) override;
+    Bytes iconPNG(const std::string& bundleId) override;
+
+private:
+    GmDevice* handle_;
+    std::mutex lock_;
+    std::string name_;
+    std::string productVersion_;
+};
+
+}  // namespace gridmoor
