@@ -51,6 +51,8 @@ struct Phone {
     bool swapAfterWrite = false;
     int returnedApps = 0;   // how many apps it brought back so far, for fresh bundle ids
     Plist layout;
+    // What the phone was asked, for tests that count round trips.
+    int sessions = 0, services = 0, reads = 0, writes = 0, icons = 0;
     std::set<int> connections;                  // sockets piped to this phone
     std::set<std::uint16_t> servicePorts;       // started services waiting for their connection
 };

@@ -316,6 +316,7 @@ Plist Simulator::answerLockdown(plist_t request, std::size_t phoneIndex, bool& s
         if (!hostKnown || stringAt(request, "HostID") != phone.pairRecord.hostId) return fail("InvalidHostID");
         if (!phone.lockError.empty()) return fail(phone.lockError);
         session = startTls = true;
+        ++phone.sessions;
         return answer.set("SessionID", newUuid()).set("EnableSessionSSL", true).release();
     }
     if (kind == "StopSession") {
@@ -333,6 +334,7 @@ Plist Simulator::answerLockdown(plist_t request, std::size_t phoneIndex, bool& s
         const std::uint16_t port = nextPort_;
         nextPort_ = nextPort_ >= 65000 ? 49152 : static_cast<std::uint16_t>(nextPort_ + 1);
         phone.servicePorts.insert(port);
+        ++phone.services;
         return answer.set("Port", std::uint64_t{port}).set("EnableServiceSSL", options_.serviceSsl).release();
     }
     if (kind == "Goodbye") {
@@ -359,9 +361,14 @@ void Simulator::serveHomeScreen(Channel& channel, std::size_t phoneIndex) {
         Plist answer;
         if (command == "getIconState") {
             const std::lock_guard lock(mutex_);
+            ++phones_[phoneIndex].reads;
             answer.reset(plist_copy(phones_[phoneIndex].layout.get()));
         } else if (command == "getIconPNGData") {
             const std::string bundleId = stringAt(request.get(), "bundleId").value_or("");
+            {
+                const std::lock_guard lock(mutex_);
+                ++phones_[phoneIndex].icons;
+            }
             // An app without an icon file gets empty data, as the phone does for one it cannot draw.
             const std::vector<std::uint8_t> png = isPlainFileName(bundleId) ? readBytes(icons / (bundleId + ".png"))
                                                                             : std::vector<std::uint8_t>{};
@@ -372,6 +379,7 @@ void Simulator::serveHomeScreen(Channel& channel, std::size_t phoneIndex) {
                 const std::lock_guard lock(mutex_);
                 Phone& phone = phones_[phoneIndex];
                 phone.layout.reset(plist_copy(state));
+                ++phone.writes;
                 changeAfterWrite(phone);
                 if (options_.persist) {
                     try {
@@ -408,7 +416,7 @@ std::string Simulator::command(const std::string& line) {
 
     const std::lock_guard lock(mutex_);
     if (verb == "help") {
-        return "commands: phone N | unplug | plug | lock [device-locked] | unlock | untrust | reject-host | trust"
+        return "commands: phone N | stats | unplug | plug | lock [device-locked] | unlock | untrust | reject-host | trust"
                " | stall|drop|garbage|oversize [service|lockdown] | slow MS | heal"
                " | add-after-write N | swap-after-write | plain-write";
     }
@@ -420,6 +428,11 @@ std::string Simulator::command(const std::string& line) {
     }
     Phone& phone = phones_[selected_];
     const bool bare = argument.empty();
+    if (verb == "stats" && bare) {
+        return "ok stats sessions=" + std::to_string(phone.sessions) + " services=" + std::to_string(phone.services) +
+               " reads=" + std::to_string(phone.reads) + " writes=" + std::to_string(phone.writes) +
+               " icons=" + std::to_string(phone.icons);
+    }
     if (verb == "unplug" && bare) {
         unplug(phone);
     } else if (verb == "plug" && bare) {

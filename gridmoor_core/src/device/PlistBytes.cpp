@@ -30,19 +30,29 @@ bool xmlTooDeep(const std::uint8_t* data, std::size_t size) {
     return false;
 }
 
+// A date of whole seconds in place of `date`, or nothing when it has none to cut. A new node,
+// because libplist 2.2's plist_set_date_val stores the value with the wrong length.
+plist_t wholeSeconds(plist_t date) {
+    std::int32_t seconds = 0, micros = 0;
+    plist_get_date_val(date, &seconds, &micros);
+    return micros == 0 ? nullptr : plist_new_date(seconds, 0);
+}
+
 void truncate(plist_t node, int depth) {
     if (depth > maxDepth) return;
     switch (plist_get_node_type(node)) {
-    case PLIST_DATE: {
-        std::int32_t seconds = 0, micros = 0;
-        plist_get_date_val(node, &seconds, &micros);
-        if (micros != 0) plist_set_date_val(node, seconds, 0);
-        break;
-    }
     case PLIST_ARRAY:
-        for (std::uint32_t i = 0; i < plist_array_get_size(node); ++i) truncate(plist_array_get_item(node, i), depth + 1);
+        for (std::uint32_t i = 0; i < plist_array_get_size(node); ++i) {
+            plist_t item = plist_array_get_item(node, i);
+            if (plist_get_node_type(item) != PLIST_DATE) {
+                truncate(item, depth + 1);
+            } else if (plist_t whole = wholeSeconds(item)) {
+                plist_array_set_item(node, whole, i);
+            }
+        }
         break;
     case PLIST_DICT: {
+        std::vector<std::string> dated;  // replaced after the walk, not under the iterator
         plist_dict_iter it = nullptr;
         plist_dict_new_iter(node, &it);
         for (;;) {
@@ -50,10 +60,17 @@ void truncate(plist_t node, int depth) {
             plist_t item = nullptr;
             plist_dict_next_item(node, it, &key, &item);
             if (!item) break;
+            if (plist_get_node_type(item) == PLIST_DATE) {
+                dated.emplace_back(key);
+            } else {
+                truncate(item, depth + 1);
+            }
             std::free(key);
-            truncate(item, depth + 1);
         }
         std::free(it);
+        for (const std::string& key : dated) {
+            if (plist_t whole = wholeSeconds(plist_dict_get_item(node, key.c_str()))) plist_dict_set_item(node, key.c_str(), whole);
+        }
         break;
     }
     default: break;

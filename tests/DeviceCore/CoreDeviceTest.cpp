@@ -1,0 +1,407 @@
+// The core device library against the simulated phone: its C interface and the operations
+// behind it, including what a phone does wrong.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "device/Device.hpp"
+#include "gridmoor_core.h"
+#include "support/SimulatedPhone.hpp"
+
+extern "C" int c_interface_round(const char* expected_name, const char* bundle_id);
+
+namespace core = gridmoor::core;
+using gridmoor::test::SimulatedPhone;
+
+namespace {
+
+std::string lastError() {
+    const char* text = gm_last_error_message();
+    return text ? text : "<none>";
+}
+
+// The simulator's counters, from "ok stats sessions=1 services=1 …".
+std::map<std::string, int> stats(SimulatedPhone& phone) {
+    std::map<std::string, int> out;
+    std::istringstream words(phone.command("stats"));
+    std::string word;
+    while (words >> word) {
+        if (const auto eq = word.find('='); eq != std::string::npos) out[word.substr(0, eq)] = std::stoi(word.substr(eq + 1));
+    }
+    return out;
+}
+
+std::string onlyUdid() {
+    GmDeviceInfo* infos = nullptr;
+    std::size_t count = 0;
+    EXPECT_EQ(gm_list_devices(&infos, &count), GM_OK) << lastError();
+    std::string udid = count == 1 ? infos[0].udid : "";
+    gm_device_infos_free(infos, count);
+    return udid;
+}
+
+// An open handle, closed with the object.
+struct Handle {
+    explicit Handle(const std::string& udid) { code = gm_device_open(udid.c_str(), &device); }
+    ~Handle() { gm_device_close(device); }
+    GmDevice* device = nullptr;
+    std::int32_t code = 0;
+};
+
+core::PlistNode readState(GmDevice* device, std::int32_t& code) {
+    std::uint8_t* bytes = nullptr;
+    std::size_t length = 0;
+    code = gm_device_get_icon_state(device, "2", &bytes, &length);
+    if (code != GM_OK) return nullptr;
+    auto node = core::plist_bytes::decode(bytes, length);
+    gm_bytes_free(bytes, length);
+    return node;
+}
+
+void expectNoKeyMaterial(const std::string& text) {
+    EXPECT_EQ(text.find("BEGIN"), std::string::npos) << text;
+    EXPECT_EQ(text.find("PRIVATE KEY"), std::string::npos) << text;
+}
+
+}  // namespace
+
+TEST(CoreInterface, ChecksArgumentsBeforeAnyWork) {
+    int dummy = 0;
+    auto* fake = reinterpret_cast<GmDevice*>(&dummy);  // never looked into: the checks come first
+    GmDeviceInfo* infos = nullptr;
+    GmDevice* device = nullptr;
+    std::uint8_t* out = nullptr;
+    std::size_t count = 0;
+    struct Case {
+        std::int32_t (*call)(GmDevice*, GmDeviceInfo**, GmDevice**, std::uint8_t**, std::size_t*);
+        const char* text;
+    };
+    const Case cases[] = {
+        {[](GmDevice*, GmDeviceInfo** i, GmDevice**, std::uint8_t**, std::size_t*) { return gm_list_devices(i, nullptr); }, "out/count is null"},
+        {[](GmDevice*, GmDeviceInfo**, GmDevice**, std::uint8_t**, std::size_t* n) { return gm_list_devices(nullptr, n); }, "out/count is null"},
+        {[](GmDevice*, GmDeviceInfo**, GmDevice**, std::uint8_t**, std::size_t*) { return gm_device_open(nullptr, nullptr); }, "out is null"},
+        {[](GmDevice*, GmDeviceInfo**, GmDevice** d, std::uint8_t**, std::size_t*) { return gm_device_open(nullptr, d); }, "udid is null or not utf-8"},
+        {[](GmDevice*, GmDeviceInfo**, GmDevice** d, std::uint8_t**, std::size_t*) { return gm_device_open("\xC3\x28", d); }, "udid is null or not utf-8"},
+        {[](GmDevice*, GmDeviceInfo**, GmDevice**, std::uint8_t** o, std::size_t* n) { return gm_device_get_icon_state(nullptr, nullptr, o, n); }, "device is null"},
+        {[](GmDevice* f, GmDeviceInfo**, GmDevice**, std::uint8_t** o, std::size_t*) { return gm_device_get_icon_state(f, nullptr, o, nullptr); }, "out/len is null"},
+        {[](GmDevice*, GmDeviceInfo**, GmDevice**, std::uint8_t**, std::size_t*) { return gm_device_set_icon_state(nullptr, nullptr, 0, nullptr); }, "device is null"},
+        {[](GmDevice* f, GmDeviceInfo**, GmDevice**, std::uint8_t**, std::size_t*) { return gm_device_set_icon_state(f, nullptr, 3, nullptr); }, "plist is null"},
+        {[](GmDevice*, GmDeviceInfo**, GmDevice**, std::uint8_t** o, std::size_t* n) { return gm_device_get_icon_png(nullptr, "a", o, n); }, "device is null"},
+        {[](GmDevice* f, GmDeviceInfo**, GmDevice**, std::uint8_t**, std::size_t* n) { return gm_device_get_icon_png(f, "a", nullptr, n); }, "out/len is null"},
+        {[](GmDevice* f, GmDeviceInfo**, GmDevice**, std::uint8_t** o, std::size_t* n) { return gm_device_get_icon_png(f, nullptr, o, n); }, "bundle_id is null or not utf-8"},
+        {[](GmDevice* f, GmDeviceInfo**, GmDevice**, std::uint8_t** o, std::size_t* n) { return gm_device_get_icon_png(f, "\xED\xA0\x80", o, n); }, "bundle_id is null or not utf-8"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.call(fake, &infos, &device, &out, &count), GM_ERR_INVALID_ARGUMENT) << c.text;
+        EXPECT_EQ(lastError(), c.text);
+    }
+    EXPECT_EQ(device, nullptr);  // a failed open leaves the output untouched
+
+    // Texts and frees that cannot fail do nothing for null or empty.
+    EXPECT_EQ(gm_device_name(nullptr), nullptr);
+    EXPECT_EQ(gm_device_product_version(nullptr), nullptr);
+    gm_device_close(nullptr);
+    gm_string_free(nullptr);
+    gm_bytes_free(nullptr, 10);
+    gm_bytes_free(reinterpret_cast<std::uint8_t*>(&dummy), 0);
+    gm_device_infos_free(nullptr, 4);
+    gm_device_infos_free(reinterpret_cast<GmDeviceInfo*>(&dummy), 0);
+}
+
+TEST(CoreInterface, KeepsTheLastErrorPerThread) {
+    std::thread([] {
+        EXPECT_EQ(gm_last_error_message(), nullptr);  // this thread never failed
+        gm_device_open(nullptr, nullptr);
+        EXPECT_STREQ(gm_last_error_message(), "out is null");
+        std::thread([] { EXPECT_EQ(gm_last_error_message(), nullptr); }).join();
+        EXPECT_EQ(gm_device_name(nullptr), nullptr);  // calls that cannot fail leave it
+        EXPECT_STREQ(gm_last_error_message(), "out is null");
+    }).join();
+}
+
+TEST(CoreAddress, ReadsTheDaemonsAddressForms) {
+    struct Case {
+        const char* text;
+        bool valid;
+        bool isUnix;
+        const char* hostOrPath;
+        std::uint16_t port;
+    };
+    const Case cases[] = {
+        {"UNIX:/var/run/usbmuxd", true, true, "/var/run/usbmuxd", 0},
+        {"127.0.0.1:27015", true, false, "127.0.0.1", 27015},
+        {"localhost:1", true, false, "localhost", 1},
+        {"[::1]:27015", true, false, "::1", 27015},
+        {"", false, false, "", 0},
+        {"UNIX:", false, false, "", 0},
+        {"/var/run/usbmuxd", false, false, "", 0},
+        {"host:", false, false, "", 0},
+        {"host:0", false, false, "", 0},
+        {"host:65536", false, false, "", 0},
+        {"host:27o15", false, false, "", 0},
+        {":27015", false, false, "", 0},
+        {"::1:27015", false, false, "", 0},
+        {"[::1]27015", false, false, "", 0},
+        {"[]:27015", false, false, "", 0},
+    };
+    for (const Case& c : cases) {
+        try {
+            const core::DaemonAddress address = core::parseDaemonAddress(c.text);
+            EXPECT_TRUE(c.valid) << c.text;
+            EXPECT_EQ(address.isUnix, c.isUnix) << c.text;
+            EXPECT_EQ(c.isUnix ? address.path : address.host, c.hostOrPath) << c.text;
+            EXPECT_EQ(address.port, c.port) << c.text;
+        } catch (const core::CoreError& e) {
+            EXPECT_FALSE(c.valid) << c.text;
+            EXPECT_EQ(e.kind(), core::CoreError::Kind::addressParse);
+            EXPECT_EQ(e.code(), GM_ERR_OTHER);
+        }
+    }
+}
+
+TEST(CorePlist, ReadsBothFormsAndRefusesTheRest) {
+    core::PlistNode dict(plist_new_dict());
+    plist_dict_set_item(dict.get(), "when", plist_new_date(700000000, 987654));
+    const core::Bytes binary = core::plist_bytes::encode(dict.get());
+    const core::Bytes xml = core::plist_bytes::encodeXml(dict.get());
+    for (const core::Bytes& bytes : {binary, xml}) {
+        const core::PlistNode back = core::plist_bytes::decode(bytes);
+        ASSERT_NE(core::itemAt(back.get(), "when"), nullptr);
+    }
+    core::truncateDates(dict.get());
+    std::int32_t seconds = 0, micros = 1;
+    plist_get_date_val(core::itemAt(dict.get(), "when"), &seconds, &micros);
+    EXPECT_EQ(seconds, 700000000);
+    EXPECT_EQ(micros, 0);
+
+    const std::string deep = std::string(100000, '<') + "";  // not even XML
+    std::string nested = "<plist>";
+    for (int i = 0; i < 100000; ++i) nested += "<array>";
+    for (const std::string& junk : {std::string(), std::string("\0\xFFgarbage", 9), nested}) {
+        try {
+            core::plist_bytes::decode(core::Bytes(junk.begin(), junk.end()));
+            ADD_FAILURE() << "read " << junk.size() << " bytes of junk";
+        } catch (const core::CoreError& e) {
+            EXPECT_EQ(e.code(), GM_ERR_PLIST);
+        }
+    }
+}
+
+TEST(CoreDaemon, SaysWhenItCannotBeReached) {
+    struct Case {
+        const char* address;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"UNIX:/nonexistent/arranzo-test.sock", "cannot reach the USB multiplexing daemon at UNIX:/nonexistent/arranzo-test.sock"},
+        {"nonsense", "AddressParse(nonsense)"},
+    };
+    for (const Case& c : cases) {
+        ::setenv("USBMUXD_SOCKET_ADDRESS", c.address, 1);
+        GmDeviceInfo* infos = nullptr;
+        std::size_t count = 0;
+        EXPECT_EQ(gm_list_devices(&infos, &count), GM_ERR_OTHER);
+        EXPECT_NE(lastError().find(c.text), std::string::npos) << lastError();
+        GmDevice* device = nullptr;
+        EXPECT_EQ(gm_device_open("00008110-0000000000000000", &device), GM_ERR_OTHER);
+        EXPECT_EQ(device, nullptr);
+    }
+    ::unsetenv("USBMUXD_SOCKET_ADDRESS");
+}
+
+TEST(CoreDevice, ListsNothingAndFindsNothingWithoutAPhone) {
+    SimulatedPhone phone({"--unplugged"});
+    ASSERT_TRUE(phone.ready());
+    GmDeviceInfo* infos = nullptr;
+    std::size_t count = 5;
+    ASSERT_EQ(gm_list_devices(&infos, &count), GM_OK);
+    EXPECT_EQ(count, 0u);
+    gm_device_infos_free(infos, count);
+    Handle handle("00008110-0000000000000000");
+    EXPECT_EQ(handle.code, GM_ERR_NOT_FOUND);
+    EXPECT_EQ(lastError().rfind("DeviceNotFound: ", 0), 0u) << lastError();
+}
+
+TEST(CoreDevice, WorksFromPlainC) {
+    SimulatedPhone phone;
+    ASSERT_TRUE(phone.ready());
+    EXPECT_EQ(c_interface_round("Arranzo Demo iPhone", "com.apple.mobilesafari"), 0) << lastError();
+}
+
+TEST(CoreDevice, SharesOneServiceConnectionUntilAWrite) {
+    SimulatedPhone phone;
+    ASSERT_TRUE(phone.ready());
+    Handle handle(onlyUdid());
+    ASSERT_EQ(handle.code, GM_OK) << lastError();
+    char* name = gm_device_name(handle.device);
+    char* version = gm_device_product_version(handle.device);
+    EXPECT_STREQ(name, "Arranzo Demo iPhone");
+    EXPECT_STREQ(version, "17.5.1");
+    gm_string_free(name);
+    gm_string_free(version);
+
+    std::int32_t code = 0;
+    const core::PlistNode state = readState(handle.device, code);
+    ASSERT_EQ(code, GM_OK) << lastError();
+    ASSERT_EQ(plist_get_node_type(state.get()), PLIST_ARRAY);
+    EXPECT_EQ(plist_array_get_size(state.get()), 9u);
+    // The phone sends fractions of a second; they come back cut off.
+    plist_t date = core::itemAt(plist_array_get_item(plist_array_get_item(state.get(), 0), 0), "iconModDate");
+    std::int32_t seconds = 0, micros = 1;
+    plist_get_date_val(date, &seconds, &micros);
+    EXPECT_GT(seconds, 0);
+    EXPECT_EQ(micros, 0);
+
+    for (const char* id : {"com.apple.mobilesafari", "com.apple.Music", "com.nytimes.crossword", "com.apple.MobileSMS"}) {
+        std::uint8_t* png = nullptr;
+        std::size_t length = 99;
+        ASSERT_EQ(gm_device_get_icon_png(handle.device, id, &png, &length), GM_OK) << lastError();
+        EXPECT_EQ(length == 0, std::strcmp(id, "com.nytimes.crossword") == 0) << id;  // an icon the phone lacks is empty
+        gm_bytes_free(png, length);
+    }
+    auto counted = stats(phone);
+    EXPECT_EQ(counted["sessions"], 2);  // the open's, and the one that started the service
+    EXPECT_EQ(counted["services"], 1);
+    EXPECT_EQ(counted["icons"], 4);
+
+    const core::Bytes bytes = core::plist_bytes::encode(state.get());
+    ASSERT_EQ(gm_device_set_icon_state(handle.device, bytes.data(), bytes.size(), "2"), GM_OK) << lastError();
+    ASSERT_NE(readState(handle.device, code), nullptr);
+    counted = stats(phone);
+    EXPECT_EQ(counted["writes"], 1);
+    EXPECT_EQ(counted["services"], 2);  // the read-back after a write has a fresh connection
+}
+
+TEST(CoreDevice, RefusesBytesThatAreNoLayoutBeforeSendingThem) {
+    SimulatedPhone phone;
+    ASSERT_TRUE(phone.ready());
+    Handle handle(onlyUdid());
+    ASSERT_EQ(handle.code, GM_OK) << lastError();
+    const std::uint8_t junk[] = {'n', 'o', 'p', 'e'};
+    EXPECT_EQ(gm_device_set_icon_state(handle.device, junk, 0, nullptr), GM_ERR_PLIST);
+    EXPECT_EQ(gm_device_set_icon_state(handle.device, junk, sizeof junk, nullptr), GM_ERR_PLIST);
+    EXPECT_EQ(stats(phone)["services"], 0);  // the phone was not even asked
+}
+
+TEST(CoreDevice, ReportsATrustProblemAsNotPaired) {
+    for (const char* command : {"untrust", "reject-host"}) {
+        SimulatedPhone phone;
+        ASSERT_TRUE(phone.ready());
+        const std::string udid = onlyUdid();
+        ASSERT_EQ(phone.command(command), std::string("ok ") + command);
+        Handle handle(udid);
+        EXPECT_EQ(handle.code, GM_ERR_NOT_PAIRED) << command << ": " << lastError();
+        EXPECT_EQ(lastError().rfind("InvalidHostID", 0), 0u) << lastError();
+        expectNoKeyMaterial(lastError());
+    }
+}
+
+TEST(CoreDevice, ReportsBothLockedAnswersAsLocked) {
+    SimulatedPhone phone;
+    ASSERT_TRUE(phone.ready());
+    const std::string udid = onlyUdid();
+    for (const char* command : {"lock", "lock device-locked"}) {
+        ASSERT_EQ(phone.command(command), std::string("ok ") + command);
+        Handle handle(udid);
+        EXPECT_EQ(handle.code, GM_ERR_LOCKED) << command << ": " << lastError();
+        ASSERT_EQ(phone.command("unlock"), "ok unlock");
+    }
+    // Locked after the open: the operation fails, the handle stays good.
+    Handle handle(udid);
+    ASSERT_EQ(handle.code, GM_OK) << lastError();
+    ASSERT_EQ(phone.command("lock"), "ok lock");
+    std::int32_t code = 0;
+    readState(handle.device, code);
+    EXPECT_EQ(code, GM_ERR_LOCKED);
+    ASSERT_EQ(phone.command("unlock"), "ok unlock");
+    EXPECT_NE(readState(handle.device, code), nullptr);
+}
+
+TEST(CoreDevice, SurvivesAPhoneThatMisbehaves) {
+    SimulatedPhone phone;
+    ASSERT_TRUE(phone.ready());
+    auto device = core::Device::open(onlyUdid());
+    struct Case {
+        const char* command;
+        core::CoreError::Kind kind;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"stall", core::CoreError::Kind::timeout, "Timeout"},
+        {"drop", core::CoreError::Kind::io, "closed the connection"},
+        {"garbage", core::CoreError::Kind::plist, "PlistError"},
+        {"oversize", core::CoreError::Kind::io, "exceeds the limit of 64 MiB"},
+    };
+    const std::chrono::milliseconds shortLimit{800};
+    for (const Case& c : cases) {
+        ASSERT_EQ(phone.command(c.command), std::string("ok ") + c.command);
+        try {
+            device->getIconState("2", shortLimit);
+            ADD_FAILURE() << c.command << " went unnoticed";
+        } catch (const core::CoreError& e) {
+            EXPECT_EQ(e.kind(), c.kind) << c.command << ": " << e.text();
+            EXPECT_NE(e.text().find(c.text), std::string::npos) << e.text();
+        }
+        EXPECT_FALSE(device->hasServiceConnection()) << c.command;  // dropped, to be made anew
+        ASSERT_EQ(phone.command("heal"), "ok heal");
+        EXPECT_NE(device->getIconState("2", shortLimit), nullptr) << "after " << c.command;
+    }
+    // An open that stalls ends at its limit too, and the next one works.
+    ASSERT_EQ(phone.command("stall lockdown"), "ok stall lockdown");
+    try {
+        core::Device::open(onlyUdid(), shortLimit);
+        ADD_FAILURE() << "a stalled open went unnoticed";
+    } catch (const core::CoreError& e) {
+        EXPECT_EQ(e.kind(), core::CoreError::Kind::timeout) << e.text();
+    }
+    ASSERT_EQ(phone.command("heal"), "ok heal");
+    EXPECT_NE(core::Device::open(onlyUdid(), shortLimit), nullptr);
+}
+
+TEST(CoreDevice, TalksToTheServiceOverTlsOrInXmlWhenThePhoneAsks) {
+    for (const char* flag : {"--service-ssl", "--xml-service"}) {
+        SimulatedPhone phone({flag});
+        ASSERT_TRUE(phone.ready());
+        Handle handle(onlyUdid());
+        ASSERT_EQ(handle.code, GM_OK) << lastError();
+        std::int32_t code = 0;
+        const auto state = readState(handle.device, code);
+        EXPECT_EQ(code, GM_OK) << flag << ": " << lastError();
+        EXPECT_EQ(plist_array_get_size(state.get()), 9u);
+    }
+}
+
+TEST(CoreDevice, ServesSeveralHandlesAtOnce) {
+    SimulatedPhone phone({"--phone", std::string(ARRANZO_SOURCE_DIR) + "/fixtures", "--phone",
+                          std::string(ARRANZO_TEST_DATA) + "/fixture-mini", "--slow", "5"});
+    ASSERT_TRUE(phone.ready());
+    GmDeviceInfo* infos = nullptr;
+    std::size_t count = 0;
+    ASSERT_EQ(gm_list_devices(&infos, &count), GM_OK);
+    ASSERT_EQ(count, 2u);
+    std::vector<std::string> udids = {infos[0].udid, infos[1].udid};
+    gm_device_infos_free(infos, count);
+    std::vector<std::thread> threads;
+    std::vector<int> failures(2, 0);
+    for (int i = 0; i < 2; ++i) {
+        threads.emplace_back([&, i] {
+            Handle handle(udids[i]);
+            if (handle.code != GM_OK) ++failures[i];
+            for (int round = 0; round < 5; ++round) {
+                std::int32_t code = 0;
+                if (!readState(handle.device, code)) ++failures[i];
+                GmDeviceInfo* list = nullptr;
+                std::size_t n = 0;
+                if (gm_list_devices(&list, &n) != GM_OK || n != 2) ++failures[i];
+                gm_device_infos_free(list, n);
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures, (std::vector<int>{0, 0}));
+}
