@@ -1,0 +1,71 @@
+// The device path against the simulated phone on loopback, TLS included: open the demo phone,
+// read its layout and fetch every icon over the one cached service connection, as the preview
+// does on a first run. Reports the whole round and the time per icon.
+//   build/bin/DeviceBench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "DeviceKit/IdeviceTransport.hpp"
+#include "LayoutModel/IconState.hpp"
+#include "support/PhoneSimProcess.hpp"
+#include "support/ScratchDir.hpp"
+
+namespace {
+
+struct Simulator {
+    Simulator() : state("device-bench"), process(state.path()) {
+        ::setenv("USBMUXD_SOCKET_ADDRESS", process.muxAddress().c_str(), 1);
+    }
+    gridmoor::test::ScratchDir state;
+    gridmoor::test::PhoneSimProcess process;
+};
+
+Simulator& simulator() {
+    static Simulator instance;
+    return instance;
+}
+
+void OpenReadAndFetchEveryIcon(benchmark::State& state) {
+    simulator();
+    gridmoor::IdeviceTransport transport;
+    const std::string udid = transport.listDevices().at(0).udid;
+    std::size_t icons = 0;
+    for (auto _ : state) {
+        auto session = transport.open(udid);
+        const auto layout = gridmoor::IconState::parse(session->readIconState("2"));
+        icons = 0;
+        for (const std::string& bundleId : layout.allBundleIds()) {
+            benchmark::DoNotOptimize(session->iconPNG(bundleId));
+            ++icons;
+        }
+    }
+    state.counters["icons"] = static_cast<double>(icons);
+    state.counters["per_icon"] = benchmark::Counter(static_cast<double>(icons), benchmark::Counter::kIsIterationInvariantRate |
+                                                                                    benchmark::Counter::kInvert);
+}
+BENCHMARK(OpenReadAndFetchEveryIcon)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void FetchOneIconOnTheCachedConnection(benchmark::State& state) {
+    simulator();
+    gridmoor::IdeviceTransport transport;
+    auto session = transport.open(transport.listDevices().at(0).udid);
+    session->iconPNG("com.apple.mobilesafari");  // the connection is made here, outside the timing
+    for (auto _ : state) benchmark::DoNotOptimize(session->iconPNG("com.apple.mobilesafari"));
+}
+BENCHMARK(FetchOneIconOnTheCachedConnection)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void OpenOnly(benchmark::State& state) {
+    simulator();
+    gridmoor::IdeviceTransport transport;
+    const std::string udid = transport.listDevices().at(0).udid;
+    for (auto _ : state) benchmark::DoNotOptimize(transport.open(udid));
+}
+BENCHMARK(OpenOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
