@@ -68,6 +68,36 @@ void expectNoKeyMaterial(const std::string& text) {
     EXPECT_EQ(text.find("PRIVATE KEY"), std::string::npos) << text;
 }
 
+// A binary property list of the given objects (object 0 on top), with 4-byte offsets.
+core::Bytes binaryPlist(const std::vector<core::Bytes>& objects, std::uint8_t refSize) {
+    core::Bytes out = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+    std::vector<std::uint64_t> offsets;
+    for (const auto& object : objects) {
+        offsets.push_back(out.size());
+        out.insert(out.end(), object.begin(), object.end());
+    }
+    const std::uint64_t table = out.size();
+    const auto put = [&out](std::uint64_t value, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    for (const auto offset : offsets) put(offset, 4);
+    out.insert(out.end(), 6, 0);
+    out.push_back(4);
+    out.push_back(refSize);
+    put(objects.size(), 8);
+    put(0, 8);
+    put(table, 8);
+    return out;
+}
+
+core::Bytes arrayOf(const std::vector<std::uint32_t>& refs) {
+    core::Bytes object = {static_cast<std::uint8_t>(0xA0 | refs.size())};
+    for (const auto ref : refs) {
+        for (int i = 3; i >= 0; --i) object.push_back(static_cast<std::uint8_t>(ref >> (8 * i)));
+    }
+    return object;
+}
+
 }  // namespace
 
 TEST(CoreInterface, ChecksArgumentsBeforeAnyWork) {
@@ -188,6 +218,39 @@ TEST(CorePlist, ReadsBothFormsAndRefusesTheRest) {
             ADD_FAILURE() << "read " << junk.size() << " bytes of junk";
         } catch (const core::CoreError& e) {
             EXPECT_EQ(e.code(), GM_ERR_PLIST);
+        }
+    }
+}
+
+TEST(CorePlist, RefusesBinaryListsThatWouldCrashOrFloodTheReader) {
+    // The builder itself is right: one array holding the integer 5.
+    const core::Bytes goodBytes = binaryPlist({arrayOf({1}), {0x10, 0x05}}, 4);
+    const auto good = core::plist_bytes::decode(goodBytes);
+    EXPECT_EQ(plist_array_get_size(good.get()), 1u);
+
+    std::vector<core::Bytes> deep;
+    for (std::uint32_t i = 1; i < 5000; ++i) deep.push_back(arrayOf({i}));
+    deep.push_back(arrayOf({}));
+    std::vector<core::Bytes> bomb;  // 48 levels of two references to the next: 2^48 copies
+    for (std::uint32_t i = 1; i < 48; ++i) bomb.push_back(arrayOf({i, i}));
+    bomb.push_back(arrayOf({}));
+    struct Case {
+        const char* name;
+        core::Bytes bytes;
+    };
+    const Case cases[] = {
+        {"holds itself", binaryPlist({arrayOf({0})}, 4)},
+        {"refers past the end", binaryPlist({arrayOf({7})}, 4)},
+        {"nested 5000 deep", binaryPlist(deep, 4)},
+        {"expands exponentially", binaryPlist(bomb, 4)},
+        {"cut short", core::Bytes(goodBytes.begin(), goodBytes.begin() + 30)},
+    };
+    for (const Case& c : cases) {
+        try {
+            core::plist_bytes::decode(c.bytes);
+            ADD_FAILURE() << c.name << " was read";
+        } catch (const core::CoreError& e) {
+            EXPECT_EQ(e.code(), GM_ERR_PLIST) << c.name;
         }
     }
 }

@@ -30,6 +30,78 @@ bool xmlTooDeep(const std::uint8_t* data, std::size_t size) {
     return false;
 }
 
+// libplist 2.2 follows a binary property list's references blindly: an array holding itself
+// crashes it, and shared objects are copied out once per reference. Before it reads a phone's
+// answer, the structure is walked here: every offset, count and reference in range, no cycle,
+// at most 512 levels, and a bound on the nodes the copying would make.
+class BinaryCheck {
+public:
+    BinaryCheck(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    bool safe() {
+        if (size_ < 8 + 32) return false;
+        const std::uint8_t* trailer = data_ + size_ - 32;
+        offsetSize_ = trailer[6];
+        refSize_ = trailer[7];
+        const std::uint64_t objects = bigEndian(trailer + 8, 8), top = bigEndian(trailer + 16, 8);
+        tableStart_ = bigEndian(trailer + 24, 8);
+        if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) return false;
+        if (objects == 0 || objects > size_ || top >= objects || tableStart_ < 8 || tableStart_ > size_ - 32) return false;
+        if ((size_ - 32 - tableStart_) / offsetSize_ < objects) return false;
+        objects_ = objects;
+        onPath_.assign(objects, false);
+        return visit(top, 0);
+    }
+
+private:
+    static std::uint64_t bigEndian(const std::uint8_t* p, std::size_t n) {
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < n; ++i) v = v << 8 | p[i];
+        return v;
+    }
+
+    bool visit(std::uint64_t index, int depth) {
+        if (depth > maxDepth || ++visits_ > maxNodes || onPath_[index]) return false;
+        const std::uint64_t offset = bigEndian(data_ + tableStart_ + index * offsetSize_, offsetSize_);
+        if (offset < 8 || offset >= tableStart_) return false;
+        std::uint64_t at = offset;
+        const std::uint8_t marker = data_[at++];
+        const std::uint8_t kind = marker >> 4;
+        std::uint64_t count = marker & 0x0F;
+        const auto fits = [&](std::uint64_t bytes) { return bytes <= tableStart_ - at; };
+        if (kind == 0x0) return true;                                     // null, booleans, fill
+        if (kind == 0x1 || kind == 0x2) return count <= 3 && fits(std::uint64_t{1} << count);  // integer, real
+        if (kind == 0x3) return fits(8);                                  // date
+        if (kind == 0x8) return fits(count + 1);                          // UID
+        if (count == 0x0F) {                                              // the length follows as an integer
+            if (!fits(1) || data_[at] >> 4 != 0x1 || (data_[at] & 0x0F) > 3) return false;
+            const std::uint64_t width = std::uint64_t{1} << (data_[at] & 0x0F);
+            ++at;
+            if (!fits(width)) return false;
+            count = bigEndian(data_ + at, width);
+            at += width;
+        }
+        if (kind == 0x4 || kind == 0x5) return fits(count);               // data, ASCII text
+        if (kind == 0x6) return count <= size_ && fits(count * 2);        // UTF-16 text
+        if (kind != 0xA && kind != 0xC && kind != 0xD) return false;      // array, set, dictionary
+        const std::uint64_t refs = kind == 0xD ? count * 2 : count;
+        if (count > size_ || !fits(refs * refSize_)) return false;
+        onPath_[index] = true;
+        for (std::uint64_t r = 0; r < refs; ++r) {
+            const std::uint64_t child = bigEndian(data_ + at + r * refSize_, refSize_);
+            if (child >= objects_ || !visit(child, depth + 1)) return false;
+        }
+        onPath_[index] = false;
+        return true;
+    }
+
+    static constexpr std::uint64_t maxNodes = 4'000'000;
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::uint64_t offsetSize_ = 0, refSize_ = 0, tableStart_ = 0, objects_ = 0, visits_ = 0;
+    std::vector<bool> onPath_;
+};
+
 // A date of whole seconds in place of `date`, or nothing when it has none to cut. A new node,
 // because libplist 2.2's plist_set_date_val stores the value with the wrong length.
 plist_t wholeSeconds(plist_t date) {
@@ -86,6 +158,9 @@ PlistNode decode(const std::uint8_t* data, std::size_t size) {
     if (size > UINT32_MAX) throw CoreError(CoreError::Kind::plist, "property list too large");
     const bool binary = plist_is_binary(reinterpret_cast<const char*>(data), static_cast<std::uint32_t>(size));
     if (!binary && xmlTooDeep(data, size)) throw CoreError(CoreError::Kind::plist, "nested too deeply");
+    if (binary && !BinaryCheck(data, size).safe()) {
+        throw CoreError(CoreError::Kind::plist, "malformed binary property list (bad reference, cycle or nesting)");
+    }
     plist_t node = nullptr;
     plist_from_memory(reinterpret_cast<const char*>(data), static_cast<std::uint32_t>(size), &node);
     if (!node) throw CoreError(CoreError::Kind::plist, binary ? "unreadable binary property list" : "not a property list");
