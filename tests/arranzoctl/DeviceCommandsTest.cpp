@@ -1,0 +1,79 @@
+// arranzoctl device … against the simulated phone, through USBMUXD_SOCKET_ADDRESS.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "LayoutModel/LayoutFile.hpp"
+#include "arranzoctl/RunArranzoctl.hpp"
+#include "support/SimulatedPhone.hpp"
+
+using arranzoctl::test::run;
+using arranzoctl::test::slurp;
+using gridmoor::test::SimulatedPhone;
+
+TEST(DeviceCommands, ListInfoReadIconAndWriteOnTheSimulatedPhone) {
+    SimulatedPhone phone;
+    ASSERT_TRUE(phone.ready());
+    const auto list = run({"device", "list", "--json"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    const auto devices = nlohmann::json::parse(list.out)["devices"];
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_TRUE(devices[0]["isUSB"].get<bool>());
+
+    const auto info = run({"device", "info", "--json"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(nlohmann::json::parse(info.out)["name"], "Arranzo Demo iPhone");
+
+    const auto saved = phone.stateDirectory() / "layout.json";
+    const auto read = run({"device", "read", saved.string()});
+    ASSERT_EQ(read.status, 0) << read.err;
+    const std::string json = slurp(saved);
+    const auto layout = gridmoor::decodeLayout(std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()));
+    EXPECT_EQ(layout.lists.size(), 9u);  // the dock and 8 pages
+
+    const auto icon = phone.stateDirectory() / "safari.png";
+    EXPECT_EQ(run({"device", "icon", "com.apple.mobilesafari", icon.string()}).status, 0);
+    EXPECT_EQ(slurp(icon).substr(1, 3), "PNG");
+    const auto missing = run({"device", "icon", "com.nytimes.crossword", icon.string() + ".2"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("no icon"), std::string::npos) << missing.err;
+
+    // Writing needs --force; with it the phone takes the file.
+    const auto refused = run({"device", "write", saved.string()});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("--force"), std::string::npos);
+    EXPECT_NE(phone.command("stats").find("writes=0"), std::string::npos);
+    const auto written = run({"device", "write", "--force", saved.string()});
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_NE(phone.command("stats").find("writes=1"), std::string::npos);
+}
+
+TEST(DeviceCommands, NameThePhoneWhenSeveralAreThereAndReportDeviceErrors) {
+    SimulatedPhone phone({"--phone", std::string(ARRANZO_SOURCE_DIR) + "/fixtures", "--phone",
+                          std::string(ARRANZO_TEST_DATA) + "/fixture-mini"});
+    ASSERT_TRUE(phone.ready());
+    const auto ambiguous = run({"device", "info"});
+    EXPECT_EQ(ambiguous.status, 1);
+    EXPECT_NE(ambiguous.err.find("--udid"), std::string::npos) << ambiguous.err;
+    const auto udid = nlohmann::json::parse(run({"device", "list", "--json"}).out)["devices"][1]["udid"].get<std::string>();
+    const auto second = run({"device", "info", "--udid", udid});
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.out.find("Arranzo Demo iPhone 2"), std::string::npos);
+
+    phone.command("phone 2");
+    phone.command("lock");
+    const auto locked = run({"device", "info", "--udid", udid});
+    EXPECT_EQ(locked.status, 1);
+    EXPECT_EQ(locked.err.rfind("arranzoctl: deviceLocked(", 0), 0u) << locked.err;
+}
+
+TEST(DeviceCommands, SayTheDaemonCannotBeReachedWithoutIt) {
+    ::setenv("USBMUXD_SOCKET_ADDRESS", "UNIX:/nonexistent/arranzo-mux.sock", 1);
+    for (const char* command : {"list", "info"}) {
+        const auto outcome = run({"device", command});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_NE(outcome.err.find("cannot reach the USB multiplexing daemon"), std::string::npos) << outcome.err;
+    }
+    ::unsetenv("USBMUXD_SOCKET_ADDRESS");
+}
