@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -31,7 +32,10 @@ std::map<std::string, int> stats(SimulatedPhone& phone) {
     std::istringstream words(phone.command("stats"));
     std::string word;
     while (words >> word) {
-        if (const auto eq = word.find('='); eq != std::string::npos) out[word.substr(0, eq)] = std::stoi(word.substr(eq + 1));
+        const auto eq = word.find('=');
+        if (eq != std::string::npos && std::isdigit(static_cast<unsigned char>(word[eq + 1]))) {
+            out[word.substr(0, eq)] = std::stoi(word.substr(eq + 1));
+        }
     }
     return out;
 }
@@ -53,10 +57,10 @@ struct Handle {
     std::int32_t code = 0;
 };
 
-core::PlistNode readState(GmDevice* device, std::int32_t& code) {
+core::PlistNode readState(GmDevice* device, std::int32_t& code, const char* formatVersion = "2") {
     std::uint8_t* bytes = nullptr;
     std::size_t length = 0;
-    code = gm_device_get_icon_state(device, "2", &bytes, &length);
+    code = gm_device_get_icon_state(device, formatVersion, &bytes, &length);
     if (code != GM_OK) return nullptr;
     auto node = core::plist_bytes::decode(bytes, length);
     gm_bytes_free(bytes, length);
@@ -338,6 +342,13 @@ TEST(CoreDevice, SharesOneServiceConnectionUntilAWrite) {
     counted = stats(phone);
     EXPECT_EQ(counted["writes"], 1);
     EXPECT_EQ(counted["services"], 2);  // the read-back after a write has a fresh connection
+
+    // No format version, or one that is not UTF-8: the request carries none.
+    EXPECT_NE(phone.command("stats").find("format=2"), std::string::npos);
+    for (const char* version : {static_cast<const char*>(nullptr), "\xFF"}) {
+        ASSERT_NE(readState(handle.device, code, version), nullptr);
+        EXPECT_NE(phone.command("stats").find("format=none"), std::string::npos);
+    }
 }
 
 TEST(CoreDevice, RefusesBytesThatAreNoLayoutBeforeSendingThem) {
@@ -361,6 +372,34 @@ TEST(CoreDevice, ReportsATrustProblemAsNotPaired) {
         EXPECT_EQ(handle.code, GM_ERR_NOT_PAIRED) << command << ": " << lastError();
         EXPECT_EQ(lastError().rfind("InvalidHostID", 0), 0u) << lastError();
         expectNoKeyMaterial(lastError());
+    }
+}
+
+TEST(CoreDevice, NeverPutsPairingKeysIntoErrorTexts) {
+    SimulatedPhone phone;
+    ASSERT_TRUE(phone.ready());
+    const std::string udid = onlyUdid();
+    const core::DaemonAddress address = core::daemonAddress();
+    core::PairRecord record = core::blockOn<core::PairRecord>(std::chrono::seconds(5), [&](core::OperationScope& scope) {
+        return core::readPairRecord(scope, address, udid);
+    });
+    const std::string secret = "-----BEGIN PRIVATE KEY-----\nU0VDUkVUU0VDUkVU\n-----END PRIVATE KEY-----\n";
+    for (const bool badCertificate : {false, true}) {
+        core::PairRecord broken = record;
+        (badCertificate ? broken.hostCertificate : broken.hostPrivateKey) = secret;
+        try {
+            core::blockOn<bool>(std::chrono::seconds(5), [&](core::OperationScope& scope) -> asio::awaitable<bool> {
+                auto connection = co_await core::connectToPort(scope, address, 1, core::lockdownPort);
+                core::Lockdown lockdown(connection);
+                co_await lockdown.startSession(broken);
+                co_return true;
+            });
+            ADD_FAILURE() << "a broken pairing record was used";
+        } catch (const core::CoreError& e) {
+            EXPECT_EQ(e.kind(), core::CoreError::Kind::tls) << e.text();
+            EXPECT_EQ(e.text().find("U0VDUkVU"), std::string::npos) << e.text();
+            expectNoKeyMaterial(e.text());
+        }
     }
 }
 

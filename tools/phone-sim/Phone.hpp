@@ -53,6 +53,7 @@ struct Phone {
     Plist layout;
     // What the phone was asked, for tests that count round trips.
     int sessions = 0, services = 0, reads = 0, writes = 0, icons = 0;
+    std::string lastFormatVersion = "none";  // of the last layout read; "none" when it had none
     std::set<int> connections;                  // sockets piped to this phone
     std::set<std::uint16_t> servicePorts;       // started services waiting for their connection
 };

@@ -237,7 +237,8 @@ bool Simulator::sendAnswer(Channel& channel, std::size_t phoneIndex, plist_t ans
         return false;
     }
     case Fault::garbage: {
-        static const std::string junk("\0\xFFthis is not a property list\x01\x02", 33);
+        static constexpr char text[] = "\0\xFFthis is not a property list\x01\x02";
+        static const std::string junk(text, sizeof text - 1);
         return writeFrame(channel, std::vector<std::uint8_t>(junk.begin(), junk.end()));
     }
     case Fault::oversize: {
@@ -362,6 +363,7 @@ void Simulator::serveHomeScreen(Channel& channel, std::size_t phoneIndex) {
         if (command == "getIconState") {
             const std::lock_guard lock(mutex_);
             ++phones_[phoneIndex].reads;
+            phones_[phoneIndex].lastFormatVersion = stringAt(request.get(), "formatVersion").value_or("none");
             answer.reset(plist_copy(phones_[phoneIndex].layout.get()));
         } else if (command == "getIconPNGData") {
             const std::string bundleId = stringAt(request.get(), "bundleId").value_or("");
@@ -431,7 +433,7 @@ std::string Simulator::command(const std::string& line) {
     if (verb == "stats" && bare) {
         return "ok stats sessions=" + std::to_string(phone.sessions) + " services=" + std::to_string(phone.services) +
                " reads=" + std::to_string(phone.reads) + " writes=" + std::to_string(phone.writes) +
-               " icons=" + std::to_string(phone.icons);
+               " icons=" + std::to_string(phone.icons) + " format=" + phone.lastFormatVersion;
     }
     if (verb == "unplug" && bare) {
         unplug(phone);
