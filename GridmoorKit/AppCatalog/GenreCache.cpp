@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AppFolders/AppFolders.hpp"
 #include "Files/Files.hpp"
 
 namespace gridmoor {
@@ -12,20 +13,9 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::filesystem::path userCacheFolder() {
-#if defined(__APPLE__)
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home ? home : "") / "Library" / "Caches";
-#else
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home ? home : "") / ".cache";
-#endif
-}
-
 }  // namespace
 
-std::filesystem::path GenreCache::defaultDirectory() { return userCacheFolder() / "Arranzo" / "genres"; }
+std::filesystem::path GenreCache::defaultDirectory() { return AppFolders::caches() / "genres"; }
 
 std::string encodeAppGenre(const AppGenre& genre) {
     return Json{{"primaryName", genre.primaryName}, {"genreIds", genre.genreIds}}.dump();

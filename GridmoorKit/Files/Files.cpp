@@ -54,7 +54,11 @@ Bytes readFile(const std::string& path, std::size_t maxBytes) {
     return bytes;
 }
 
-void writeFileAtomically(const std::string& path, const Bytes& bytes) {
+namespace {
+
+// The bytes in a complete, synced temporary file beside `path`; its name starts with "." and
+// ends in random letters, so it is never taken for the file itself.
+std::string writeTemporary(const std::string& path, const Bytes& bytes) {
     const std::filesystem::path target(path);
     const std::filesystem::path directory = target.has_parent_path() ? target.parent_path() : ".";
     std::string temporary = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
@@ -79,7 +83,31 @@ void writeFileAtomically(const std::string& path, const Bytes& bytes) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     if (::fchmod(file.fd, 0666 & ~mask) != 0 || ::fsync(file.fd) != 0) discard("cannot write");
-    if (::rename(temporary.c_str(), path.c_str()) != 0) discard("cannot replace");
+    return temporary;
+}
+
+}  // namespace
+
+void writeFileAtomically(const std::string& path, const Bytes& bytes) {
+    const std::string temporary = writeTemporary(path, bytes);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(temporary.c_str());
+        errno = saved;
+        failWithErrno(path, "cannot replace");
+    }
+}
+
+bool writeNewFileAtomically(const std::string& path, const Bytes& bytes) {
+    const std::string temporary = writeTemporary(path, bytes);
+    // link() gives the complete file its name only if that name is free.
+    const int linked = ::link(temporary.c_str(), path.c_str());
+    const int saved = errno;
+    ::unlink(temporary.c_str());
+    if (linked == 0) return true;
+    if (saved == EEXIST) return false;
+    errno = saved;
+    failWithErrno(path, "cannot write");
 }
 
 }  // namespace gridmoor

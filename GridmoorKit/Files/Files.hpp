@@ -32,4 +32,8 @@ Bytes readFile(const std::string& path, std::size_t maxBytes = std::size_t{256} 
 /// renamed over it, so a failed write never leaves half a layout behind.
 void writeFileAtomically(const std::string& path, const Bytes& bytes);
 
+/// Like writeFileAtomically, but never replaces: false, with nothing written, when a file
+/// of that name already exists.
+bool writeNewFileAtomically(const std::string& path, const Bytes& bytes);
+
 }  // namespace gridmoor

@@ -439,11 +439,11 @@ TEST(CoreDevice, SurvivesAPhoneThatMisbehaves) {
         {"garbage", core::CoreError::Kind::plist, "PlistError"},
         {"oversize", core::CoreError::Kind::io, "exceeds the limit of 64 MiB"},
     };
-    const std::chrono::milliseconds shortLimit{800};
+    const std::chrono::milliseconds shortLimit{800};  // only for the calls that must time out
     for (const Case& c : cases) {
         ASSERT_EQ(phone.command(c.command), std::string("ok ") + c.command);
         try {
-            device->getIconState("2", shortLimit);
+            device->getIconState("2", c.kind == core::CoreError::Kind::timeout ? shortLimit : core::operationLimit);
             ADD_FAILURE() << c.command << " went unnoticed";
         } catch (const core::CoreError& e) {
             EXPECT_EQ(e.kind(), c.kind) << c.command << ": " << e.text();
@@ -451,7 +451,7 @@ TEST(CoreDevice, SurvivesAPhoneThatMisbehaves) {
         }
         EXPECT_FALSE(device->hasServiceConnection()) << c.command;  // dropped, to be made anew
         ASSERT_EQ(phone.command("heal"), "ok heal");
-        EXPECT_NE(device->getIconState("2", shortLimit), nullptr) << "after " << c.command;
+        EXPECT_NE(device->getIconState("2"), nullptr) << "after " << c.command;
     }
     // An open that stalls ends at its limit too, and the next one works.
     ASSERT_EQ(phone.command("stall lockdown"), "ok stall lockdown");
@@ -462,7 +462,7 @@ TEST(CoreDevice, SurvivesAPhoneThatMisbehaves) {
         EXPECT_EQ(e.kind(), core::CoreError::Kind::timeout) << e.text();
     }
     ASSERT_EQ(phone.command("heal"), "ok heal");
-    EXPECT_NE(core::Device::open(onlyUdid(), shortLimit), nullptr);
+    EXPECT_NE(core::Device::open(onlyUdid()), nullptr);
 }
 
 TEST(CoreDevice, TalksToTheServiceOverTlsOrInXmlWhenThePhoneAsks) {

@@ -323,14 +323,15 @@ TEST_F(PhoneSim, MisbehavesOnTheServiceAsTold) {
     };
     const Case cases[] = {
         {"stall", [](Wire& w) { return !w.frameLength().has_value(); }},                    // nothing comes
-        {"drop", [](Wire& w) { return w.frameLength().has_value() && !w.frameBody(); }},      // cut short, then closed
+        {"drop", [](Wire& w) { auto n = w.frameLength(); return n && !w.receive(*n); }},     // cut short, then closed
         {"garbage", [](Wire& w) { auto b = w.frameBody(); return b && !parse(*b); }},         // not a property list
         {"oversize", [](Wire& w) { return w.frameLength() == std::optional<std::uint32_t>(0x80000000u); }},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(sim_->command(c.command), std::string("ok ") + c.command);
         auto service = homeScreen();
-        service->setTimeout(700);
+        // Silence is judged after a short wait; an answer, however slow, is waited for.
+        service->setTimeout(std::string(c.command) == "stall" ? 700 : 10000);
         ASSERT_TRUE(service->sendFrame(dict({{"command", str("getIconState")}}).get()));
         EXPECT_TRUE(c.check(*service)) << c.command;
         ASSERT_EQ(sim_->command("heal"), "ok heal");

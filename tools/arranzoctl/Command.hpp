@@ -31,7 +31,13 @@ void addColorCommands(CLI::App& app, Action& chosen);
 /// Adds "fixture check".
 void addFixtureCommands(CLI::App& app, Action& chosen);
 
-/// Adds "device list|info|read|write|icon".
+/// Adds "device list|info|read|write|icon|icons".
 void addDeviceCommands(CLI::App& app, Action& chosen);
+
+/// Adds "apply", "restore" and "backups list|trash".
+void addSafetyCommands(CLI::App& app, Action& chosen);
+
+/// Adds "icons" to the "device" command.
+void addDeviceIconsCommand(CLI::App& device, Action& chosen);
 
 }  // namespace arranzoctl

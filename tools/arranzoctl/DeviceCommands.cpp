@@ -22,19 +22,6 @@ struct DeviceOptions {
     std::string formatVersion = "2";
 };
 
-// The phone to use: the one named, or the only one attached.
-std::shared_ptr<gridmoor::DeviceSession> openPhone(gridmoor::DeviceTransport& transport, const std::string& udid) {
-    if (!udid.empty()) return transport.open(udid);
-    const auto devices = transport.listDevices();
-    if (devices.empty()) throw std::runtime_error("no iPhone is connected");
-    if (devices.size() > 1) {
-        std::string names;
-        for (const auto& d : devices) names += (names.empty() ? "" : ", ") + d.udid;
-        throw std::runtime_error("several iPhones are connected; choose one with --udid: " + names);
-    }
-    return transport.open(devices.front().udid);
-}
-
 // "none" asks for the request without a format version.
 std::optional<std::string> formatVersion(const DeviceOptions& o) {
     return o.formatVersion == "none" ? std::nullopt : std::optional<std::string>(o.formatVersion);
@@ -153,6 +140,8 @@ void addDeviceCommands(CLI::App& app, Action& chosen) {
             return exitOK;
         };
     });
+
+    addDeviceIconsCommand(*device, chosen);
 }
 
 }  // namespace arranzoctl

@@ -51,4 +51,16 @@ Json violationJson(const gridmoor::PreflightViolation& violation) {
     return out;
 }
 
+std::shared_ptr<gridmoor::DeviceSession> openPhone(gridmoor::DeviceTransport& transport, const std::string& udid) {
+    if (!udid.empty()) return transport.open(udid);
+    const auto devices = transport.listDevices();
+    if (devices.empty()) throw std::runtime_error("no iPhone is connected");
+    if (devices.size() > 1) {
+        std::string names;
+        for (const auto& d : devices) names += (names.empty() ? "" : ", ") + d.udid;
+        throw std::runtime_error("several iPhones are connected; choose one with --udid: " + names);
+    }
+    return transport.open(devices.front().udid);
+}
+
 }  // namespace arranzoctl

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "DeviceKit/DeviceTransport.hpp"
 #include "LayoutModel/IconState.hpp"
 #include "LayoutModel/WritePreflight.hpp"
 
@@ -23,6 +24,10 @@ Json violationJson(const gridmoor::PreflightViolation& violation);
 
 /// A file's text; raises `gridmoor::FileError`.
 std::string readText(const std::string& path);
+
+/// The phone to use: the one named by `udid`, else the only one attached. Raises when none
+/// or several are attached, and the transport's DeviceError.
+std::shared_ptr<gridmoor::DeviceSession> openPhone(gridmoor::DeviceTransport& transport, const std::string& udid);
 
 inline void printJson(const Json& json) { std::cout << json.dump(2) << '\n'; }
 

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     arranzoctl::addColorCommands(app, chosen);
     arranzoctl::addFixtureCommands(app, chosen);
     arranzoctl::addDeviceCommands(app, chosen);
+    arranzoctl::addSafetyCommands(app, chosen);
 
     try {
         app.parse(argc, argv);

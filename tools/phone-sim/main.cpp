@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
     startWith("--untrusted", "untrust", "No pair record for the phones");
     startWith("--reject-host", "reject-host", "The phones answer InvalidHostID to the pair record");
     startWith("--swap-after-write", "swap-after-write", "Swap two apps after each write");
+    startWith("--drop-after-write", "drop-after-write", "Drop the connection instead of answering, once a write came in");
     std::vector<std::string> faults;
     app.add_option("--fault", faults, "stall, drop, garbage or oversize, optionally :lockdown (default :service)");
     std::string slow, addAfterWrite;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace gridmoor {
+
+/// What became of data left under the earlier product name.
+struct DataMigrationOutcome {
+    enum class Case { notNeeded, migrated, failed };
+    Case kind = Case::notNeeded;
+    std::string message;  // why it failed; empty otherwise
+
+    static DataMigrationOutcome notNeeded() { return {Case::notNeeded, {}}; }
+    static DataMigrationOutcome migrated() { return {Case::migrated, {}}; }
+    static DataMigrationOutcome failed(std::string message) { return {Case::failed, std::move(message)}; }
+
+    friend bool operator==(const DataMigrationOutcome&, const DataMigrationOutcome&) = default;
+};
+
+/// Where the application keeps its data. Nothing here creates a folder; the stores that
+/// write into them make what they need.
+namespace AppFolders {
+
+inline constexpr std::string_view name = "Arranzo";
+inline constexpr std::string_view legacyName = "Gridmoor";
+
+/// The user's data folder plus "Arranzo": ~/.local/share/Arranzo on Linux (XDG_DATA_HOME),
+/// ~/Library/Application Support/Arranzo on macOS.
+std::filesystem::path applicationSupport();
+/// The user's cache folder plus "Arranzo": ~/.cache/Arranzo on Linux, ~/Library/Caches/Arranzo on macOS.
+std::filesystem::path caches();
+
+/// Moves the data folder of the earlier product name to `applicationSupport`, once.
+DataMigrationOutcome migrateLegacyData();
+/// `from` renamed to `to`, as one item: not needed when `to` exists (nothing is touched then)
+/// or `from` does not; failed, with the system's reason, when the move fails.
+DataMigrationOutcome migrateData(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace AppFolders
+
+}  // namespace gridmoor

@@ -1,0 +1,125 @@
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "AppFolders/AppFolders.hpp"
+#include "Files/Files.hpp"
+#include "Safety/Backup.hpp"
+
+namespace gridmoor {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+constexpr const char* extension = ".plist";
+
+// A name is free for at most this many milliseconds after the asked-for one.
+constexpr int maxSaveAttempts = 1000;
+
+struct FileFacts {
+    std::int64_t size;
+    std::optional<BackupDate> modified;
+};
+
+std::optional<FileFacts> factsOf(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    const auto modified = system_clock::time_point(duration_cast<system_clock::duration>(
+        seconds(info.st_mtim.tv_sec) + nanoseconds(info.st_mtim.tv_nsec)));
+    return FileFacts{static_cast<std::int64_t>(info.st_size), modified};
+}
+
+}  // namespace
+
+fs::path FileBackupStore::defaultDirectory() { return AppFolders::applicationSupport() / "backups"; }
+
+std::string FileBackupStore::stamp(BackupDate date) {
+    const auto ms = floor<milliseconds>(date);
+    const auto day = floor<days>(ms);
+    const year_month_day ymd{day};
+    const hh_mm_ss time{ms - day};
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d-%02d-%02d.%03d", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), static_cast<int>(time.hours().count()),
+                  static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()),
+                  static_cast<int>(time.subseconds().count()));
+    return text;
+}
+
+std::optional<BackupDate> FileBackupStore::dateFromName(const std::string& name) {
+    const auto t = name.find('T');
+    if (t == std::string::npos) return std::nullopt;
+    std::string text = name;
+    std::replace(text.begin() + static_cast<std::ptrdiff_t>(t), text.end(), '-', ':');
+    const auto dot = text.find('.');
+    const std::string whole = text.substr(0, dot);
+    const std::string fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
+
+    int y, mo, d, h, mi, s, consumed = 0;
+    if (whole.size() != 19 ||
+        std::sscanf(whole.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &consumed) != 6 || consumed != 19) {
+        return std::nullopt;
+    }
+    const year_month_day ymd{year(y), month(static_cast<unsigned>(mo)), day(static_cast<unsigned>(d))};
+    if (!ymd.ok() || h > 23 || mi > 59 || s > 59 || h < 0 || mi < 0 || s < 0) return std::nullopt;
+    BackupDate date = sys_days(ymd) + hours(h) + minutes(mi) + seconds(s);
+    if (!fraction.empty() && fraction.find_first_not_of("0123456789") == std::string::npos) {
+        date += round<system_clock::duration>(duration<double>(std::stod("0." + fraction)));
+    }
+    return date;
+}
+
+Backup FileBackupStore::save(const Bytes& data, BackupDate date) {
+    std::error_code error;
+    fs::create_directories(directory_, error);
+    if (error) throw FileError(directory_.string(), "cannot create the folder: " + error.message());
+    for (int attempt = 0; attempt < maxSaveAttempts; ++attempt) {
+        // Later attempts move to the next milliseconds, each one exactly what its name says.
+        const BackupDate when = attempt == 0 ? date : floor<milliseconds>(date) + milliseconds(attempt);
+        const fs::path file = directory_ / (stamp(when) + extension);
+        if (writeNewFileAtomically(file.string(), data)) return Backup{file, when, static_cast<std::int64_t>(data.size())};
+    }
+    throw FileError(directory_.string(), "no free backup name near " + stamp(date));
+}
+
+std::optional<Backup> FileBackupStore::describe(const fs::path& file) {
+    const auto facts = factsOf(file);
+    if (!facts) return std::nullopt;
+    std::string name = file.filename().string();
+    if (name.size() >= 6 && name.ends_with(extension)) name.resize(name.size() - 6);
+    const BackupDate date = dateFromName(name).value_or(facts->modified.value_or(BackupDate::min()));
+    return Backup{file, date, facts->size};
+}
+
+std::vector<Backup> FileBackupStore::list() {
+    std::error_code error;
+    if (!fs::exists(directory_, error)) return {};
+    std::vector<Backup> backups;
+    fs::directory_iterator it(directory_, error);
+    if (error) throw FileError(directory_.string(), "cannot read the folder: " + error.message());
+    for (const fs::directory_entry& entry : it) {
+        const std::string name = entry.path().filename().string();
+        if (!name.ends_with(extension)) continue;
+        if (auto backup = describe(entry.path())) backups.push_back(std::move(*backup));
+    }
+    std::stable_sort(backups.begin(), backups.end(), [](const Backup& a, const Backup& b) { return a.date > b.date; });
+    return backups;
+}
+
+Bytes FileBackupStore::load(const Backup& backup) { return readFile(backup.url.string()); }
+
+std::optional<fs::path> FileBackupStore::trash(const Backup& backup) {
+    QFile file(QString::fromStdString(backup.url.string()));
+    if (!file.moveToTrash()) {
+        throw FileError(backup.url.string(), "cannot move to the Trash: " + file.errorString().toStdString());
+    }
+    return fs::path(file.fileName().toStdString());
+}
+
+}  // namespace gridmoor

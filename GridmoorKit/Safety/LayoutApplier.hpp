@@ -1,0 +1,71 @@
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DeviceKit/DeviceTransport.hpp"
+#include "LayoutModel/IconState.hpp"
+#include "LayoutModel/LayoutDiff.hpp"
+#include "LayoutModel/WritePreflight.hpp"
+#include "Safety/Backup.hpp"
+
+namespace gridmoor {
+
+/// What an apply or restore did: the backup it took, what it wrote, what the phone then held.
+struct ApplyReport {
+    std::optional<Backup> backup;
+    IconState expected;
+    IconState actual;
+    LayoutDiff diff;
+
+    /// Apps the phone holds that the written layout did not: brought back by iOS, reported apart.
+    const std::vector<std::string>& addedByiOS() const { return diff.added; }
+    /// The phone holds what was written, apart from apps it added itself.
+    bool isVerified() const { return diff.missing.empty() && diff.moved.empty() && diff.reordered.empty(); }
+};
+
+/// The write was refused before it reached the phone.
+class ApplyError : public std::exception {
+public:
+    enum class Kind { preflightFailed };
+
+    explicit ApplyError(std::vector<PreflightViolation> violations);
+    Kind kind() const { return Kind::preflightFailed; }
+    const std::vector<PreflightViolation>& violations() const { return violations_; }
+    const char* what() const noexcept override { return description_.c_str(); }
+
+    friend bool operator==(const ApplyError& a, const ApplyError& b) { return a.violations_ == b.violations_; }
+
+private:
+    std::vector<PreflightViolation> violations_;
+    std::string description_;
+};
+
+/// The only writer of layouts to the phone: read, back up, check, write, read back, compare.
+/// One call is one pass; the first failing step raises its error unchanged, and nothing is
+/// written after a refused check.
+class LayoutApplier {
+public:
+    /// The format version of every read and write of the layout.
+    static constexpr const char* formatVersion = "2";
+
+    LayoutApplier(std::shared_ptr<DeviceSession> session, BackupStoring& backups, std::string archiveName)
+        : session_(std::move(session)), backups_(backups), archiveName_(std::move(archiveName)) {}
+
+    ApplyReport apply(const IconState& target, bool backingUp);
+    /// Writes a backup's layout; apps the phone gained since go into a folder named
+    /// `archiveName` on a new last page.
+    ApplyReport restore(const Backup& backup, bool backingUp);
+
+private:
+    ApplyReport write(const IconState& current, const IconState& target, std::optional<Backup> backup);
+
+    std::shared_ptr<DeviceSession> session_;
+    BackupStoring& backups_;
+    std::string archiveName_;
+};
+
+}  // namespace gridmoor

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "Files/Files.hpp"
+#include "Safety/Backup.hpp"
+#include "support/ScratchDir.hpp"
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+using gridmoor::Backup;
+using gridmoor::BackupDate;
+using gridmoor::Bytes;
+using gridmoor::FileBackupStore;
+
+namespace {
+
+BackupDate at(int y, unsigned mo, unsigned d, int h, int mi, int s, int ms) {
+    return sys_days(year(y) / month(mo) / day(d)) + hours(h) + minutes(mi) + seconds(s) + milliseconds(ms);
+}
+
+Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+}  // namespace
+
+TEST(FileBackupStore, NamesBackupsByTheirInstantAndReadsTheNamesBack) {
+    struct Case {
+        BackupDate date;
+        const char* stamp;
+    };
+    const Case cases[] = {
+        {at(2025, 3, 9, 14, 5, 27, 318), "2025-03-09T14-05-27.318"},
+        {at(1999, 12, 31, 23, 59, 59, 999), "1999-12-31T23-59-59.999"},
+        {at(2030, 1, 1, 0, 0, 0, 0), "2030-01-01T00-00-00.000"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FileBackupStore::stamp(c.date), c.stamp);
+        EXPECT_EQ(FileBackupStore::dateFromName(c.stamp), c.date) << c.stamp;
+    }
+    EXPECT_EQ(FileBackupStore::stamp(at(2025, 3, 9, 14, 5, 27, 318) + microseconds(999)), "2025-03-09T14-05-27.318");
+    // Names that are no timestamp; a fraction that is no number counts as none.
+    for (const char* name : {"notes", "2025-03-09", "2025-13-09T14-05-27.318", "2025-02-30T14-05-27", "2025-03-09T24-00-00",
+                             "2025-03-09T14-05-27Z", "x2025-03-09T14-05-27"}) {
+        EXPECT_EQ(FileBackupStore::dateFromName(name), std::nullopt) << name;
+    }
+    EXPECT_EQ(FileBackupStore::dateFromName("2025-03-09T14-05-27.abc"), at(2025, 3, 9, 14, 5, 27, 0));
+    EXPECT_EQ(FileBackupStore::dateFromName("2025-03-09T14-05-27.5"), at(2025, 3, 9, 14, 5, 27, 500));
+}
+
+TEST(FileBackupStore, SavesListsLoadsAndSortsNewestFirst) {
+    gridmoor::test::ScratchDir scratch("backups");
+    FileBackupStore store(scratch / "deep" / "backups");
+    EXPECT_TRUE(store.list().empty());  // no folder yet
+
+    const Backup middle = store.save(bytesOf("middle"), at(2025, 3, 9, 14, 5, 27, 318));
+    EXPECT_EQ(middle.url, scratch / "deep" / "backups" / "2025-03-09T14-05-27.318.plist");
+    EXPECT_EQ(middle.size, 6);
+    const Backup newest = store.save(bytesOf("newest!"), at(2026, 1, 2, 3, 4, 5, 6));
+    const Backup oldest = store.save(bytesOf("old"), at(2024, 1, 1, 0, 0, 0, 1));
+
+    // A file without a timestamp is listed by its modification time; other extensions not at all.
+    gridmoor::writeFileAtomically((store.directory() / "notes.plist").string(), bytesOf("n"));
+    gridmoor::writeFileAtomically((store.directory() / "notes.txt").string(), bytesOf("t"));
+    fs::last_write_time(store.directory() / "notes.plist", fs::file_time_type::clock::now() - hours(24 * 365 * 30));
+
+    const auto listed = store.list();
+    ASSERT_EQ(listed.size(), 4u);
+    EXPECT_EQ(listed[0], newest);
+    EXPECT_EQ(listed[1], middle);
+    EXPECT_EQ(listed[2], oldest);
+    EXPECT_EQ(listed[3].url.filename(), "notes.plist");
+    EXPECT_EQ(store.load(middle), bytesOf("middle"));
+}
+
+TEST(FileBackupStore, NeverReplacesABackupTakenInTheSameMillisecond) {
+    gridmoor::test::ScratchDir scratch("backups-same-ms");
+    FileBackupStore store(scratch.path());
+    const BackupDate when = at(2025, 3, 9, 14, 5, 27, 318) + microseconds(250);
+    const Backup first = store.save(bytesOf("first"), when);
+    const Backup second = store.save(bytesOf("second"), when);
+    EXPECT_NE(first.url, second.url);
+    EXPECT_EQ(second.url.filename(), "2025-03-09T14-05-27.319.plist");
+    EXPECT_EQ(second.date, at(2025, 3, 9, 14, 5, 27, 319));
+    EXPECT_EQ(store.load(first), bytesOf("first"));
+    EXPECT_EQ(store.load(second), bytesOf("second"));
+    const auto listed = store.list();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0], second);  // each parses back to its own instant
+    EXPECT_EQ(listed[1].date, floor<milliseconds>(when));
+}
+
+TEST(FileBackupStore, AKilledSaveLeavesNoPartialBackup) {
+    gridmoor::test::ScratchDir scratch("backups-killed");
+    const Bytes big(8 << 20, 0x42);
+    for (int round = 0; round < 5; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            FileBackupStore store(scratch.path());
+            for (;;) store.save(big, system_clock::now());
+        }
+        std::this_thread::sleep_for(milliseconds(30 + 20 * round));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    const auto listed = FileBackupStore(scratch.path()).list();
+    for (const Backup& b : listed) EXPECT_EQ(b.size, static_cast<std::int64_t>(big.size())) << b.url;
+}
+
+TEST(FileBackupStore, RaisesWhenTheFolderCannotBeMade) {
+    gridmoor::test::ScratchDir scratch("backups-blocked");
+    gridmoor::writeFileAtomically((scratch / "file").string(), bytesOf("x"));
+    FileBackupStore store(scratch / "file" / "backups");
+    EXPECT_THROW(store.save(bytesOf("data"), system_clock::now()), gridmoor::FileError);
+}
+
+TEST(FileBackupStore, MovesABackupToTheTrash) {
+    gridmoor::test::ScratchDir scratch("backups-trash");
+    ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);  // the freedesktop Trash lives under it
+    fs::create_directories(scratch / "data");
+    FileBackupStore store(scratch / "data" / "Arranzo" / "backups");
+    const Backup kept = store.save(bytesOf("kept"), at(2025, 1, 1, 0, 0, 0, 0));
+    const Backup gone = store.save(bytesOf("gone"), at(2025, 1, 2, 0, 0, 0, 0));
+    const auto where = store.trash(gone);
+    ASSERT_TRUE(where.has_value());
+    EXPECT_TRUE(fs::exists(*where));
+    EXPECT_EQ(store.list(), std::vector<Backup>{kept});
+    EXPECT_THROW(store.trash(gone), gridmoor::FileError);  // already gone
+    ::unsetenv("XDG_DATA_HOME");
+}

@@ -1,0 +1,200 @@
+// arranzoctl apply, restore, backups and device icons on the simulated phone: the phone's
+// layout is never lost, and what the phone does after a write is reported.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "Files/Files.hpp"
+#include "LayoutModel/IconState.hpp"
+#include "LayoutModel/LayoutFile.hpp"
+#include "arranzoctl/RunArranzoctl.hpp"
+#include "support/SimulatedPhone.hpp"
+
+namespace fs = std::filesystem;
+using arranzoctl::test::run;
+using gridmoor::IconState;
+using gridmoor::test::SimulatedPhone;
+using Json = nlohmann::json;
+
+namespace {
+
+class SafePath : public testing::Test {
+protected:
+    void start(std::vector<std::string> flags = {}) {
+        phone_.reset();  // one phone at a time: each points USBMUXD_SOCKET_ADDRESS at itself
+        phone_ = std::make_unique<SimulatedPhone>(std::move(flags));
+        ASSERT_TRUE(phone_->ready());
+        backups_ = phone_->stateDirectory() / "backups";
+    }
+
+    IconState phoneLayout() {
+        const fs::path file = phone_->stateDirectory() / "now.plist";
+        const auto read = run({"device", "read", file.string()});
+        EXPECT_EQ(read.status, 0) << read.err;
+        return IconState::parse(gridmoor::readFile(file.string()));
+    }
+    // Binary, as the phone sends it: the JSON form would turn its dates into strings.
+    fs::path saveTarget(const IconState& target, const std::string& name = "target.plist") {
+        const fs::path file = phone_->stateDirectory() / name;
+        gridmoor::writeFileAtomically(file.string(), gridmoor::encodeLayout(target, gridmoor::LayoutFormat::binary));
+        return file;
+    }
+    // The phone's layout with the first two apps of page 1 swapped.
+    IconState rearranged() {
+        IconState target = phoneLayout();
+        std::swap(target.lists.at(1).at(4), target.lists.at(1).at(5));
+        return target;
+    }
+    std::vector<fs::path> backupFiles() {
+        std::vector<fs::path> files;
+        if (fs::exists(backups_)) {
+            for (const auto& e : fs::directory_iterator(backups_)) files.push_back(e.path());
+        }
+        return files;
+    }
+    std::string stats() { return phone_->command("stats"); }
+
+    std::unique_ptr<SimulatedPhone> phone_;
+    fs::path backups_;
+};
+
+}  // namespace
+
+TEST_F(SafePath, AppliesWithAndWithoutABackup) {
+    start();
+    const IconState before = phoneLayout();
+    const IconState target = rearranged();
+    const auto applied = run({"apply", saveTarget(target).string(), "--backups", backups_.string(), "--json"});
+    ASSERT_EQ(applied.status, 0) << applied.out << applied.err;
+    const Json report = Json::parse(applied.out);
+    EXPECT_TRUE(report["verified"].get<bool>());
+    const fs::path backup = report["backup"].get<std::string>();
+    EXPECT_EQ(IconState::parse(gridmoor::readFile(backup.string())), before);  // complete, and what was there
+    EXPECT_EQ(phoneLayout(), target);
+
+    const auto plain = run({"apply", saveTarget(before).string(), "--backups", backups_.string(), "--no-backup"});
+    ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+    EXPECT_NE(plain.out.find("no backup taken"), std::string::npos);
+    EXPECT_EQ(backupFiles().size(), 1u);
+}
+
+TEST_F(SafePath, ARefusedTargetLeavesThePhoneAloneButKeepsTheBackup) {
+    start();
+    IconState target = phoneLayout();
+    target.lists[1].erase(target.lists[1].begin() + 4);  // an app would disappear
+    const auto refused = run({"apply", saveTarget(target).string(), "--backups", backups_.string()});
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_NE(refused.out.find("refused"), std::string::npos) << refused.out;
+    EXPECT_NE(stats().find("writes=0"), std::string::npos);
+    EXPECT_EQ(backupFiles().size(), 1u);
+}
+
+TEST_F(SafePath, ReportsWhatThePhoneDidAfterTheWrite) {
+    struct Case {
+        const char* command;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"add-after-write 2", 0, "verified, with iOS additions"},
+        {"swap-after-write", 2, "NOT verified"},
+    };
+    for (const Case& c : cases) {
+        start();
+        const IconState target = rearranged();
+        ASSERT_EQ(phone_->command(c.command), std::string("ok ") + c.command);
+        const auto outcome = run({"apply", saveTarget(target).string(), "--backups", backups_.string()});
+        EXPECT_EQ(outcome.status, c.status) << c.command << outcome.out << outcome.err;
+        EXPECT_NE(outcome.out.find(c.says), std::string::npos) << outcome.out;
+    }
+}
+
+TEST_F(SafePath, ADroppedReadBackIsAnErrorWithTheBackupOnDisk) {
+    start({"--drop-after-write"});
+    const IconState before = phoneLayout();
+    const auto outcome = run({"apply", saveTarget(rearranged()).string(), "--backups", backups_.string()});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("idevice("), std::string::npos) << outcome.err;
+    const auto files = backupFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(IconState::parse(gridmoor::readFile(files[0].string())), before);
+}
+
+TEST_F(SafePath, RestoreBringsTheEarlierLayoutBackExactly) {
+    start();
+    const IconState before = phoneLayout();
+    const auto applied = run({"apply", saveTarget(rearranged()).string(), "--backups", backups_.string(), "--json"});
+    ASSERT_EQ(applied.status, 0) << applied.err;
+    const std::string backup = Json::parse(applied.out)["backup"];
+
+    const auto restored = run({"restore", backup, "--backups", backups_.string(), "--json"});
+    ASSERT_EQ(restored.status, 0) << restored.out << restored.err;
+    const Json report = Json::parse(restored.out);
+    EXPECT_TRUE(report["diff"]["added"].empty() && report["diff"]["missing"].empty() && report["diff"]["moved"].empty() &&
+                report["diff"]["reordered"].empty());
+    EXPECT_EQ(phoneLayout(), before);
+    EXPECT_EQ(backupFiles().size(), 2u);  // the restore backed up what it replaced
+}
+
+TEST_F(SafePath, RestorePutsAppsGainedSinceIntoTheArchiveFolder) {
+    start();
+    const IconState before = phoneLayout();
+    const auto applied = run({"apply", saveTarget(rearranged()).string(), "--backups", backups_.string(), "--json"});
+    ASSERT_EQ(applied.status, 0) << applied.err;
+    const std::string backup = Json::parse(applied.out)["backup"];
+    // The phone gains two apps (brought back after a write), then behaves again.
+    phone_->command("add-after-write 2");
+    ASSERT_EQ(run({"device", "write", "--force", saveTarget(before, "again.plist").string()}).status, 0);
+    phone_->command("plain-write");
+
+    const auto restored = run({"restore", backup, "--backups", backups_.string()});
+    ASSERT_EQ(restored.status, 0) << restored.out << restored.err;
+    const IconState now = phoneLayout();
+    ASSERT_EQ(now.lists.size(), before.lists.size() + 1);
+    const auto& last = now.lists.back();
+    ASSERT_EQ(last.size(), 1u);
+    ASSERT_NE(last[0].folder(), nullptr);
+    EXPECT_EQ(last[0].allBundleIds(), (std::vector<std::string>{"com.arranzo.returned.app1", "com.arranzo.returned.app2"}));
+}
+
+TEST_F(SafePath, ListsAndTrashesBackups) {
+    start();
+    ::setenv("XDG_DATA_HOME", (phone_->stateDirectory() / "data").c_str(), 1);  // the Trash, kept in the scratch folder
+    ASSERT_EQ(run({"apply", saveTarget(phoneLayout()).string(), "--backups", backups_.string()}).status, 0);
+    ASSERT_EQ(run({"apply", saveTarget(rearranged()).string(), "--backups", backups_.string()}).status, 0);
+    const auto listed = run({"backups", "list", "--backups", backups_.string(), "--json"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const Json backups = Json::parse(listed.out)["backups"];
+    ASSERT_EQ(backups.size(), 2u);
+    EXPECT_GE(backups[0]["date"].get<std::string>(), backups[1]["date"].get<std::string>());
+
+    const std::string newest = backups[0]["path"];
+    EXPECT_EQ(run({"backups", "trash", newest, "--backups", backups_.string()}).status, 0);
+    EXPECT_EQ(backupFiles().size(), 1u);
+    // Only a listed backup can be trashed.
+    const auto stranger = run({"backups", "trash", saveTarget(phoneLayout(), "mine.plist").string(), "--backups", backups_.string()});
+    EXPECT_EQ(stranger.status, 1);
+    EXPECT_TRUE(fs::exists(phone_->stateDirectory() / "mine.plist"));
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(SafePath, FetchesEveryIconOnceThroughTheCache) {
+    start();
+    const fs::path cache = phone_->stateDirectory() / "icons";
+    const auto first = run({"device", "icons", "--cache", cache.string(), "--json"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    const Json one = Json::parse(first.out);
+    EXPECT_EQ(one["fetched"], 135);
+    EXPECT_EQ(one["missing"], 4);  // the demo phone has no icon for four apps
+    EXPECT_EQ(one["cached"], 0);
+    // One session for the open, one for the service, and one service start for all icons.
+    EXPECT_NE(stats().find("sessions=2 services=1 reads=1 writes=0 icons=139"), std::string::npos) << stats();
+
+    const auto second = run({"device", "icons", "--cache", cache.string(), "--json"});
+    const Json two = Json::parse(second.out);
+    EXPECT_EQ(two["cached"], 135);
+    EXPECT_EQ(two["fetched"], 0);
+    // Only the icons the phone could not give are asked again: empty answers are not cached.
+    EXPECT_NE(stats().find("icons=143"), std::string::npos) << stats();
+}

@@ -1,0 +1,234 @@
+// arranzoctl apply|restore|backups and device icons: the safe path to the phone. Every write
+// goes through the applier (backup, check, write, read back, compare); icons go through the
+// icon cache, so the phone is asked once per icon.
+
+#include <iostream>
+#include <memory>
+#include <unordered_set>
+
+#include "Classifier/GroupDefinition.hpp"
+#include "Command.hpp"
+#include "DeviceKit/IdeviceTransport.hpp"
+#include "Files/Files.hpp"
+#include "IconCache/IconCache.hpp"
+#include "Inputs.hpp"
+#include "Safety/LayoutApplier.hpp"
+
+namespace arranzoctl {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SafetyOptions {
+    std::string udid;
+    std::string backups;  // the backups folder; the application's own when empty
+    bool noBackup = false;
+    bool json = false;
+    std::string file;
+    std::string cache;
+};
+
+gridmoor::FileBackupStore storeFor(const SafetyOptions& o) {
+    return gridmoor::FileBackupStore(o.backups.empty() ? gridmoor::FileBackupStore::defaultDirectory() : fs::path(o.backups));
+}
+
+std::string isoDate(gridmoor::BackupDate date) {
+    std::string stamp = gridmoor::FileBackupStore::stamp(date);  // 2025-03-09T14-05-27.318
+    for (std::size_t i = stamp.find('T'); i < stamp.size(); ++i) {
+        if (stamp[i] == '-') stamp[i] = ':';
+    }
+    return stamp + "Z";
+}
+
+Json backupJson(const gridmoor::Backup& b) { return {{"path", b.url.string()}, {"date", isoDate(b.date)}, {"size", b.size}}; }
+
+std::size_t pageCount(const gridmoor::IconState& state) { return state.lists.empty() ? 0 : state.lists.size() - 1; }
+
+// Prints the report; the exit status says whether the phone holds what was written.
+int printReport(const gridmoor::ApplyReport& report, bool json) {
+    const auto& d = report.diff;
+    const std::size_t apps = report.actual.allBundleIds().size();
+    if (json) {
+        printJson({{"backup", report.backup ? Json(report.backup->url.string()) : Json(nullptr)},
+                   {"verified", report.isVerified()},
+                   {"readBack", {{"apps", apps}, {"pages", pageCount(report.actual)}}},
+                   {"addedByiOS", jsonArray(report.addedByiOS())},
+                   {"diff", {{"added", jsonArray(d.added)}, {"missing", jsonArray(d.missing)}, {"moved", jsonArray(d.moved)},
+                             {"reordered", jsonArray(d.reordered)}}}});
+    } else {
+        std::cout << (report.backup ? "backup: " + report.backup->url.string() : std::string("no backup taken")) << '\n'
+                  << "read back: " << apps << " app icons on " << pageCount(report.actual) << " pages\n";
+        if (!report.addedByiOS().empty()) {
+            std::cout << "added by iOS: " << report.addedByiOS().size() << " (";
+            for (std::size_t i = 0; i < report.addedByiOS().size(); ++i) std::cout << (i ? ", " : "") << report.addedByiOS()[i];
+            std::cout << ")\n";
+        }
+        const auto list = [](const char* what, const std::vector<std::string>& ids) {
+            if (ids.empty()) return;
+            std::cout << what << ":";
+            for (const auto& id : ids) std::cout << ' ' << id;
+            std::cout << '\n';
+        };
+        list("missing", d.missing);
+        list("moved", d.moved);
+        list("reordered", d.reordered);
+        std::cout << (report.isVerified() ? (report.addedByiOS().empty() ? "verified\n" : "verified, with iOS additions\n")
+                                          : "NOT verified: the phone holds something else than was written\n");
+    }
+    return report.isVerified() ? exitOK : exitFindings;
+}
+
+int printRefusal(const gridmoor::ApplyError& refusal, const gridmoor::FileBackupStore& store, bool backedUp, bool json) {
+    if (json) {
+        Json violations = Json::array();
+        for (const auto& v : refusal.violations()) violations.push_back(violationJson(v));
+        printJson({{"refused", true}, {"violations", violations}});
+    } else {
+        std::cout << "refused: the phone was not written\n";
+        for (const auto& v : refusal.violations()) std::cout << "  " << v.message() << '\n';
+        if (backedUp) std::cout << "the layout that was on the phone is backed up in " << store.directory().string() << '\n';
+    }
+    return exitFindings;
+}
+
+template <typename Write>
+int applyWith(const SafetyOptions& o, Write write) {
+    gridmoor::IdeviceTransport transport;
+    gridmoor::FileBackupStore store = storeFor(o);
+    gridmoor::LayoutApplier applier(openPhone(transport, o.udid), store, gridmoor::archiveName(gridmoor::GroupDefinition::defaults()));
+    try {
+        return printReport(write(applier), o.json);
+    } catch (const gridmoor::ApplyError& refusal) {
+        return printRefusal(refusal, store, !o.noBackup, o.json);
+    }
+}
+
+gridmoor::Backup backupAt(const std::string& file) {
+    const auto backup = gridmoor::FileBackupStore::describe(file);
+    if (!backup) throw gridmoor::FileError(file, "is not a readable file");
+    return *backup;
+}
+
+void addCommon(CLI::App* command, SafetyOptions& o) {
+    command->add_option("--udid", o.udid, "The phone to use when several are connected");
+    command->add_option("--backups", o.backups, "Backups folder (default: the application's)");
+    command->add_flag("--json", o.json, "Print JSON");
+}
+
+}  // namespace
+
+void addSafetyCommands(CLI::App& app, Action& chosen) {
+    auto o = std::make_shared<SafetyOptions>();
+
+    CLI::App* apply = app.add_subcommand("apply", "Back up the phone's layout, check TARGET, write it, read it back and compare");
+    addCommon(apply, *o);
+    apply->add_option("TARGET", o->file, "Layout file (binary, XML or JSON)")->required();
+    apply->add_flag("--no-backup", o->noBackup, "Do not back up the current layout first");
+    apply->callback([o, &chosen] {
+        chosen = [o] {
+            const gridmoor::IconState target = loadLayout(o->file);
+            return applyWith(*o, [&](gridmoor::LayoutApplier& applier) { return applier.apply(target, !o->noBackup); });
+        };
+    });
+
+    CLI::App* restore = app.add_subcommand("restore", "Write a backup back to the phone; apps gained since go into one folder");
+    addCommon(restore, *o);
+    restore->add_option("BACKUP_FILE", o->file, "A backup file")->required();
+    restore->add_flag("--no-backup", o->noBackup, "Do not back up the current layout first");
+    restore->callback([o, &chosen] {
+        chosen = [o] {
+            const gridmoor::Backup backup = backupAt(o->file);
+            return applyWith(*o, [&](gridmoor::LayoutApplier& applier) { return applier.restore(backup, !o->noBackup); });
+        };
+    });
+
+    CLI::App* backups = app.add_subcommand("backups", "The saved layouts");
+    backups->require_subcommand(1);
+    CLI::App* list = backups->add_subcommand("list", "Backups, newest first");
+    list->add_option("--backups", o->backups, "Backups folder (default: the application's)");
+    list->add_flag("--json", o->json, "Print JSON");
+    list->callback([o, &chosen] {
+        chosen = [o] {
+            const auto all = storeFor(*o).list();
+            if (o->json) {
+                Json out = Json::array();
+                for (const auto& b : all) out.push_back(backupJson(b));
+                printJson({{"backups", out}});
+            } else if (all.empty()) {
+                std::cout << "no backups in " << storeFor(*o).directory().string() << '\n';
+            } else {
+                for (const auto& b : all) std::cout << isoDate(b.date) << "  " << b.size << " bytes  " << b.url.string() << '\n';
+            }
+            return exitOK;
+        };
+    });
+    CLI::App* trash = backups->add_subcommand("trash", "Move one backup to the Trash");
+    trash->add_option("FILE", o->file, "A backup file of the backups folder")->required();
+    trash->add_option("--backups", o->backups, "Backups folder (default: the application's)");
+    trash->add_flag("--json", o->json, "Print JSON");
+    trash->callback([o, &chosen] {
+        chosen = [o] {
+            gridmoor::FileBackupStore store = storeFor(*o);
+            // Only a file the store lists: this command must not become a way to discard anything else.
+            std::error_code error;
+            const fs::path wanted = fs::weakly_canonical(o->file, error);
+            std::optional<gridmoor::Backup> backup;
+            for (const auto& b : store.list()) {
+                if (fs::weakly_canonical(b.url, error) == wanted) backup = b;
+            }
+            if (!backup) throw gridmoor::FileError(o->file, "is not a backup in " + store.directory().string());
+            const auto where = store.trash(*backup);
+            if (o->json) {
+                printJson({{"trashed", backup->url.string()}, {"trashPath", where ? Json(where->string()) : Json(nullptr)}});
+            } else {
+                std::cout << "moved " << backup->url.string() << " to the Trash\n";
+            }
+            return exitOK;
+        };
+    });
+}
+
+void addDeviceIconsCommand(CLI::App& device, Action& chosen) {
+    auto o = std::make_shared<SafetyOptions>();
+    CLI::App* icons = device.add_subcommand("icons", "Fetch every icon of the phone's layout into the icon cache");
+    icons->add_option("--udid", o->udid, "The phone to use when several are connected");
+    icons->add_option("--cache", o->cache, "Icon cache folder (default: the application's)");
+    icons->add_flag("--json", o->json, "Print JSON");
+    icons->callback([o, &chosen] {
+        chosen = [o] {
+            gridmoor::IdeviceTransport transport;
+            const auto session = openPhone(transport, o->udid);
+            const auto layout = gridmoor::IconState::parse(session->readIconState(gridmoor::LayoutApplier::formatVersion));
+            gridmoor::IconCache cache(o->cache.empty() ? gridmoor::IconCache::defaultDirectory() : fs::path(o->cache));
+            std::size_t fetched = 0, cached = 0, missing = 0;
+            std::vector<std::string> failures;
+            std::unordered_set<std::string> seen;
+            for (const std::string& id : layout.allBundleIds()) {
+                if (!seen.insert(id).second) continue;
+                if (cache.cached(id)) {
+                    ++cached;
+                    continue;
+                }
+                try {
+                    const auto png = cache.png(id, [&](const std::string& b) { return session->iconPNG(b); });
+                    ++(png.empty() ? missing : fetched);
+                } catch (const gridmoor::DeviceError& e) {
+                    ++missing;  // one icon lost, not the run
+                    failures.push_back(id + ": " + e.description());
+                }
+            }
+            if (o->json) {
+                printJson({{"fetched", fetched}, {"cached", cached}, {"missing", missing}, {"failures", jsonArray(failures)},
+                           {"cache", cache.directory().string()}});
+            } else {
+                std::cout << "fetched " << fetched << ", cached " << cached << ", missing " << missing << " (cache "
+                          << cache.directory().string() << ")\n";
+                for (const auto& f : failures) std::cout << "  " << f << '\n';
+            }
+            return exitOK;
+        };
+    });
+}
+
+}  // namespace arranzoctl
