@@ -135,6 +135,13 @@ TEST_F(SafePath, RestoreBringsTheEarlierLayoutBackExactly) {
                 report["diff"]["reordered"].empty());
     EXPECT_EQ(phoneLayout(), before);
     EXPECT_EQ(backupFiles().size(), 2u);  // the restore backed up what it replaced
+
+    // A backup that is not there is named in the error, and nothing is written.
+    const std::string missing = (backups_ / "1999-01-01T00-00-00.000.plist").string();
+    const auto absent = run({"restore", missing, "--backups", backups_.string()});
+    EXPECT_EQ(absent.status, 1);
+    EXPECT_NE(absent.err.find(missing), std::string::npos) << absent.err;
+    EXPECT_NE(stats().find("writes=2"), std::string::npos) << stats();
 }
 
 TEST_F(SafePath, RestorePutsAppsGainedSinceIntoTheArchiveFolder) {

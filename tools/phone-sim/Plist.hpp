@@ -26,23 +26,18 @@ inline Plist parsePlist(const std::vector<std::uint8_t>& bytes) {
     return Plist(node);
 }
 
-inline std::vector<std::uint8_t> toXml(plist_t node) {
-    char* xml = nullptr;
+// libplist's two writers share one shape: write, copy out, free with the writer's own free.
+inline std::vector<std::uint8_t> written(plist_t node, void (*writer)(plist_t, char**, std::uint32_t*), void (*release)(char*)) {
+    char* bytes = nullptr;
     std::uint32_t length = 0;
-    plist_to_xml(node, &xml, &length);
-    std::vector<std::uint8_t> out(xml, xml + length);
-    plist_to_xml_free(xml);
+    writer(node, &bytes, &length);
+    std::vector<std::uint8_t> out(bytes, bytes + length);
+    release(bytes);
     return out;
 }
 
-inline std::vector<std::uint8_t> toBinary(plist_t node) {
-    char* bin = nullptr;
-    std::uint32_t length = 0;
-    plist_to_bin(node, &bin, &length);
-    std::vector<std::uint8_t> out(bin, bin + length);
-    plist_to_bin_free(bin);
-    return out;
-}
+inline std::vector<std::uint8_t> toXml(plist_t node) { return written(node, plist_to_xml, plist_to_xml_free); }
+inline std::vector<std::uint8_t> toBinary(plist_t node) { return written(node, plist_to_bin, plist_to_bin_free); }
 
 inline plist_t itemAt(plist_t dict, const char* key) {
     return dict && plist_get_node_type(dict) == PLIST_DICT ? plist_dict_get_item(dict, key) : nullptr;

@@ -167,25 +167,24 @@ PlistNode decode(const std::uint8_t* data, std::size_t size) {
     return PlistNode(node);
 }
 
-Bytes encode(plist_t value) {
+namespace {
+
+// libplist's two writers share one shape: write, copy out, free with the writer's own free.
+Bytes write(plist_t value, void (*writer)(plist_t, char**, std::uint32_t*), void (*release)(char*), const char* form) {
     char* out = nullptr;
     std::uint32_t length = 0;
-    plist_to_bin(value, &out, &length);
-    if (!out) throw CoreError(CoreError::Kind::plist, "cannot write the value as a binary property list");
+    writer(value, &out, &length);
+    if (!out) throw CoreError(CoreError::Kind::plist, std::string("cannot write the value as ") + form);
     Bytes bytes(out, out + length);
-    plist_to_bin_free(out);
+    release(out);
     return bytes;
 }
 
-Bytes encodeXml(plist_t value) {
-    char* out = nullptr;
-    std::uint32_t length = 0;
-    plist_to_xml(value, &out, &length);
-    if (!out) throw CoreError(CoreError::Kind::plist, "cannot write the value as an XML property list");
-    Bytes bytes(out, out + length);
-    plist_to_xml_free(out);
-    return bytes;
-}
+}  // namespace
+
+Bytes encode(plist_t value) { return write(value, plist_to_bin, plist_to_bin_free, "a binary property list"); }
+
+Bytes encodeXml(plist_t value) { return write(value, plist_to_xml, plist_to_xml_free, "an XML property list"); }
 
 }  // namespace plist_bytes
 
