@@ -11,6 +11,10 @@ if(ARRANZO_SANITIZE)
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(arranzo_compile_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(ARRANZO_FUZZ)
+  # Coverage for the fuzzers in every library they reach; tests built here link no fuzzer.
+  target_compile_options(arranzo_compile_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 
 # arranzo_module(NAME SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
 # One GridmoorKit module: a static library named GridmoorKit_<NAME>, aliased

@@ -6,18 +6,24 @@ namespace gridmoor {
 
 namespace {
 
+// The library's buffers are owned from the moment they are handed over, so that a copy that
+// throws frees them all the same.
+struct TextFree {
+    void operator()(char* text) const { gm_string_free(text); }
+};
+using OwnedText = std::unique_ptr<char, TextFree>;
+
 std::string takeText(char* text) {
-    std::string copy = text ? text : "";
-    gm_string_free(text);
-    return copy;
+    const OwnedText owned(text);
+    return owned ? std::string(owned.get()) : std::string();
 }
 
 // Copies a library buffer and gives it back; the error is built before the lock is released
 // by the caller, so the thread's last-error text is this call's.
 Bytes takeBytes(std::uint8_t* data, std::size_t length) {
-    Bytes copy = data ? Bytes(data, data + length) : Bytes();
-    gm_bytes_free(data, length);
-    return copy;
+    const auto release = [length](std::uint8_t* p) { gm_bytes_free(p, length); };
+    const std::unique_ptr<std::uint8_t, decltype(release)> owned(data, release);
+    return owned ? Bytes(data, data + length) : Bytes();
 }
 
 const char* orNull(const std::optional<std::string>& text) { return text ? text->c_str() : nullptr; }
@@ -28,12 +34,13 @@ std::vector<DeviceInfo> IdeviceTransport::listDevices() {
     GmDeviceInfo* infos = nullptr;
     std::size_t count = 0;
     if (const std::int32_t code = gm_list_devices(&infos, &count); code != GM_OK) throw DeviceError::fromLastCoreError(code);
+    const auto release = [count](GmDeviceInfo* p) { gm_device_infos_free(p, count); };
+    const std::unique_ptr<GmDeviceInfo, decltype(release)> owned(infos, release);
     std::vector<DeviceInfo> devices;
     if (infos) {
         devices.reserve(count);
         for (std::size_t i = 0; i < count; ++i) devices.push_back({infos[i].udid, infos[i].device_id, infos[i].is_usb});
     }
-    gm_device_infos_free(infos, count);
     return devices;
 }
 
@@ -41,19 +48,20 @@ std::shared_ptr<DeviceSession> IdeviceTransport::open(const std::string& udid) {
     GmDevice* handle = nullptr;
     if (const std::int32_t code = gm_device_open(udid.c_str(), &handle); code != GM_OK) throw DeviceError::fromLastCoreError(code);
     if (!handle) throw DeviceError(DeviceError::Kind::idevice, "open returned no handle");
-    return std::make_shared<IdeviceSession>(handle);
+    return std::make_shared<IdeviceSession>(IdeviceSession::OwnedHandle(handle));
 }
 
-IdeviceSession::IdeviceSession(GmDevice* handle)
-    : handle_(handle), name_(takeText(gm_device_name(handle))), productVersion_(takeText(gm_device_product_version(handle))) {}
+void IdeviceSession::HandleClose::operator()(GmDevice* handle) const { gm_device_close(handle); }
 
-IdeviceSession::~IdeviceSession() { gm_device_close(handle_); }
+IdeviceSession::IdeviceSession(OwnedHandle handle)
+    : name_(takeText(gm_device_name(handle.get()))), productVersion_(takeText(gm_device_product_version(handle.get()))),
+      handle_(std::move(handle)) {}
 
 Bytes IdeviceSession::readIconState(const std::optional<std::string>& formatVersion) {
     const std::lock_guard guard(lock_);
     std::uint8_t* data = nullptr;
     std::size_t length = 0;
-    if (const std::int32_t code = gm_device_get_icon_state(handle_, orNull(formatVersion), &data, &length); code != GM_OK) {
+    if (const std::int32_t code = gm_device_get_icon_state(handle_.get(), orNull(formatVersion), &data, &length); code != GM_OK) {
         throw DeviceError::fromLastCoreError(code);
     }
     return takeBytes(data, length);
@@ -63,7 +71,7 @@ void IdeviceSession::writeIconState(const Bytes& layout, const std::optional<std
     const std::lock_guard guard(lock_);
     static const std::uint8_t empty = 0;
     const std::uint8_t* data = layout.empty() ? &empty : layout.data();
-    if (const std::int32_t code = gm_device_set_icon_state(handle_, data, layout.size(), orNull(formatVersion)); code != GM_OK) {
+    if (const std::int32_t code = gm_device_set_icon_state(handle_.get(), data, layout.size(), orNull(formatVersion)); code != GM_OK) {
         throw DeviceError::fromLastCoreError(code);
     }
 }
@@ -72,7 +80,7 @@ Bytes IdeviceSession::iconPNG(const std::string& bundleId) {
     const std::lock_guard guard(lock_);
     std::uint8_t* data = nullptr;
     std::size_t length = 0;
-    if (const std::int32_t code = gm_device_get_icon_png(handle_, bundleId.c_str(), &data, &length); code != GM_OK) {
+    if (const std::int32_t code = gm_device_get_icon_png(handle_.get(), bundleId.c_str(), &data, &length); code != GM_OK) {
         throw DeviceError::fromLastCoreError(code);
     }
     return takeBytes(data, length);

@@ -24,8 +24,12 @@ public:
 /// one after another; the library handle closes when the last reference goes.
 class IdeviceSession final : public DeviceSession {
 public:
-    explicit IdeviceSession(GmDevice* handle);
-    ~IdeviceSession() override;
+    struct HandleClose {
+        void operator()(GmDevice* handle) const;
+    };
+    using OwnedHandle = std::unique_ptr<GmDevice, HandleClose>;
+
+    explicit IdeviceSession(OwnedHandle handle);
     IdeviceSession(const IdeviceSession&) = delete;
     IdeviceSession& operator=(const IdeviceSession&) = delete;
 
@@ -36,10 +40,10 @@ public:
     Bytes iconPNG(const std::string& bundleId) override;
 
 private:
-    GmDevice* handle_;
     std::mutex lock_;
     std::string name_;
     std::string productVersion_;
+    OwnedHandle handle_;  // last: the texts above are read from the handle before it moves here
 };
 
 }  // namespace gridmoor

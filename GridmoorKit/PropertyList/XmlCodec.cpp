@@ -6,6 +6,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -33,40 +34,61 @@ struct MallocDeleter {
 constexpr std::int64_t microsecondsPerSecond = 1'000'000;
 
 // The deepest nesting of <array> and <dict> elements, stopping early once it passes `limit`.
-// Comments, CDATA sections, processing instructions and declarations are skipped; text
-// never holds a raw '<', so every other '<' starts a tag.
+// It must see the tags exactly as libplist does, or a document could hide its depth (the
+// device library holds the same scan, as it may not use this one): double quotes hide '<'
+// and '>' inside tags, processing instructions and the DOCTYPE; comments and CDATA hide
+// everything; a tag's name ends at white space, '<' or '>'; a tag ending in "/>" is empty.
 std::size_t nestingDepth(std::string_view xml, std::size_t limit) {
+    const std::size_t end = xml.size();
+    // Just past the next `marker` from `from`, or the end.
+    const auto past = [&](std::size_t from, std::string_view marker, bool quotes) {
+        for (std::size_t at = from; at < end; ++at) {
+            if (xml.compare(at, marker.size(), marker) == 0) return at + marker.size();
+            if (quotes && xml[at] == '"') at = std::min(xml.find('"', at + 1), end);
+        }
+        return end;
+    };
+    // The next of `chars` from `from`, or the end.
+    const auto nextOf = [&](std::size_t from, std::string_view chars) {
+        for (std::size_t at = from; at < end; ++at) {
+            if (xml[at] == '"') {
+                at = std::min(xml.find('"', at + 1), end);
+            } else if (chars.find(xml[at]) != std::string_view::npos) {
+                return at;
+            }
+        }
+        return end;
+    };
     std::size_t depth = 0;
     std::size_t deepest = 0;
-    std::size_t i = 0;
-    const auto skipPast = [&](std::string_view end) {
-        const std::size_t at = xml.find(end, i);
-        i = at == std::string_view::npos ? xml.size() : at + end.size();
-    };
-    while ((i = xml.find('<', i)) != std::string_view::npos) {
-        const std::string_view rest = xml.substr(i);
-        if (rest.starts_with("<!--")) { skipPast("-->"); continue; }
-        if (rest.starts_with("<![CDATA[")) { skipPast("]]>"); continue; }
-        if (rest.starts_with("<?")) { skipPast("?>"); continue; }
-        if (rest.starts_with("<!")) { skipPast(">"); continue; }
-        const bool closing = rest.starts_with("</");
-        std::size_t nameStart = i + (closing ? 2 : 1);
-        std::size_t nameEnd = nameStart;
-        while (nameEnd < xml.size() && xml[nameEnd] != '>' && xml[nameEnd] != '/' && xml[nameEnd] != ' ' &&
-               xml[nameEnd] != '\t' && xml[nameEnd] != '\r' && xml[nameEnd] != '\n') {
-            ++nameEnd;
-        }
-        const std::string_view name = xml.substr(nameStart, nameEnd - nameStart);
-        const std::size_t close = xml.find('>', nameEnd);
-        if (close == std::string_view::npos) break;
-        const bool selfClosing = xml[close - 1] == '/';
-        i = close + 1;
-        if (name != "array" && name != "dict") continue;
-        if (closing) {
-            if (depth > 0) --depth;
-        } else if (!selfClosing) {
-            deepest = std::max(deepest, ++depth);
-            if (deepest > limit) break;
+    std::size_t at = 0;
+    while ((at = xml.find('<', at)) != std::string_view::npos && deepest <= limit) {
+        const std::string_view rest = xml.substr(++at);
+        if (rest.starts_with('?')) {
+            at = past(at, "?>", true);
+        } else if (rest.starts_with("!--")) {
+            at = past(at + 3, "-->", false);
+        } else if (rest.starts_with("![CDATA[")) {
+            at = past(at + 8, "]]>", false);
+        } else if (rest.starts_with("!DOCTYPE")) {
+            at = nextOf(at + 8, "[>");
+            at = at < end && xml[at] == '[' ? past(at, "]>", true) : at + 1;
+        } else {
+            const std::size_t nameEnd = std::min(xml.find_first_of(" \t\r\n<>", at), end);
+            std::string_view name = xml.substr(at, nameEnd - at);
+            const std::size_t close = nextOf(nameEnd, "<>");
+            if (close >= end || xml[close] != '>') {  // libplist stops here
+                at = close;
+                continue;
+            }
+            const bool empty = xml[close - 1] == '/';
+            if (empty && name.ends_with('/')) name.remove_suffix(1);
+            at = close + 1;
+            if (name == "/array" || name == "/dict") {
+                if (depth > 0) --depth;
+            } else if ((name == "array" || name == "dict") && !empty) {
+                deepest = std::max(deepest, ++depth);
+            }
         }
     }
     return deepest;

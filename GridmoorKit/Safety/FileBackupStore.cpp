@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QStandardPaths>
 #include <QString>
 
 #include <algorithm>
@@ -114,12 +115,49 @@ std::vector<Backup> FileBackupStore::list() {
 
 Bytes FileBackupStore::load(const Backup& backup) { return readFile(backup.url.string()); }
 
-std::optional<fs::path> FileBackupStore::trash(const Backup& backup) {
-    QFile file(QString::fromStdString(backup.url.string()));
-    if (!file.moveToTrash()) {
-        throw FileError(backup.url.string(), "cannot move to the Trash: " + file.errorString().toStdString());
+namespace {
+
+// Whether `file` lies in a Trash's "files" folder: the home Trash or a mount's (freedesktop
+// ".Trash-UID/files" or ".Trash/UID/files"), or the macOS Trash.
+bool inTrash(const fs::path& file) {
+    if (!file.is_absolute()) return false;
+#ifdef __APPLE__
+    for (const fs::path& part : file.parent_path()) {
+        if (part == ".Trash" || part == ".Trashes") return true;
     }
-    return fs::path(file.fileName().toStdString());
+    return false;
+#else
+    const fs::path files = file.parent_path();
+    if (files.filename() != "files") return false;
+    const std::string trash = files.parent_path().filename().string();
+    return trash == "Trash" || trash.starts_with(".Trash-") || files.parent_path().parent_path().filename() == ".Trash";
+#endif
+}
+
+}  // namespace
+
+std::optional<fs::path> FileBackupStore::trash(const Backup& backup) {
+    const std::string source = backup.url.string();
+    const auto refuse = [&source](const std::string& why) { return FileError(source, "cannot move to the Trash: " + why); };
+    if (!factsOf(backup.url)) throw refuse("no such backup");
+    // The home Trash lives in the user's data folder. On a fresh machine that folder does not
+    // exist yet, and Qt, finding no Trash, filled "files/" and "info/" under the working
+    // directory instead and reported success; so the folder is made here first.
+    const fs::path dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString();
+    std::error_code error;
+    if (dataHome.empty() || !dataHome.is_absolute()) throw refuse("the user's data folder is unknown");
+    fs::create_directories(dataHome, error);
+    if (error) throw refuse("cannot create " + dataHome.string() + ": " + error.message());
+
+    QFile file(QString::fromStdString(source));
+    if (!file.moveToTrash()) throw refuse(file.errorString().toStdString());
+    const fs::path landed = file.fileName().toStdString();
+    if (inTrash(landed)) return landed;
+    // Somewhere else is no Trash: put the backup back where it was and forget the record.
+    fs::rename(landed, backup.url, error);
+    if (error) throw refuse("it went to " + landed.string() + ", which is no Trash, and could not be put back: " + error.message());
+    fs::remove(landed.parent_path().parent_path() / "info" / (landed.filename().string() + ".trashinfo"), error);
+    throw refuse("no Trash could be found or made (it would have gone to " + landed.parent_path().string() + ")");
 }
 
 }  // namespace gridmoor

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -113,18 +114,21 @@ int32_t gm_list_devices(GmDeviceInfo** out, size_t* out_count) {
         *out_count = 0;
         return GM_OK;
     }
-    auto* infos = static_cast<GmDeviceInfo*>(std::calloc(entries.size(), sizeof(GmDeviceInfo)));
+    // Owned from the moment it exists, so that a failed copy frees whatever was made so far.
+    const auto release = [count = entries.size()](GmDeviceInfo* infos) {
+        for (std::size_t i = 0; i < count; ++i) std::free(infos[i].udid);
+        std::free(infos);
+    };
+    std::unique_ptr<GmDeviceInfo, decltype(release)> infos(
+        static_cast<GmDeviceInfo*>(std::calloc(entries.size(), sizeof(GmDeviceInfo))), release);
     if (!infos) return fail(GM_ERR_OTHER, "out of memory");
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        infos[i].udid = copyText(entries[i].udid);
-        infos[i].device_id = entries[i].deviceId;
-        infos[i].is_usb = entries[i].isUsb();
-        if (!infos[i].udid) {
-            gm_device_infos_free(infos, i);
-            return fail(GM_ERR_OTHER, "out of memory");
-        }
+        infos.get()[i].udid = copyText(entries[i].udid);
+        infos.get()[i].device_id = entries[i].deviceId;
+        infos.get()[i].is_usb = entries[i].isUsb();
+        if (!infos.get()[i].udid) return fail(GM_ERR_OTHER, "out of memory");
     }
-    *out = infos;
+    *out = infos.release();
     *out_count = entries.size();
     return GM_OK;
 }

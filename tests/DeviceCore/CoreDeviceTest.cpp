@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <future>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -11,6 +17,7 @@
 #include <thread>
 
 #include "device/Device.hpp"
+#include "device/Usbmux.hpp"
 #include "gridmoor_core.h"
 #include "support/SimulatedPhone.hpp"
 
@@ -257,6 +264,123 @@ TEST(CorePlist, RefusesBinaryListsThatWouldCrashOrFloodTheReader) {
             EXPECT_EQ(e.code(), GM_ERR_PLIST) << c.name;
         }
     }
+}
+
+// libplist parses XML and frees what it built recursively, so a deep enough tree kills the
+// process even when the document is refused in the end. The nesting must be measured the way
+// libplist reads the tags; each of these once slipped past the count, 300 000 levels deep.
+TEST(CorePlist, MeasuresXmlNestingAsLibplistReadsIt) {
+    const auto times = [](const std::string& unit, int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i) out += unit;
+        return out;
+    };
+    const std::string head = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    struct Case {
+        const char* name;
+        std::string xml;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"a tab ends the tag name", head + times("<dict\t>", 300000), false},
+        {"a line feed ends the tag name", head + times("<array\n>", 300000), false},
+        {"a close inside a comment", head + times("<array><!--</array>-->", 300000), false},
+        {"a close inside a quoted attribute", head + times("<dict a=\"></dict>\">", 300000), false},
+        {"a close inside a processing instruction's quotes", head + times("<array><?pi \"?></array>\" ?>", 300000), false},
+        {"empty containers add no depth", head + "<array>" + times("<array/><dict />", 3000) + "</array></plist>", true},
+        {"500 levels beside comments and CDATA",
+         head + times("<array><!-- <array> --><string><![CDATA[<array>]]></string>", 500) + times("</array>", 500) + "</plist>",
+         true},
+    };
+    for (const Case& c : cases) {
+        bool read = false;
+        try {
+            read = core::plist_bytes::decode(core::Bytes(c.xml.begin(), c.xml.end())) != nullptr;
+        } catch (const core::CoreError& e) {
+            EXPECT_EQ(e.code(), GM_ERR_PLIST) << c.name;
+        }
+        EXPECT_EQ(read, c.readable) << c.name;
+    }
+}
+
+TEST(CorePlist, BoundsWhatSharedObjectsExpandToAndReadsWideIntegers) {
+    // One 512 KiB data object referenced 1000 times: libplist would copy out 512 MB.
+    core::Bytes data = {0x4F, 0x12};
+    const std::uint32_t size = 512 * 1024;
+    for (int i = 3; i >= 0; --i) data.push_back(static_cast<std::uint8_t>(size >> (8 * i)));
+    data.resize(data.size() + size, 0xAB);
+    const std::vector<std::uint32_t> refs(1000, 1);
+    try {
+        core::plist_bytes::decode(binaryPlist({arrayOf(refs), data}, 4));
+        ADD_FAILURE() << "a 512 MB expansion was read";
+    } catch (const core::CoreError& e) {
+        EXPECT_EQ(e.code(), GM_ERR_PLIST);
+    }
+    // Ten references to it are what a layout might share, and are read.
+    EXPECT_NE(core::plist_bytes::decode(binaryPlist({arrayOf(std::vector<std::uint32_t>(10, 1)), data}, 4)), nullptr);
+
+    // A 16-byte integer, as the library itself writes values above the signed range.
+    core::PlistNode big(plist_new_uint(0xFFFFFFFFFFFFFFF0ull));
+    const core::Bytes encoded = core::plist_bytes::encode(big.get());
+    core::Bytes wide = {0x14};
+    wide.insert(wide.end(), 8, 0);
+    for (int i = 7; i >= 0; --i) wide.push_back(static_cast<std::uint8_t>(0xFFFFFFFFFFFFFFF0ull >> (8 * i)));
+    for (const core::Bytes& bytes : {encoded, binaryPlist({arrayOf({1}), wide}, 4)}) {
+        const core::PlistNode back = core::plist_bytes::decode(bytes);
+        plist_t value = plist_get_node_type(back.get()) == PLIST_ARRAY ? plist_array_get_item(back.get(), 0) : back.get();
+        std::uint64_t read = 0;
+        plist_get_uint_val(value, &read);
+        EXPECT_EQ(read, 0xFFFFFFFFFFFFFFF0ull);
+    }
+}
+
+// Once an operation's time is up, nothing it starts afterwards may outlive the limit: a step
+// that catches the failed connect and goes on to another address (as the connect loop over a
+// name's addresses does) finds its new connection closed at once.
+TEST(CoreLimit, NothingStartsOnceTheLimitHasPassed) {
+    // A listener whose queue is full: a connect to it hangs. Another that accepts and is silent.
+    const auto listener = [](int backlog) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(fd, backlog);
+        socklen_t length = sizeof address;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        return std::pair{fd, ntohs(address.sin_port)};
+    };
+    const auto [full, fullPort] = listener(0);
+    const auto [silent, silentPort] = listener(8);
+    sockaddr_in filler{};
+    filler.sin_family = AF_INET;
+    filler.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    filler.sin_port = htons(fullPort);
+    const int fillerFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(fillerFd, reinterpret_cast<sockaddr*>(&filler), sizeof filler), 0);
+
+    const auto hanging = core::parseDaemonAddress("127.0.0.1:" + std::to_string(fullPort));
+    const auto answerless = core::parseDaemonAddress("127.0.0.1:" + std::to_string(silentPort));
+    auto outcome = std::async(std::launch::async, [&] {
+        return core::blockOn<int>(std::chrono::milliseconds(500), [&](core::OperationScope& scope) -> asio::awaitable<int> {
+            try {
+                co_await core::Connection::open(scope, hanging);
+            } catch (const core::CoreError&) {
+            }
+            auto connection = co_await core::Connection::open(scope, answerless);
+            std::uint8_t byte = 0;
+            co_await connection->readExact(&byte, 1);
+            co_return byte;
+        });
+    });
+    ASSERT_EQ(outcome.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the limit was defeated";
+    try {
+        outcome.get();
+        ADD_FAILURE() << "a silent peer answered";
+    } catch (const core::CoreError& e) {
+        EXPECT_EQ(e.kind(), core::CoreError::Kind::timeout) << e.text();
+    }
+    for (int fd : {full, silent, fillerFd}) ::close(fd);
 }
 
 TEST(CoreDaemon, SaysWhenItCannotBeReached) {

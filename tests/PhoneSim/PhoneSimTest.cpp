@@ -175,6 +175,16 @@ TEST_F(PhoneSim, KeepsItsPairRecordPrivateAndAcrossRestarts) {
     }
 }
 
+TEST_F(PhoneSim, EndsOnInterruptOrTerminateWhileWaitingForCommands) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        start();
+        EXPECT_EQ(sim_->command("stats").rfind("ok stats", 0), 0u);
+        EXPECT_EQ(sim_->signalAndWait(signal), 0) << "signal " << signal;
+        EXPECT_FALSE(fs::exists(sim_->socketPath()));
+        sim_.reset();
+    }
+}
+
 TEST_F(PhoneSim, LockdownAnswersInPlainTextAndInsideATlsSession) {
     start();
     auto wire = lockdown();

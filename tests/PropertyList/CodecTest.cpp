@@ -160,12 +160,15 @@ Bytes sharedStringBomb() {
     return assemble({array, text}, 4);
 }
 
-std::string deepXml(std::size_t depth) {
-    std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
-    for (std::size_t i = 0; i < depth; ++i) xml += "<array>";
-    for (std::size_t i = 0; i < depth; ++i) xml += "</array>";
-    return xml + "</plist>";
+std::string times(const std::string& unit, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += unit;
+    return out;
 }
+
+const std::string xmlHead = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+
+std::string deepXml(std::size_t depth) { return xmlHead + times("<array>", depth) + times("</array>", depth) + "</plist>"; }
 
 struct BadInput {
     const char* name;
@@ -201,6 +204,12 @@ TEST(PropertyListCodec, RefusesBadInputWithATextSayingWhatIsWrong) {
         {"xml garbage", bytesOf("<html><body>hello</body></html>"), "XML property list"},
         {"xml unclosed", bytesOf("<?xml version=\"1.0\"?><plist><dict><key>a</key>"), "XML property list"},
         {"deep xml", bytesOf(deepXml(100000)), "nested deeper than 512"},
+        // Tags as libplist reads them: each of these once hid its depth from the count.
+        {"deep xml, tab after the name", bytesOf(xmlHead + times("<dict\t>", 300000)), "nested deeper than 512"},
+        {"deep xml, closes in comments", bytesOf(xmlHead + times("<array><!--</array>-->", 300000)), "nested deeper than 512"},
+        {"deep xml, closes in quotes", bytesOf(xmlHead + times("<dict a=\"></dict>\">", 300000)), "nested deeper than 512"},
+        {"deep xml, closes in an instruction", bytesOf(xmlHead + times("<array><?pi \"?></array>\" ?>", 300000)),
+         "nested deeper than 512"},
         // libplist asserts (aborting the process) when such a string is read the usual way.
         {"xml string with a NUL", bytesOf(std::string("<plist><string>a\0b</string></plist>", 35)), "NUL character"},
     };
@@ -218,6 +227,10 @@ TEST(PropertyListCodec, RefusesBadInputWithATextSayingWhatIsWrong) {
 TEST(PropertyListCodec, NestingUpToTheLimitIsRead) {
     EXPECT_NO_THROW(read(chain(Limits::maxDepth, false)));
     EXPECT_NO_THROW(read(bytesOf(deepXml(Limits::maxDepth))));
+    // Empty containers add no depth; comments and CDATA hide what they hold.
+    EXPECT_NO_THROW(read(bytesOf(xmlHead + "<array>" + times("<array/><dict />", 3000) + "</array></plist>")));
+    EXPECT_NO_THROW(read(bytesOf(xmlHead + times("<array><!-- <array> --><string><![CDATA[<array>]]></string>", 500) +
+                                 times("</array>", 500) + "</plist>")));
     // Sharing within the budget is fine: 2^12 leaves from 13 objects.
     EXPECT_NO_THROW(read(chain(13, true)));
 }

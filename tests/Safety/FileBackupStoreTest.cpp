@@ -10,6 +10,7 @@
 
 #include "Files/Files.hpp"
 #include "Safety/Backup.hpp"
+#include "support/ScopedEnv.hpp"
 #include "support/ScratchDir.hpp"
 
 namespace fs = std::filesystem;
@@ -120,17 +121,59 @@ TEST(FileBackupStore, RaisesWhenTheFolderCannotBeMade) {
     EXPECT_THROW(store.save(bytesOf("data"), system_clock::now()), gridmoor::FileError);
 }
 
-TEST(FileBackupStore, MovesABackupToTheTrash) {
-    gridmoor::test::ScratchDir scratch("backups-trash");
-    ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);  // the freedesktop Trash lives under it
-    fs::create_directories(scratch / "data");
-    FileBackupStore store(scratch / "data" / "Arranzo" / "backups");
-    const Backup kept = store.save(bytesOf("kept"), at(2025, 1, 1, 0, 0, 0, 0));
-    const Backup gone = store.save(bytesOf("gone"), at(2025, 1, 2, 0, 0, 0, 0));
-    const auto where = store.trash(gone);
-    ASSERT_TRUE(where.has_value());
-    EXPECT_TRUE(fs::exists(*where));
-    EXPECT_EQ(store.list(), std::vector<Backup>{kept});
-    EXPECT_THROW(store.trash(gone), gridmoor::FileError);  // already gone
-    ::unsetenv("XDG_DATA_HOME");
+// The Trash is the one under the user's data folder, made when missing; anywhere else the
+// backup stays put. Each case runs with its own HOME and XDG_DATA_HOME and working directory,
+// which must stay empty: a Trash that could not be found once filled "files/" and "info/"
+// there and the move was reported as done.
+TEST(FileBackupStore, MovesABackupIntoTheTrashOrLeavesItWhereItWas) {
+    struct Case {
+        const char* name;
+        const char* home;         // under the scratch folder; "file" is a plain file
+        const char* xdgDataHome;  // under the scratch folder, or none
+        const char* trash;        // the Trash expected, under the scratch folder, or none when refused
+    };
+    const Case cases[] = {
+        {"no data folder at all", "home", nullptr, "home/.local/share/Trash"},
+        {"a data folder named but missing", "home", "data", "data/Trash"},
+        {"an existing Trash", "home", "kept", "kept/Trash"},
+        {"a home that cannot hold one", "file", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gridmoor::test::ScratchDir scratch("backups-trash");
+        fs::create_directories(scratch / "home");
+        fs::create_directories(scratch / "kept" / "Trash" / "files");
+        fs::create_directories(scratch / "cwd");
+        scratch.file("file", "not a folder");
+        const gridmoor::test::ScopedEnv env({
+            {"HOME", (scratch / c.home).string()},
+            {"XDG_DATA_HOME", c.xdgDataHome ? std::optional((scratch / c.xdgDataHome).string()) : std::nullopt},
+        });
+        const fs::path cwd = fs::current_path();
+        fs::current_path(scratch / "cwd");
+
+        FileBackupStore store(scratch / "backups");
+        const Backup kept = store.save(bytesOf("kept"), at(2025, 1, 1, 0, 0, 0, 0));
+        const Backup gone = store.save(bytesOf("gone"), at(2025, 1, 2, 0, 0, 0, 0));
+        if (c.trash) {
+            const auto where = store.trash(gone);
+            ASSERT_TRUE(where.has_value());
+            EXPECT_EQ(*where, scratch / c.trash / "files" / gone.url.filename());
+            EXPECT_EQ(gridmoor::readFile(where->string()), bytesOf("gone"));
+            const auto info = gridmoor::readFile((scratch / c.trash / "info" / (gone.url.filename().string() + ".trashinfo")).string());
+            EXPECT_NE(std::string(info.begin(), info.end()).find("[Trash Info]"), std::string::npos);
+            EXPECT_EQ(store.list(), std::vector<Backup>{kept});
+            EXPECT_THROW(store.trash(gone), gridmoor::FileError);  // already gone
+        } else {
+            try {
+                store.trash(gone);
+                ADD_FAILURE() << "trashed without a Trash";
+            } catch (const gridmoor::FileError& e) {
+                EXPECT_NE(std::string(e.what()).find("cannot move to the Trash"), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(store.list(), (std::vector<Backup>{gone, kept}));
+        }
+        EXPECT_TRUE(fs::is_empty(scratch / "cwd"));
+        fs::current_path(cwd);
+    }
 }

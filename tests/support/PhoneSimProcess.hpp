@@ -59,6 +59,26 @@ public:
         return status_;
     }
 
+    /// Sends `signal` while it waits for commands; its exit status, or -1 when it is still
+    /// running after `seconds` (it is killed then).
+    int signalAndWait(int signal, int seconds = 10) {
+        if (pid_ <= 0) return status_;
+        ::kill(pid_, signal);
+        int raw = 0;
+        pid_t done = 0;
+        for (int tick = 0; tick < seconds * 20 && (done = ::waitpid(pid_, &raw, WNOHANG)) == 0; ++tick) ::usleep(50000);
+        if (done != pid_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &raw, 0);
+            raw = -1;
+        }
+        ::close(stdin_);
+        std::fclose(stdout_);
+        pid_ = 0;
+        status_ = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return status_;
+    }
+
     /// Sends one command line and returns the line that acknowledges it, without its newline.
     std::string command(const std::string& line) {
         const std::string withNewline = line + "\n";

@@ -7,7 +7,11 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <fstream>
 #include <memory>
@@ -165,12 +169,18 @@ PairRecord loadOrCreatePairRecord(const std::filesystem::path& stateDirectory, c
     std::filesystem::create_directories(stateDirectory);
     const std::vector<std::uint8_t> xml = toXml(recordPlist(r, true).get());
     const std::filesystem::path temporary = file.string() + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(xml.data()), static_cast<std::streamsize>(xml.size()));
-        if (!out) throw std::runtime_error("cannot write " + temporary.string());
+    // It holds private keys: readable by its owner alone from the moment it exists.
+    ::unlink(temporary.c_str());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot create " + temporary.string());
+    std::size_t written = 0;
+    while (written < xml.size()) {
+        const ssize_t n = ::write(fd, xml.data() + written, xml.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
     }
-    ::chmod(temporary.c_str(), 0600);  // it holds private keys
+    if (::close(fd) != 0 || written != xml.size()) throw std::runtime_error("cannot write " + temporary.string());
     std::filesystem::rename(temporary, file);
     return r;
 }

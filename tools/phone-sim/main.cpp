@@ -3,6 +3,12 @@
 // standard input closes or it is signalled, and takes commands on standard input (`help`).
 
 #include <openssl/sha.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <csignal>
 #include <iostream>
@@ -40,7 +46,36 @@ constexpr Model models[] = {
     {"iPhone16,1", "18.1", "22B83"},
 };
 
-volatile std::sig_atomic_t signalled = 0;
+// Reads command lines from standard input until it closes or SIGINT or SIGTERM arrives. The
+// signals are taken through a signalfd beside standard input, not by a handler: a handler
+// would either restart the blocked read or race with it.
+void serveCommands(int signals, phonesim::Simulator& simulator) {
+    const auto run = [&simulator](const std::string& line) {
+        const std::string ack = simulator.command(line);
+        if (!ack.empty()) std::cout << ack << std::endl;
+    };
+    std::string pending;
+    char chunk[4096];
+    for (;;) {
+        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[1].revents) return;
+        if (!fds[0].revents) continue;
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (!pending.empty()) run(pending);  // a last line without its newline
+            return;
+        }
+        pending.append(chunk, static_cast<std::size_t>(n));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+            run(pending.substr(0, end));
+        }
+    }
+}
 
 }  // namespace
 
@@ -84,6 +119,17 @@ int main(int argc, char** argv) {
     options.stateDirectory = state;
 
     std::signal(SIGPIPE, SIG_IGN);  // a client that hangs up must not end the simulator
+    // Blocked before any thread starts, so that every thread leaves them to the signalfd.
+    sigset_t stopping;
+    sigemptyset(&stopping);
+    sigaddset(&stopping, SIGINT);
+    sigaddset(&stopping, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
+    const int signals = ::signalfd(-1, &stopping, SFD_CLOEXEC);
+    if (signals < 0) {
+        std::cerr << "arranzo-phone-sim: cannot watch for signals\n";
+        return 1;
+    }
     std::vector<phonesim::Phone> phones;
     try {
         std::filesystem::create_directories(state);
@@ -114,14 +160,8 @@ int main(int argc, char** argv) {
         }
         simulator.command("phone 1");
         simulator.start();
-        std::signal(SIGINT, [](int) { signalled = 1; });
-        std::signal(SIGTERM, [](int) { signalled = 1; });
         std::cout << "UNIX:" << socketPath << std::endl;
-        std::string line;
-        while (!signalled && std::getline(std::cin, line)) {
-            const std::string ack = simulator.command(line);
-            if (!ack.empty()) std::cout << ack << std::endl;
-        }
+        serveCommands(signals, simulator);
         simulator.stop();
     } catch (const std::exception& e) {
         std::cerr << "arranzo-phone-sim: " << e.what() << '\n';

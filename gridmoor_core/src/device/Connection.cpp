@@ -6,6 +6,18 @@ namespace gridmoor::core {
 
 using asio::use_awaitable;
 
+namespace {
+
+// A name lookup in flight, cancelled when the operation's time runs out.
+class Lookup : public Closable {
+public:
+    explicit Lookup(asio::any_io_executor executor) : resolver(executor) {}
+    void close() override { resolver.cancel(); }
+    asio::ip::tcp::resolver resolver;
+};
+
+}  // namespace
+
 asio::awaitable<std::shared_ptr<Connection>> Connection::open(OperationScope& scope, const DaemonAddress& address) {
     auto connection = std::make_shared<Connection>(runtime().get_executor());
     scope.track(connection);
@@ -14,10 +26,14 @@ asio::awaitable<std::shared_ptr<Connection>> Connection::open(OperationScope& sc
         if (address.isUnix) {
             co_await socket.async_connect(asio::local::stream_protocol::endpoint(address.path), use_awaitable);
         } else {
-            asio::ip::tcp::resolver resolver(runtime().get_executor());
-            const auto endpoints = co_await resolver.async_resolve(address.host, std::to_string(address.port), use_awaitable);
+            auto lookup = std::make_shared<Lookup>(runtime().get_executor());
+            scope.track(lookup);
+            const auto endpoints =
+                co_await lookup->resolver.async_resolve(address.host, std::to_string(address.port), use_awaitable);
             asio::error_code last = asio::error::host_not_found;
             for (const auto& entry : endpoints) {
+                // A limit that passed during the last attempt closed the socket: stop, do not reopen it.
+                if (scope.expired()) throw asio::system_error(asio::error::timed_out);
                 if (socket.is_open()) socket.close();
                 asio::error_code error;
                 co_await socket.async_connect(entry.endpoint(), asio::redirect_error(use_awaitable, error));
@@ -84,14 +100,18 @@ asio::awaitable<void> Connection::sendFrame(plist_t message) {
     co_await writeAll(frame);
 }
 
-asio::awaitable<PlistNode> Connection::receiveFrame() {
-    std::uint8_t prefix[4];
-    co_await readExact(prefix, 4);
+std::uint32_t frameBodyLength(const std::uint8_t (&prefix)[4]) {
     const std::uint32_t length = std::uint32_t{prefix[0]} << 24 | std::uint32_t{prefix[1]} << 16 | std::uint32_t{prefix[2]} << 8 | prefix[3];
     if (length > maxFrameSize) {
         throw CoreError(CoreError::Kind::io, "a message of " + std::to_string(length) + " bytes exceeds the limit of 64 MiB");
     }
-    Bytes body(length);
+    return length;
+}
+
+asio::awaitable<PlistNode> Connection::receiveFrame() {
+    std::uint8_t prefix[4];
+    co_await readExact(prefix, 4);
+    Bytes body(frameBodyLength(prefix));
     co_await readExact(body.data(), body.size());
     co_return plist_bytes::decode(body);
 }

@@ -16,6 +16,10 @@ namespace gridmoor::core {
 /// Frames above this size are refused before anything is allocated for them.
 inline constexpr std::uint32_t maxFrameSize = 64u << 20;
 
+/// The body length a lockdown or service frame's 4-byte big-endian prefix announces; raises
+/// an io CoreError above `maxFrameSize`, before anything is allocated for it.
+std::uint32_t frameBodyLength(const std::uint8_t (&prefix)[4]);
+
 /// Where the USB multiplexing daemon listens: a UNIX socket or a TCP host and port.
 struct DaemonAddress {
     bool isUnix = true;

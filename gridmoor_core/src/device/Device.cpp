@@ -48,6 +48,20 @@ asio::awaitable<Opened> openDevice(OperationScope& scope, DaemonAddress address,
 
 }  // namespace
 
+PlistNode iconStateFromAnswer(PlistNode answer) {
+    if (itemAt(answer.get(), "error")) {
+        throw CoreError(CoreError::Kind::unexpectedResponse, "device returned error in icon state response");
+    }
+    truncateDates(answer.get());
+    return answer;
+}
+
+Bytes iconPngFromAnswer(plist_t answer) {
+    auto png = dataAt(answer, "pngData");
+    if (!png) throw CoreError(CoreError::Kind::unexpectedResponse, "missing pngData in icon response");
+    return std::move(*png);
+}
+
 std::vector<DeviceEntry> listDevices(std::chrono::milliseconds limit) {
     return blockOn<std::vector<DeviceEntry>>(limit, [](OperationScope& scope) -> asio::awaitable<std::vector<DeviceEntry>> {
         const DaemonAddress address = daemonAddress();
@@ -95,12 +109,7 @@ PlistNode Device::getIconState(const std::optional<std::string>& formatVersion, 
             PlistNode message = command("getIconState");
             if (formatVersion) plist_dict_set_item(message.get(), "formatVersion", plist_new_string(formatVersion->c_str()));
             co_await service->sendFrame(message.get());
-            PlistNode answer = co_await service->receiveFrame();
-            if (itemAt(answer.get(), "error")) {
-                throw CoreError(CoreError::Kind::unexpectedResponse, "device returned error in icon state response");
-            }
-            truncateDates(answer.get());
-            co_return answer;
+            co_return iconStateFromAnswer(co_await service->receiveFrame());
         });
     } catch (...) {
         dropService();
@@ -134,9 +143,7 @@ Bytes Device::getIconPng(const std::string& bundleId, std::chrono::milliseconds 
             plist_dict_set_item(message.get(), "bundleId", plist_new_string(bundleId.c_str()));
             co_await service->sendFrame(message.get());
             const PlistNode answer = co_await service->receiveFrame();
-            auto png = dataAt(answer.get(), "pngData");
-            if (!png) throw CoreError(CoreError::Kind::unexpectedResponse, "missing pngData in icon response");
-            co_return std::move(*png);
+            co_return iconPngFromAnswer(answer.get());
         });
     } catch (...) {
         dropService();

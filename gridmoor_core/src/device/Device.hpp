@@ -12,6 +12,11 @@
 
 namespace gridmoor::core {
 
+/// A getIconState answer as the layout, its dates cut to whole seconds; raises for an "error" answer.
+PlistNode iconStateFromAnswer(PlistNode answer);
+/// The PNG bytes of a getIconPNGData answer.
+Bytes iconPngFromAnswer(plist_t answer);
+
 /// The attachments the daemon reports, in its order, unfiltered.
 std::vector<DeviceEntry> listDevices(std::chrono::milliseconds limit = operationLimit);
 

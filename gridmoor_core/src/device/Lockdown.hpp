@@ -16,6 +16,19 @@ struct ServiceEndpoint {
     bool tls = false;
 };
 
+// What lockdown's answers mean, apart from the connection, so that hostile answers can be
+// fed to them directly.
+
+/// Raises unless `answer` is a dictionary answering `request` without an "Error": "DeviceLocked"
+/// and "PasswordProtected" raise as locked, "InvalidHostID" as not trusted, the rest as lockdown.
+void checkLockdownAnswer(plist_t answer, const std::string& request);
+/// Raises unless a StartSession answer asks for the session's TLS.
+void checkSessionAnswer(plist_t answer);
+/// The string "Value" of a GetValue answer for `key`.
+std::string valueFromAnswer(plist_t answer, const std::string& key);
+/// The port and TLS wish of a StartService answer.
+ServiceEndpoint endpointFromAnswer(plist_t answer);
+
 /// The phone's lockdown service on a connection piped to port 62078. Every request carries
 /// the label "gridmoor"; every answer must echo the request's name.
 class Lockdown {

@@ -1,6 +1,8 @@
 #include "device/PlistBytes.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "error/CoreError.hpp"
 
@@ -10,30 +12,83 @@ namespace {
 
 constexpr int maxDepth = 512;
 
-// libplist reads XML recursively; a phone (or a file) nesting thousands of levels would
-// overflow the stack, so such input is refused before it is parsed.
-bool xmlTooDeep(const std::uint8_t* data, std::size_t size) {
-    int depth = 0;
-    for (std::size_t i = 0; i + 1 < size; ++i) {
-        if (data[i] != '<') continue;
-        const char* tag = reinterpret_cast<const char*>(data + i + 1);
-        const std::size_t left = size - i - 1;
-        const auto opens = [&](const char* name, std::size_t n) {
-            return left > n && std::memcmp(tag, name, n) == 0 && (tag[n] == '>' || tag[n] == ' ');
-        };
-        if (opens("array", 5) || opens("dict", 4)) {
-            if (++depth > maxDepth) return true;
-        } else if (left > 1 && tag[0] == '/' && (opens("/array", 6) || opens("/dict", 5))) {
-            --depth;
+// libplist reads XML recursively and frees and copies trees recursively too; a phone (or a
+// file) nesting thousands of levels would overflow the stack, even in input libplist ends up
+// refusing, since what it built so far is freed. The nesting is therefore measured first,
+// with libplist's own tokenising: double quotes hide '<' and '>' inside tags, processing
+// instructions and the DOCTYPE; comments and CDATA hide everything; a tag's name ends at
+// white space, '<' or '>'; a tag ending in "/>" is empty and adds nothing.
+class XmlDepth {
+public:
+    XmlDepth(const std::uint8_t* data, std::size_t size) : text_(reinterpret_cast<const char*>(data), size) {}
+
+    bool tooDeep() {
+        int depth = 0;
+        std::size_t at = 0;
+        while ((at = text_.find('<', at)) != std::string_view::npos) {
+            ++at;
+            const std::string_view rest = text_.substr(at);
+            if (rest.starts_with('?')) {
+                at = past(at, "?>", true);
+            } else if (rest.starts_with("!--")) {
+                at = past(at + 3, "-->", false);
+            } else if (rest.starts_with("![CDATA[")) {
+                at = past(at + 8, "]]>", false);
+            } else if (rest.starts_with("!DOCTYPE")) {
+                at = nextOf(at + 8, "[>", true);
+                if (at < text_.size() && text_[at] == '[') at = past(at, "]>", true);
+                else if (at < text_.size()) ++at;
+            } else {
+                const std::size_t nameEnd = std::min(text_.find_first_of(" \t\r\n<>", at), text_.size());
+                std::string_view name = text_.substr(at, nameEnd - at);
+                const std::size_t close = nextOf(nameEnd, "<>", true);
+                if (close >= text_.size() || text_[close] != '>') {
+                    at = close;  // libplist stops here; what it built so far was counted
+                    continue;
+                }
+                const bool empty = text_[close - 1] == '/';
+                if (empty && name.ends_with('/')) name.remove_suffix(1);
+                at = close + 1;
+                if (name == "/array" || name == "/dict") {
+                    if (depth > 0) --depth;
+                } else if ((name == "array" || name == "dict") && !empty && ++depth > maxDepth) {
+                    return true;
+                }
+            }
         }
+        return false;
     }
-    return false;
-}
+
+private:
+    // The index just past the next `end` from `from`, or the end of the text.
+    std::size_t past(std::size_t from, std::string_view end, bool quotes) const {
+        for (std::size_t at = from; at < text_.size(); ++at) {
+            if (text_.compare(at, end.size(), end) == 0) return at + end.size();
+            if (quotes && text_[at] == '"') at = std::min(text_.find('"', at + 1), text_.size());
+        }
+        return text_.size();
+    }
+    // The index of the next of `chars` from `from`, or the end of the text.
+    std::size_t nextOf(std::size_t from, std::string_view chars, bool quotes) const {
+        for (std::size_t at = from; at < text_.size(); ++at) {
+            if (quotes && text_[at] == '"') {
+                at = text_.find('"', at + 1);
+                if (at == std::string_view::npos) return text_.size();
+                continue;
+            }
+            if (chars.find(text_[at]) != std::string_view::npos) return at;
+        }
+        return text_.size();
+    }
+
+    std::string_view text_;
+};
 
 // libplist 2.2 follows a binary property list's references blindly: an array holding itself
 // crashes it, and shared objects are copied out once per reference. Before it reads a phone's
 // answer, the structure is walked here: every offset, count and reference in range, no cycle,
-// at most 512 levels, and a bound on the nodes the copying would make.
+// at most 512 levels, and bounds on the nodes and on the bytes of text and data that the
+// copying would make, both tied to the input's size.
 class BinaryCheck {
 public:
     BinaryCheck(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
@@ -49,6 +104,8 @@ public:
         if (objects == 0 || objects > size_ || top >= objects || tableStart_ < 8 || tableStart_ > size_ - 32) return false;
         if ((size_ - 32 - tableStart_) / offsetSize_ < objects) return false;
         objects_ = objects;
+        nodeBudget_ = baseNodes + nodesPerByte * size_;
+        byteBudget_ = baseBytes + bytesPerByte * size_;
         onPath_.assign(objects, false);
         return visit(top, 0);
     }
@@ -61,7 +118,8 @@ private:
     }
 
     bool visit(std::uint64_t index, int depth) {
-        if (depth > maxDepth || ++visits_ > maxNodes || onPath_[index]) return false;
+        if (depth > maxDepth || nodeBudget_ == 0 || onPath_[index]) return false;
+        --nodeBudget_;
         const std::uint64_t offset = bigEndian(data_ + tableStart_ + index * offsetSize_, offsetSize_);
         if (offset < 8 || offset >= tableStart_) return false;
         std::uint64_t at = offset;
@@ -70,7 +128,8 @@ private:
         std::uint64_t count = marker & 0x0F;
         const auto fits = [&](std::uint64_t bytes) { return bytes <= tableStart_ - at; };
         if (kind == 0x0) return true;                                     // null, booleans, fill
-        if (kind == 0x1 || kind == 0x2) return count <= 3 && fits(std::uint64_t{1} << count);  // integer, real
+        if (kind == 0x1) return count <= 4 && fits(std::uint64_t{1} << count);  // integer, up to 16 bytes
+        if (kind == 0x2) return count <= 3 && fits(std::uint64_t{1} << count);  // real
         if (kind == 0x3) return fits(8);                                  // date
         if (kind == 0x8) return fits(count + 1);                          // UID
         if (count == 0x0F) {                                              // the length follows as an integer
@@ -81,8 +140,8 @@ private:
             count = bigEndian(data_ + at, width);
             at += width;
         }
-        if (kind == 0x4 || kind == 0x5) return fits(count);               // data, ASCII text
-        if (kind == 0x6) return count <= size_ && fits(count * 2);        // UTF-16 text
+        if (kind == 0x4 || kind == 0x5) return fits(count) && spend(count);                   // data, ASCII text
+        if (kind == 0x6) return count <= size_ && fits(count * 2) && spend(count * 3);       // UTF-16 text, as UTF-8
         if (kind != 0xA && kind != 0xC && kind != 0xD) return false;      // array, set, dictionary
         const std::uint64_t refs = kind == 0xD ? count * 2 : count;
         if (count > size_ || !fits(refs * refSize_)) return false;
@@ -95,10 +154,19 @@ private:
         return true;
     }
 
-    static constexpr std::uint64_t maxNodes = 4'000'000;
+    bool spend(std::uint64_t bytes) {
+        if (bytes > byteBudget_) return false;
+        byteBudget_ -= bytes;
+        return true;
+    }
+
+    // What the copies may add up to: a fixed allowance plus so much per byte of input.
+    static constexpr std::uint64_t baseNodes = 1u << 20, nodesPerByte = 8;
+    static constexpr std::uint64_t baseBytes = 1u << 24, bytesPerByte = 32;
     const std::uint8_t* data_;
     std::size_t size_;
-    std::uint64_t offsetSize_ = 0, refSize_ = 0, tableStart_ = 0, objects_ = 0, visits_ = 0;
+    std::uint64_t offsetSize_ = 0, refSize_ = 0, tableStart_ = 0, objects_ = 0;
+    std::uint64_t nodeBudget_ = 0, byteBudget_ = 0;
     std::vector<bool> onPath_;
 };
 
@@ -157,7 +225,7 @@ PlistNode decode(const std::uint8_t* data, std::size_t size) {
     if (size == 0) throw CoreError(CoreError::Kind::plist, "no bytes to read");
     if (size > UINT32_MAX) throw CoreError(CoreError::Kind::plist, "property list too large");
     const bool binary = plist_is_binary(reinterpret_cast<const char*>(data), static_cast<std::uint32_t>(size));
-    if (!binary && xmlTooDeep(data, size)) throw CoreError(CoreError::Kind::plist, "nested too deeply");
+    if (!binary && XmlDepth(data, size).tooDeep()) throw CoreError(CoreError::Kind::plist, "nested too deeply");
     if (binary && !BinaryCheck(data, size).safe()) {
         throw CoreError(CoreError::Kind::plist, "malformed binary property list (bad reference, cycle or nesting)");
     }

@@ -79,21 +79,29 @@ asio::awaitable<PlistNode> daemonExchange(Connection& daemon, PlistNode message,
 
     std::uint8_t header[headerSize];
     co_await daemon.readExact(header, headerSize);
+    Bytes answer(daemonBodyLength(header));
+    co_await daemon.readExact(answer.data(), answer.size());
+    co_return plist_bytes::decode(answer);
+}
+
+std::uint32_t daemonBodyLength(const std::uint8_t (&header)[16]) {
     const std::uint32_t length = littleEndian(header);
     if (length < headerSize) throw CoreError(CoreError::Kind::unexpectedResponse, "daemon message shorter than its header");
     if (length - headerSize > maxFrameSize) {
         throw CoreError(CoreError::Kind::io, "a message of " + std::to_string(length) + " bytes exceeds the limit of 64 MiB");
     }
-    Bytes answer(length - headerSize);
-    co_await daemon.readExact(answer.data(), answer.size());
-    co_return plist_bytes::decode(answer);
+    return length - headerSize;
 }
 
 asio::awaitable<std::vector<DeviceEntry>> listAttachments(OperationScope& scope, const DaemonAddress& address) {
     auto daemon = co_await Connection::open(scope, address);
     const PlistNode answer = co_await daemonExchange(*daemon, daemonMessage("ListDevices"), 0);
     daemon->close();
-    plist_t list = itemAt(answer.get(), "DeviceList");
+    co_return deviceEntries(answer.get());
+}
+
+std::vector<DeviceEntry> deviceEntries(plist_t answer) {
+    plist_t list = itemAt(answer, "DeviceList");
     if (!list || plist_get_node_type(list) != PLIST_ARRAY) {
         throw CoreError(CoreError::Kind::unexpectedResponse, "missing DeviceList in ListDevices response");
     }
@@ -111,7 +119,7 @@ asio::awaitable<std::vector<DeviceEntry>> listAttachments(OperationScope& scope,
         }
         entries.push_back(std::move(entry));
     }
-    co_return entries;
+    return entries;
 }
 
 PairRecord parsePairRecord(const Bytes& bytes) {
@@ -138,9 +146,13 @@ asio::awaitable<PairRecord> readPairRecord(OperationScope& scope, const DaemonAd
     plist_dict_set_item(message.get(), "PairRecordID", plist_new_string(udid.c_str()));
     const PlistNode answer = co_await daemonExchange(*daemon, std::move(message), 1);
     daemon->close();
-    const auto data = dataAt(answer.get(), "PairRecordData");
+    co_return pairRecordFromAnswer(answer.get());
+}
+
+PairRecord pairRecordFromAnswer(plist_t answer) {
+    const auto data = dataAt(answer, "PairRecordData");
     if (!data) throw CoreError(CoreError::Kind::unexpectedResponse, "no PairRecordData in ReadPairRecord response");
-    co_return parsePairRecord(*data);
+    return parsePairRecord(*data);
 }
 
 asio::awaitable<std::shared_ptr<Connection>> connectToPort(OperationScope& scope, const DaemonAddress& address,
@@ -152,14 +164,18 @@ asio::awaitable<std::shared_ptr<Connection>> connectToPort(OperationScope& scope
     const auto swapped = static_cast<std::uint16_t>(port >> 8 | port << 8);
     plist_dict_set_item(message.get(), "PortNumber", plist_new_uint(swapped));
     const PlistNode answer = co_await daemonExchange(*connection, std::move(message), 1);
-    const auto number = unsignedAt(answer.get(), "Number");
+    checkConnectAnswer(answer.get(), port);
+    co_return connection;
+}
+
+void checkConnectAnswer(plist_t answer, std::uint16_t port) {
+    const auto number = unsignedAt(answer, "Number");
     if (!number) throw CoreError(CoreError::Kind::unexpectedResponse, "missing Number in Connect response");
     if (*number == 2) throw CoreError(CoreError::Kind::deviceNotFound, "the daemon no longer lists the device");
     if (*number == 3) {
         throw CoreError(CoreError::Kind::io, "the device refused a connection to port " + std::to_string(port));
     }
     if (*number != 0) throw CoreError(CoreError::Kind::io, "the daemon refused to connect (result " + std::to_string(*number) + ")");
-    co_return connection;
 }
 
 }  // namespace gridmoor::core

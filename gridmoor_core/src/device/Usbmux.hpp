@@ -45,4 +45,17 @@ asio::awaitable<std::shared_ptr<Connection>> connectToPort(OperationScope& scope
 /// Reads the pairing record's bytes. Errors name missing fields, never their contents.
 PairRecord parsePairRecord(const Bytes& bytes);
 
+// What the daemon's answers mean, apart from the sockets, so that hostile answers can be fed
+// to them directly.
+
+/// The body length a daemon message's 16-byte header announces; raises for a length shorter
+/// than the header or a body above `maxFrameSize`.
+std::uint32_t daemonBodyLength(const std::uint8_t (&header)[16]);
+/// The attachments of a ListDevices answer that can be reached.
+std::vector<DeviceEntry> deviceEntries(plist_t answer);
+/// The pairing record of a ReadPairRecord answer.
+PairRecord pairRecordFromAnswer(plist_t answer);
+/// Raises unless a Connect answer says the pipe to `port` is open.
+void checkConnectAnswer(plist_t answer, std::uint16_t port);
+
 }  // namespace gridmoor::core

@@ -27,21 +27,33 @@ public:
     virtual void close() = 0;
 };
 
-/// The connections of one operation in flight. Used only on the operation's strand.
+/// The connections of one operation in flight. Used only on the operation's strand. Once its
+/// time limit has passed, the scope stays expired: whatever is tracked after that is closed
+/// at once, so no step of the operation can open something that outlives the limit.
 class OperationScope {
 public:
     explicit OperationScope(asio::strand<asio::io_context::executor_type> strand) : strand_(strand) {}
     asio::strand<asio::io_context::executor_type> strand() const { return strand_; }
-    void track(const std::shared_ptr<Closable>& item) { items_.push_back(item); }
-    void closeAll() {
+    void track(const std::shared_ptr<Closable>& item) {
+        if (expired_) {
+            item->close();
+            return;
+        }
+        items_.push_back(item);
+    }
+    void expire() {
+        expired_ = true;
         for (auto& item : items_) {
             if (auto alive = item.lock()) alive->close();
         }
+        items_.clear();
     }
+    bool expired() const { return expired_; }
 
 private:
     asio::strand<asio::io_context::executor_type> strand_;
     std::vector<std::weak_ptr<Closable>> items_;
+    bool expired_ = false;
 };
 
 /// Runs `work` (a coroutine made from the scope) on the runtime and blocks the calling
@@ -70,7 +82,7 @@ T blockOn(std::chrono::milliseconds limit, std::function<asio::awaitable<T>(Oper
         state->timer.async_wait([state](const asio::error_code& error) {
             if (!error && !state->finished) {
                 state->timedOut = true;
-                state->scope.closeAll();
+                state->scope.expire();
             }
             state->timerDone.set_value();
         });
