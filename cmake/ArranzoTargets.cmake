@@ -8,7 +8,10 @@ target_compile_options(arranzo_compile_options INTERFACE
 
 if(ARRANZO_SANITIZE)
   target_compile_options(arranzo_compile_options INTERFACE
-    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+    # clang 14 cannot emit its function-type check inside coroutines ("Cannot represent a
+    # difference across sections").
+    $<$<COMPILE_LANG_AND_ID:CXX,Clang>:-fno-sanitize=function>)
   target_link_options(arranzo_compile_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(ARRANZO_FUZZ)

@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (detectFormat(bytes) != Format::binary) return -1;  // the XML target covers the rest
     try {
         // What was read writes back, and reads back as itself (compared as bytes: NaN ≠ NaN).
-        const Bytes written = writeBinary(read(bytes));
+        const gridmoor::Bytes written = writeBinary(read(bytes));
         if (writeBinary(read(written)) != written) __builtin_trap();
     } catch (const Error&) {
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "PropertyList/Codec.hpp"
+#include "PropertyList/detail/Formats.hpp"
 
 namespace gridmoor::plist {
 
@@ -71,8 +72,9 @@ Json parseJson(std::string_view text) {
     };
     try {
         return Json::parse(text.begin(), text.end(), limitDepth);
-    } catch (const Json::parse_error& e) {
-        // nlohmann prefixes "[json.exception.parse_error.101] parse error at ...": keep the useful part.
+    } catch (const Json::exception& e) {
+        // A syntax error, or a number too large for a double ("2E949"). nlohmann prefixes
+        // "[json.exception.parse_error.101] parse error at ...": keep the useful part.
         std::string what = e.what();
         const std::size_t at = what.find("] ");
         throw Error("JSON " + (at == std::string::npos ? what : what.substr(at + 2)));
@@ -86,7 +88,10 @@ Json toJson(const Value& value) {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, Dictionary>) {
             Json object = Json::object();
-            for (const auto& [key, item] : v) object[key] = toJson(item);
+            for (const auto& [key, item] : v) {
+                detail::utf16FromUtf8(key);  // JSON text is UTF-8: refuse what it cannot hold, before dump() would
+                object[key] = toJson(item);
+            }
             return object;
         } else if constexpr (std::is_same_v<T, Array>) {
             Json array = Json::array();
@@ -101,6 +106,9 @@ Json toJson(const Value& value) {
             return base64(v);
         } else if constexpr (std::is_same_v<T, Uid>) {
             return Json{{"CF$UID", v.value}};
+        } else if constexpr (std::is_same_v<T, std::string>) {
+            detail::utf16FromUtf8(v);
+            return v;
         } else {
             return v;
         }
@@ -109,6 +117,9 @@ Json toJson(const Value& value) {
 
 std::string isoDate(Date date) {
     using namespace std::chrono;
+    // Some 8000 years either side of 2001, and no overflow below.
+    constexpr std::int64_t farthest = 252'000'000'000'000'000;
+    if (date.microseconds > farthest || date.microseconds < -farthest) throw Error("date out of range for ISO 8601");
     // The property-list epoch, 2001-01-01, is 978307200 s after the Unix epoch.
     const sys_time<microseconds> instant{microseconds{date.microseconds} + seconds{978307200}};
     const sys_days day = floor<days>(instant);

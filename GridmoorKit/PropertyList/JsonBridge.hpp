@@ -23,7 +23,8 @@ Value fromJson(const nlohmann::ordered_json& json);
 nlohmann::ordered_json toJson(const Value& value);
 
 /// A date as ISO 8601 in UTC, with the fraction of a second when there is one
-/// ("2026-05-09T06:13:20Z", "2026-05-09T06:13:20.123456Z").
+/// ("2026-05-09T06:13:20Z", "2026-05-09T06:13:20.123456Z"). Raises `Error` for a date some
+/// 8000 years from 2001 or more.
 std::string isoDate(Date date);
 
 }  // namespace gridmoor::plist

@@ -15,9 +15,8 @@ bool isAscii(std::string_view text) {
 std::u16string utf16FromUtf8(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
-    const auto malformed = [&](std::size_t at) -> void {
-        throw Error("string is not valid UTF-8 (byte " + std::to_string(at) + " of \"" +
-                    std::string(text.substr(0, 40)) + "\")");
+    const auto malformed = [&](std::size_t at) {
+        return Error("string is not valid UTF-8 (byte " + std::to_string(at) + " of \"" + std::string(text.substr(0, 40)) + "\")");
     };
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
@@ -27,15 +26,15 @@ std::u16string utf16FromUtf8(std::string_view text) {
         else if ((lead & 0xE0) == 0xC0) { length = 2; cp = lead & 0x1F; }
         else if ((lead & 0xF0) == 0xE0) { length = 3; cp = lead & 0x0F; }
         else if ((lead & 0xF8) == 0xF0) { length = 4; cp = lead & 0x07; }
-        else { malformed(i); }
-        if (i + length > text.size()) malformed(i);
+        else { throw malformed(i); }
+        if (i + length > text.size()) throw malformed(i);
         for (std::size_t k = 1; k < length; ++k) {
             const auto c = static_cast<unsigned char>(text[i + k]);
-            if ((c & 0xC0) != 0x80) malformed(i + k);
+            if ((c & 0xC0) != 0x80) throw malformed(i + k);
             cp = (cp << 6) | (c & 0x3F);
         }
         static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < smallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) malformed(i);
+        if (cp < smallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) throw malformed(i);
         if (cp >= 0x10000) {
             cp -= 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));

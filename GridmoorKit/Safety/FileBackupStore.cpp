@@ -68,7 +68,8 @@ std::optional<BackupDate> FileBackupStore::dateFromName(const std::string& name)
         return std::nullopt;
     }
     const year_month_day ymd{year(y), month(static_cast<unsigned>(mo)), day(static_cast<unsigned>(d))};
-    if (!ymd.ok() || h > 23 || mi > 59 || s > 59 || h < 0 || mi < 0 || s < 0) return std::nullopt;
+    // The clock counts nanoseconds in 64 bits, which end in 2262: a name past them is no date.
+    if (!ymd.ok() || y < 1900 || y > 2200 || h > 23 || mi > 59 || s > 59 || h < 0 || mi < 0 || s < 0) return std::nullopt;
     BackupDate date = sys_days(ymd) + hours(h) + minutes(mi) + seconds(s);
     if (!fraction.empty() && fraction.find_first_not_of("0123456789") == std::string::npos) {
         date += round<system_clock::duration>(duration<double>(std::stod("0." + fraction)));

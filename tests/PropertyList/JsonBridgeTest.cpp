@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "PropertyList/Codec.hpp"
 #include "PropertyList/JsonBridge.hpp"
 
@@ -25,6 +27,7 @@ TEST(JsonBridge, RefusesWhatHasNoCounterpart) {
         {"null", "JSON null at the top level"},
         {R"([[1, 2)", "syntax error while parsing"},
         {"", "syntax error while parsing"},
+        {"[2E949]", "number overflow"},  // once escaped as another exception and ended the program
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
@@ -45,4 +48,16 @@ TEST(JsonBridge, DatesDataAndUidsBecomeText) {
     EXPECT_EQ(toJson(Date{0}), "2001-01-01T00:00:00Z");
     EXPECT_EQ(toJson(Data{'h', 'i', '!', '?'}), "aGkhPw==");
     EXPECT_EQ(toJson(Uid{3}).dump(), R"({"CF$UID":3})");
+}
+
+// What JSON cannot hold is refused when the tree is made, not by dump() later, which raised
+// an exception no caller expected.
+TEST(JsonBridge, RefusesTextThatIsNotUtf8AndDatesBeyondIsoYears) {
+    const Value cases[] = {
+        Array{std::string("caf\xE9")},
+        Dictionary{{std::string("k\x94"), 1}},
+        Date{std::numeric_limits<std::int64_t>::max()},
+        Date{std::numeric_limits<std::int64_t>::min()},
+    };
+    for (const Value& value : cases) EXPECT_THROW(toJson(value), Error);
 }

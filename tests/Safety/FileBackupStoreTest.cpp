@@ -47,7 +47,8 @@ TEST(FileBackupStore, NamesBackupsByTheirInstantAndReadsTheNamesBack) {
     EXPECT_EQ(FileBackupStore::stamp(at(2025, 3, 9, 14, 5, 27, 318) + microseconds(999)), "2025-03-09T14-05-27.318");
     // Names that are no timestamp; a fraction that is no number counts as none.
     for (const char* name : {"notes", "2025-03-09", "2025-13-09T14-05-27.318", "2025-02-30T14-05-27", "2025-03-09T24-00-00",
-                             "2025-03-09T14-05-27Z", "x2025-03-09T14-05-27"}) {
+                             "2025-03-09T14-05-27Z", "x2025-03-09T14-05-27",
+                             "2525-03-09T14-05-27.318"}) {  // past what the clock can count: it overflowed
         EXPECT_EQ(FileBackupStore::dateFromName(name), std::nullopt) << name;
     }
     EXPECT_EQ(FileBackupStore::dateFromName("2025-03-09T14-05-27.abc"), at(2025, 3, 9, 14, 5, 27, 0));
