@@ -223,7 +223,8 @@ TEST(CorePlist, ReadsBothFormsAndRefusesTheRest) {
     const std::string deep = std::string(100000, '<') + "";  // not even XML
     std::string nested = "<plist>";
     for (int i = 0; i < 100000; ++i) nested += "<array>";
-    for (const std::string& junk : {std::string(), std::string("\0\xFFgarbage", 9), nested}) {
+    const std::string nul("<plist><dict><key>a\0b</key><true/></dict></plist>", 49);
+    for (const std::string& junk : {std::string(), std::string("\0\xFFgarbage", 9), nested, nul}) {
         try {
             core::plist_bytes::decode(core::Bytes(junk.begin(), junk.end()));
             ADD_FAILURE() << "read " << junk.size() << " bytes of junk";
@@ -255,6 +256,9 @@ TEST(CorePlist, RefusesBinaryListsThatWouldCrashOrFloodTheReader) {
         {"nested 5000 deep", binaryPlist(deep, 4)},
         {"expands exponentially", binaryPlist(bomb, 4)},
         {"cut short", core::Bytes(goodBytes.begin(), goodBytes.begin() + 30)},
+        // libplist asserts on a string holding a NUL, and the process ends.
+        {"a key holding a NUL", binaryPlist({{0xD1, 0, 0, 0, 1, 0, 0, 0, 2}, {0x53, 'a', 0, 'b'}, {0x10, 0x05}}, 4)},
+        {"a UTF-16 text holding a NUL", binaryPlist({arrayOf({1}), {0x62, 0, 'a', 0, 0}}, 4)},
     };
     for (const Case& c : cases) {
         try {

@@ -140,8 +140,10 @@ private:
             count = bigEndian(data_ + at, width);
             at += width;
         }
-        if (kind == 0x4 || kind == 0x5) return fits(count) && spend(count);                   // data, ASCII text
-        if (kind == 0x6) return count <= size_ && fits(count * 2) && spend(count * 3);       // UTF-16 text, as UTF-8
+        // libplist asserts (ending the process) when it meets a string holding a NUL character.
+        if (kind == 0x4) return fits(count) && spend(count);                                      // data
+        if (kind == 0x5) return fits(count) && !std::memchr(data_ + at, 0, count) && spend(count);  // ASCII text
+        if (kind == 0x6) return count <= size_ && fits(count * 2) && !hasNulUnit(at, count) && spend(count * 3);  // UTF-16
         if (kind != 0xA && kind != 0xC && kind != 0xD) return false;      // array, set, dictionary
         const std::uint64_t refs = kind == 0xD ? count * 2 : count;
         if (count > size_ || !fits(refs * refSize_)) return false;
@@ -152,6 +154,13 @@ private:
         }
         onPath_[index] = false;
         return true;
+    }
+
+    bool hasNulUnit(std::uint64_t at, std::uint64_t units) const {
+        for (std::uint64_t i = 0; i < units; ++i) {
+            if (data_[at + 2 * i] == 0 && data_[at + 2 * i + 1] == 0) return true;
+        }
+        return false;
     }
 
     bool spend(std::uint64_t bytes) {
@@ -226,6 +235,8 @@ PlistNode decode(const std::uint8_t* data, std::size_t size) {
     if (size > UINT32_MAX) throw CoreError(CoreError::Kind::plist, "property list too large");
     const bool binary = plist_is_binary(reinterpret_cast<const char*>(data), static_cast<std::uint32_t>(size));
     if (!binary && XmlDepth(data, size).tooDeep()) throw CoreError(CoreError::Kind::plist, "nested too deeply");
+    // XML holds no NUL character, and libplist asserts on a string that holds one.
+    if (!binary && std::memchr(data, 0, size)) throw CoreError(CoreError::Kind::plist, "a NUL byte in an XML property list");
     if (binary && !BinaryCheck(data, size).safe()) {
         throw CoreError(CoreError::Kind::plist, "malformed binary property list (bad reference, cycle or nesting)");
     }
