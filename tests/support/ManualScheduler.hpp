@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "Controller/Scheduler.hpp"
+
+namespace arranzo::test {
+
+/// A scheduler for tests: nothing runs until the test says so. Posted tasks and background
+/// outcomes wait in one queue for `runPosted`; background work waits for `runBackground`;
+/// timers wait for `advance` to move the clock past them. While background work runs,
+/// `inBackground()` is true, so a fake transport can fail loudly when it is called on the
+/// UI thread instead.
+class ManualScheduler final : public Scheduler {
+public:
+    void post(std::function<void()> task) override { posted_.push_back(std::move(task)); }
+
+    Timer after(Duration delay, std::function<void()> task) override {
+        auto cancelled = std::make_shared<bool>(false);
+        timers_.emplace(std::pair{now_ + delay, sequence_++}, Pending{std::move(task), cancelled});
+        return Timer(cancelled);
+    }
+
+    /// Runs every posted task and delivered outcome, including those they post; how many ran.
+    int runPosted() {
+        int ran = 0;
+        while (!posted_.empty()) {
+            auto task = std::move(posted_.front());
+            posted_.pop_front();
+            task();
+            ++ran;
+        }
+        return ran;
+    }
+
+    /// Runs the waiting background work, in order, each outcome queued for `runPosted`.
+    int runBackground() {
+        int ran = 0;
+        while (!work_.empty()) {
+            auto [work, deliver] = std::move(work_.front());
+            work_.pop_front();
+            inBackground_ = true;
+            work();
+            inBackground_ = false;
+            posted_.push_back(std::move(deliver));
+            ++ran;
+        }
+        return ran;
+    }
+
+    /// Background work and posted tasks, again and again, until neither has anything left.
+    void settle() {
+        while (runBackground() + runPosted() > 0) {
+        }
+    }
+
+    /// Moves the clock by `by`, running each timer that comes due (in due order) and settling
+    /// what it starts.
+    void advance(Duration by) {
+        const auto until = now_ + by;
+        settle();
+        while (!timers_.empty() && timers_.begin()->first.first <= until) {
+            auto node = timers_.extract(timers_.begin());
+            now_ = node.key().first;
+            if (!*node.mapped().cancelled) node.mapped().task();
+            settle();
+        }
+        now_ = until;
+    }
+
+    Duration now() const { return now_; }
+    std::size_t pendingTimers() const {
+        std::size_t live = 0;
+        for (const auto& [due, pending] : timers_) live += *pending.cancelled ? 0 : 1;
+        return live;
+    }
+    std::size_t pendingBackground() const { return work_.size(); }
+    static bool inBackground() { return inBackground_; }
+
+protected:
+    void runInBackground(std::function<void()> work, std::function<void()> deliver) override {
+        work_.emplace_back(std::move(work), std::move(deliver));
+    }
+
+private:
+    struct Pending {
+        std::function<void()> task;
+        std::shared_ptr<bool> cancelled;
+    };
+    Duration now_{};
+    std::uint64_t sequence_ = 0;  // timers due at the same instant run in the order they were set
+    std::deque<std::function<void()>> posted_;
+    std::deque<std::pair<std::function<void()>, std::function<void()>>> work_;
+    std::map<std::pair<Duration, std::uint64_t>, Pending> timers_;
+    static inline thread_local bool inBackground_ = false;
+};
+
+}  // namespace arranzo::test
