@@ -1,5 +1,6 @@
 #include "AppFolders/AppFolders.hpp"
 
+#include <QDir>
 #include <QStandardPaths>
 #include <QString>
 
@@ -20,9 +21,17 @@ std::filesystem::path applicationSupport() {
 
 std::filesystem::path caches() { return firstLocation(QStandardPaths::GenericCacheLocation) / std::string(name); }
 
-DataMigrationOutcome migrateLegacyData() {
-    return migrateData(firstLocation(QStandardPaths::GenericDataLocation) / std::string(legacyName), applicationSupport());
+std::filesystem::path legacyData() { return firstLocation(QStandardPaths::GenericDataLocation) / std::string(legacyName); }
+
+std::string displayPath(const std::filesystem::path& path) {
+    const std::string home = QDir::homePath().toStdString();
+    const std::string text = path.string();
+    if (home.empty() || home == "/" || !text.starts_with(home)) return text;
+    if (text.size() == home.size()) return "~";
+    return text[home.size()] == '/' ? "~" + text.substr(home.size()) : text;
 }
+
+DataMigrationOutcome migrateLegacyData() { return migrateData(legacyData(), applicationSupport()); }
 
 DataMigrationOutcome migrateData(const std::filesystem::path& from, const std::filesystem::path& to) {
     std::error_code error;

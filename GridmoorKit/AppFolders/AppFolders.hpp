@@ -32,6 +32,11 @@ std::filesystem::path applicationSupport();
 /// The user's cache folder plus "Arranzo": ~/.cache/Arranzo on Linux, ~/Library/Caches/Arranzo on macOS.
 std::filesystem::path caches();
 
+/// Where the earlier product name kept its data: the user's data folder plus "Gridmoor".
+std::filesystem::path legacyData();
+/// A path as the user reads it: the home folder written "~" ("~/.local/share/Gridmoor").
+std::string displayPath(const std::filesystem::path& path);
+
 /// Moves the data folder of the earlier product name to `applicationSupport`, once.
 DataMigrationOutcome migrateLegacyData();
 /// `from` renamed to `to`, as one item: not needed when `to` exists (nothing is touched then)

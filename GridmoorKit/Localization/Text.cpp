@@ -1,10 +1,31 @@
 #include "Localization/Text.hpp"
 
+#include <utility>
 #include <vector>
 
 namespace gridmoor {
 
-std::string tr(std::string_view english) { return std::string(english); }
+namespace {
+
+// Texts written for a Mac, in the words of the computer they run on elsewhere. The keys stay
+// the Mac's English texts, so that lookups and any later translation share one key.
+constexpr std::pair<std::string_view, std::string_view> otherComputers[] = {
+    {"Your iPhone doesn’t trust this Mac yet.", "Your iPhone doesn’t trust this computer yet."},
+    {"Connect your iPhone to this Mac with a USB cable.", "Connect your iPhone to this computer with a USB cable."},
+    {"The backup from %1 goes to the Trash. You can put it back from the Trash in Finder.",
+     "The backup from %1 goes to the Trash. You can put it back from the Trash in your file manager."},
+};
+
+}  // namespace
+
+std::string tr(std::string_view english) {
+#ifndef __APPLE__
+    for (const auto& [mac, here] : otherComputers) {
+        if (english == mac) return std::string(here);
+    }
+#endif
+    return std::string(english);
+}
 
 std::string formatText(std::string_view pattern, std::initializer_list<std::string_view> args) {
     const std::vector<std::string_view> values(args);

@@ -6,7 +6,8 @@
 namespace gridmoor {
 
 /// The user-visible text for `english`. The English text is both the lookup key and the
-/// fallback; no translations ship, so today this returns its argument.
+/// fallback; no translations ship. Texts that speak of a Mac ("this Mac", "Finder") read
+/// "this computer" and "your file manager" on other platforms; all else is returned as is.
 std::string tr(std::string_view english);
 
 /// Fills "%1" … "%9" in `pattern` with `args`, in order; other text is kept as it is.

@@ -19,3 +19,24 @@ TEST(Text, PlaceholdersAreFilledInOrderAndTheRestIsKept) {
     };
     for (const Case& c : cases) EXPECT_EQ(formatText(c.pattern, c.args), c.expected) << c.pattern;
 }
+
+TEST(Text, TextsWrittenForAMacNameThisComputerElsewhere) {
+    struct Case {
+        const char* key;
+        const char* here;  // on Linux
+    };
+    const Case cases[] = {
+        {"Your iPhone doesn’t trust this Mac yet.", "Your iPhone doesn’t trust this computer yet."},
+        {"Connect your iPhone to this Mac with a USB cable.", "Connect your iPhone to this computer with a USB cable."},
+        {"The backup from %1 goes to the Trash. You can put it back from the Trash in Finder.",
+         "The backup from %1 goes to the Trash. You can put it back from the Trash in your file manager."},
+        {"Your iPhone is locked.", "Your iPhone is locked."},  // nothing of a Mac in it
+    };
+    for (const Case& c : cases) {
+#ifdef __APPLE__
+        EXPECT_EQ(gridmoor::tr(c.key), c.key);
+#else
+        EXPECT_EQ(gridmoor::tr(c.key), c.here);
+#endif
+    }
+}
