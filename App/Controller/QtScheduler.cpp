@@ -13,7 +13,15 @@ QtScheduler::QtScheduler(QThreadPool* pool) : context_(new QObject), pool_(pool 
 QtScheduler::~QtScheduler() { delete context_; }
 
 void QtScheduler::post(std::function<void()> task) {
-    QMetaObject::invokeMethod(context_, std::move(task), Qt::QueuedConnection);
+    // Through the application object, which outlives every scheduler, so that a worker may post
+    // while the scheduler is being destroyed; the task runs only while the scheduler exists
+    // (checked on the UI thread, where it is destroyed).
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [task = std::move(task), alive = std::weak_ptr<void>(alive_)] {
+            if (alive.lock()) task();
+        },
+        Qt::QueuedConnection);
 }
 
 Scheduler::Timer QtScheduler::after(Duration delay, std::function<void()> task) {
@@ -26,12 +34,9 @@ Scheduler::Timer QtScheduler::after(Duration delay, std::function<void()> task) 
 }
 
 void QtScheduler::runInBackground(std::function<void()> work, std::function<void()> deliver) {
-    // The outcome travels to the application object, which outlives every scheduler, and is
-    // delivered there only while this scheduler still exists (checked on the UI thread, where
-    // it is destroyed).
-    std::weak_ptr<void> alive = alive_;
-    pool_->start([work = std::move(work), deliver = std::move(deliver), alive]() mutable {
+    pool_->start([work = std::move(work), deliver = std::move(deliver), alive = std::weak_ptr<void>(alive_)]() mutable {
         work();
+        // The scheduler may be gone by now: delivered as post delivers, checked on the UI thread.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [deliver = std::move(deliver), alive] {

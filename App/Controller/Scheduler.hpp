@@ -44,7 +44,7 @@ public:
 
     virtual ~Scheduler() = default;
 
-    /// Runs `task` on the UI thread, after what is already queued.
+    /// Runs `task` on the UI thread, after what is already queued. Callable from any thread.
     virtual void post(std::function<void()> task) = 0;
     /// Runs `task` on the UI thread once `delay` has passed on a monotonic clock, unless the
     /// returned timer is cancelled first.

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Controller/Scheduler.hpp"
+#include "IconCache/IconCache.hpp"
+
+namespace arranzo {
+
+/// The app icons the views draw, decoded, by bundle id. Lives on the UI thread and fills
+/// itself in the background from the icon cache, which asks the phone only for icons it has
+/// never seen. Images only grow: an icon once here is never loaded again.
+class IconLibrary final : public QObject {
+    Q_OBJECT
+
+public:
+    /// `scheduler` must outlive every load started here (the application's lives as long as the process).
+    IconLibrary(std::shared_ptr<gridmoor::IconCache> cache, Scheduler& scheduler, QObject* parent = nullptr);
+    ~IconLibrary() override;
+
+    /// The icon of an app, when it has arrived.
+    std::optional<QImage> image(const std::string& bundleId) const;
+    std::size_t size() const { return images_.size(); }
+
+    /// Loads the icons not yet here, in order, each id once, on a worker; each arrival is
+    /// announced with `imageArrived`. Cancels the previous load, which stops before its next
+    /// icon. `fetch` must be safe on any thread; its failures and empty answers leave no image.
+    void load(const std::vector<std::string>& bundleIds, gridmoor::IconCache::Fetch fetch);
+    /// The same work on the calling thread, before returning; the running load is left alone.
+    void loadSynchronously(const std::vector<std::string>& bundleIds, const gridmoor::IconCache::Fetch& fetch);
+
+signals:
+    void imageArrived(const QString& bundleId);
+
+private:
+    void set(const std::string& bundleId, QImage image);
+
+    std::shared_ptr<gridmoor::IconCache> cache_;
+    Scheduler& scheduler_;
+    std::unordered_map<std::string, QImage> images_;
+    std::shared_ptr<std::atomic<bool>> loading_;  // the running load's cancel flag
+    std::shared_ptr<IconLibrary*> self_;          // held weakly by loads, so a discarded library is never written
+};
+
+}  // namespace arranzo
