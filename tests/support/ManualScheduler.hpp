@@ -53,6 +53,29 @@ public:
         return ran;
     }
 
+    /// Runs only the waiting background work at `index` (0 the oldest), its outcome queued for
+    /// `runPosted`: for a test where later work finishes before earlier work.
+    void runBackgroundAt(std::size_t index) {
+        if (index >= work_.size()) throw std::out_of_range("no such background work");
+        auto [work, deliver] = std::move(work_[index]);
+        work_.erase(work_.begin() + static_cast<std::ptrdiff_t>(index));
+        inBackground_ = true;
+        work();
+        inBackground_ = false;
+        posted_.push_back(std::move(deliver));
+    }
+
+    /// Moves the clock by `by` and runs the timers that come due, but nothing they start.
+    void advanceTimersOnly(Duration by) {
+        const auto until = now_ + by;
+        while (!timers_.empty() && timers_.begin()->first.first <= until) {
+            auto node = timers_.extract(timers_.begin());
+            now_ = node.key().first;
+            if (!*node.mapped().cancelled) node.mapped().task();
+        }
+        now_ = until;
+    }
+
     /// Background work and posted tasks, again and again, until neither has anything left.
     void settle() {
         while (runBackground() + runPosted() > 0) {

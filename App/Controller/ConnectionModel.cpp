@@ -1,0 +1,259 @@
+#include "Controller/ConnectionModel.hpp"
+
+#include <algorithm>
+
+#include "DeviceKit/DeviceError.hpp"
+#include "Launch/MigrationNotice.hpp"
+#include "LayoutModel/IconStateError.hpp"
+#include "Localization/Text.hpp"
+
+namespace arranzo {
+
+namespace {
+
+// The format version of every layout read: the applier's.
+const std::string formatVersion = "2";
+
+}  // namespace
+
+// One polling or watch loop. Its pause is a timer; cancelling ends it at its next step.
+struct ConnectionModel::Loop {
+    bool cancelled = false;
+    Scheduler::Timer pause;
+    void cancel() {
+        cancelled = true;
+        pause.cancel();
+    }
+};
+
+ConnectionModel::ConnectionModel(Collaborators collaborators, Scheduler& scheduler, std::chrono::steady_clock::duration pollInterval,
+                                 QObject* parent)
+    : QObject(parent),
+      collaborators_(std::move(collaborators)),
+      scheduler_(scheduler),
+      pollInterval_(pollInterval),
+      self_(std::make_shared<ConnectionModel*>(this)),
+      groups_(gridmoor::GroupDefinition::defaults()) {}
+
+ConnectionModel::~ConnectionModel() {
+    if (polling_) polling_->cancel();
+    if (watching_) watching_->cancel();
+}
+
+std::optional<Modal> ConnectionModel::modal() const {
+    if (migrationFailure_) return Modal{Modal::Case::migrationFailure, *migrationFailure_, {}};
+    if (outcome_) return Modal{Modal::Case::outcome, {}, {}};
+    if (restoreCandidate_) return Modal{Modal::Case::confirmRestore, {}, restoreCandidate_};
+    if (trashCandidate_) return Modal{Modal::Case::confirmTrash, {}, trashCandidate_};
+    if (confirmingApply_) return Modal{Modal::Case::confirmApply, {}, {}};
+    if (showingBackups_) return Modal{Modal::Case::backups, {}, {}};
+    return std::nullopt;
+}
+
+bool ConnectionModel::canAct() const { return phase_.kind == Phase::Case::ready && !busy_ && !modal(); }
+
+void ConnectionModel::start() {
+    if (!migrationFailure_) migrationFailure_ = MigrationNotice::takeFailure();
+    if (polling_ || session_) {
+        emit changed();
+        return;
+    }
+    phase_ = Phase::searching();
+    polling_ = std::make_shared<Loop>();
+    poll(polling_);
+    emit changed();
+}
+
+void ConnectionModel::poll(const std::shared_ptr<Loop>& loop) {
+    if (loop->cancelled) return;
+    // The loop holds its own transport and only a weak hold on the controller.
+    scheduler_.background<std::vector<gridmoor::DeviceInfo>>(
+        [transport = collaborators_.transport] {
+            try {
+                return transport->listDevices();
+            } catch (...) {  // a failing list counts as no phone
+                return std::vector<gridmoor::DeviceInfo>();
+            }
+        },
+        [self = std::weak_ptr(self_), loop](Scheduler::Outcome<std::vector<gridmoor::DeviceInfo>> outcome) {
+            const auto alive = self.lock();
+            if (!alive || loop->cancelled) return;
+            ConnectionModel& model = **alive;
+            const auto devices = std::move(outcome).get();
+            if (devices.size() == 1) {
+                if (model.polling_) model.polling_.reset();  // ends by itself, not cancelled
+                model.connect(devices.front());
+                return;
+            }
+            model.phase_ = devices.empty() ? Phase::searching() : Phase::choosing(devices);
+            emit model.changed();
+            loop->pause = model.scheduler_.after(model.pollInterval_, [self, loop] {
+                if (const auto again = self.lock()) (*again)->poll(loop);
+            });
+        });
+}
+
+void ConnectionModel::stop(std::shared_ptr<Loop>& loop) {
+    if (!loop) return;
+    loop->cancel();
+    loop.reset();
+}
+
+void ConnectionModel::connect(const gridmoor::DeviceInfo& device) {
+    if (busy_) return;
+    stop(polling_);
+    phase_ = Phase::connecting();
+    const std::string udid = device.udid;
+    run<std::shared_ptr<gridmoor::DeviceSession>>(
+        [transport = collaborators_.transport, udid] { return transport->open(udid); },
+        [this, udid](std::shared_ptr<gridmoor::DeviceSession> session) {
+            session_ = std::move(session);
+            lostConnection_ = false;
+            discardedOnDisconnect_ = false;
+            watch(udid);
+            read();
+        });
+}
+
+void ConnectionModel::read() {
+    if (!session_ || busy_) return;
+    if (phase_.kind != Phase::Case::ready) phase_ = Phase::reading();
+    activity_ = Activity{Activity::Case::reading};
+    clearPending();
+    run<gridmoor::Bytes>([session = session_] { return session->readIconState(formatVersion); },
+                         [this](gridmoor::Bytes bytes) {
+                             LayoutSnapshot snapshot{session_ ? session_->name() : std::string(),
+                                                     session_ ? session_->productVersion() : std::string(),
+                                                     gridmoor::IconState::parse(bytes)};
+                             if (collaborators_.snapshot && session_) {
+                                 const SnapshotHook& hook = *collaborators_.snapshot;
+                                 hook.write(hook.directory, snapshot, *session_);  // a failure fails the read
+                                 hook.quit();
+                             }
+                             show(std::move(snapshot));
+                             activity_.reset();
+                         });
+}
+
+void ConnectionModel::show(LayoutSnapshot snapshot) {
+    if (!session_) return;  // the phone went away while it was read
+    const std::vector<std::string> ids = snapshot.layout.allBundleIds();
+    phase_ = Phase::ready(std::move(snapshot));
+    if (collaborators_.icons) {
+        collaborators_.icons->load(ids, [session = session_](const std::string& id) { return session->iconPNG(id); });
+    }
+}
+
+template <typename T>
+void ConnectionModel::run(std::function<T()> work, std::function<void(T)> apply) {
+    busy_ = true;
+    emit changed();
+    scheduler_.background<T>(std::move(work), [self = std::weak_ptr(self_), apply = std::move(apply)](Scheduler::Outcome<T> outcome) {
+        const auto alive = self.lock();
+        if (!alive) return;
+        ConnectionModel& model = **alive;
+        model.busy_ = false;
+        try {
+            apply(std::move(outcome).get());
+        } catch (...) {
+            model.fail(std::current_exception());
+        }
+        emit model.changed();
+    });
+}
+
+void ConnectionModel::fail(std::exception_ptr error) {
+    busy_ = false;
+    activity_.reset();
+    auto [message, hint] = failure(error);
+    phase_ = Phase::failed(std::move(message), std::move(hint));
+}
+
+void ConnectionModel::watch(const std::string& udid) {
+    stop(watching_);
+    watching_ = std::make_shared<Loop>();
+    watchAfterPause(watching_, udid);
+}
+
+void ConnectionModel::watchAfterPause(const std::shared_ptr<Loop>& loop, const std::string& udid) {
+    if (loop->cancelled) return;
+    loop->pause = scheduler_.after(pollInterval_, [self = std::weak_ptr(self_), loop, udid, transport = collaborators_.transport] {
+        if (loop->cancelled || self.expired()) return;
+        (*self.lock())->scheduler_.background<std::optional<std::vector<gridmoor::DeviceInfo>>>(
+            [transport]() -> std::optional<std::vector<gridmoor::DeviceInfo>> {
+                try {
+                    return transport->listDevices();
+                } catch (...) {  // a failing list never counts as a disconnect
+                    return std::nullopt;
+                }
+            },
+            [self, loop, udid](Scheduler::Outcome<std::optional<std::vector<gridmoor::DeviceInfo>>> outcome) {
+                const auto alive = self.lock();
+                if (!alive || loop->cancelled) return;
+                ConnectionModel& model = **alive;
+                const auto devices = std::move(outcome).get();
+                const bool present = !devices || model.busy_ ||
+                                     std::any_of(devices->begin(), devices->end(),
+                                                 [&](const gridmoor::DeviceInfo& d) { return d.udid == udid; });
+                if (present) {
+                    model.watchAfterPause(loop, udid);
+                } else {
+                    model.disconnected();
+                }
+            });
+    });
+}
+
+void ConnectionModel::disconnected() {
+    if (watching_) watching_.reset();  // ends by itself
+    session_.reset();
+    discardedOnDisconnect_ = pendingTarget_.has_value();
+    lostConnection_ = true;
+    clearPending();
+    activity_.reset();
+    confirmingApply_ = false;
+    restoreCandidate_.reset();
+    showingBackups_ = false;
+    trashCandidate_.reset();
+    start();
+}
+
+void ConnectionModel::retry() {
+    stop(polling_);
+    stop(watching_);
+    session_.reset();
+    start();
+}
+
+void ConnectionModel::clearPending() {
+    pendingTarget_.reset();
+    pendingOrigin_.reset();
+    editCount_ = 0;
+}
+
+std::pair<std::string, std::optional<std::string>> ConnectionModel::failure(std::exception_ptr error) {
+    using Kind = gridmoor::DeviceError::Kind;
+    try {
+        std::rethrow_exception(error);
+    } catch (const gridmoor::DeviceError& e) {
+        switch (e.kind()) {
+            case Kind::deviceNotFound: return {gridmoor::tr("Your iPhone was disconnected."), gridmoor::tr("Plug the USB cable back in.")};
+            case Kind::notPaired:
+                return {gridmoor::tr("Your iPhone doesn’t trust this Mac yet."),
+                        gridmoor::tr("Unlock your iPhone. When “Trust This Computer?” appears, tap Trust, enter your passcode, and try "
+                                     "again. If it doesn’t appear, unplug the cable and plug it back in.")};
+            case Kind::deviceLocked: return {gridmoor::tr("Your iPhone is locked."), gridmoor::tr("Unlock it and try again.")};
+            case Kind::timeout:
+                return {gridmoor::tr("Your iPhone isn’t responding."), gridmoor::tr("Reconnect the cable, unlock your iPhone, and try again.")};
+            default: return {e.description(), std::nullopt};
+        }
+    } catch (const gridmoor::IconStateError& e) {
+        return {e.description(), std::nullopt};
+    } catch (const std::exception& e) {  // platform errors keep the platform's text
+        return {e.what(), std::nullopt};
+    } catch (...) {
+        return {"unknown error", std::nullopt};
+    }
+}
+
+}  // namespace arranzo

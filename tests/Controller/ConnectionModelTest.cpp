@@ -1,0 +1,292 @@
+// The connection state machine on a scripted transport and the manual scheduler: searching,
+// choosing, connecting, reading, watching, the phone going away, and the texts of failures.
+
+#include <gtest/gtest.h>
+
+#include "Controller/ConnectionModel.hpp"
+#include "Controller/FixtureTransport.hpp"
+#include "DeviceKit/DeviceError.hpp"
+#include "Launch/MigrationNotice.hpp"
+#include "support/ManualScheduler.hpp"
+#include "support/ScratchDir.hpp"
+
+using namespace std::chrono_literals;
+using arranzo::ConnectionModel;
+using arranzo::Phase;
+using arranzo::test::ManualScheduler;
+using gridmoor::DeviceError;
+using gridmoor::DeviceInfo;
+
+namespace {
+
+const std::filesystem::path mini = std::string(ARRANZO_TEST_DATA) + "/fixture-mini";
+
+// Every call must come from a worker: a device call on the UI thread fails the test.
+void mustBeInBackground(const char* call) { EXPECT_TRUE(ManualScheduler::inBackground()) << call << " ran on the UI thread"; }
+
+struct Session : arranzo::FixtureSession {
+    using FixtureSession::FixtureSession;
+    std::optional<gridmoor::Bytes> junk;  // answered instead of the layout when set
+    std::optional<DeviceError> readError;
+    gridmoor::Bytes readIconState(const std::optional<std::string>& formatVersion) override {
+        mustBeInBackground("readIconState");
+        EXPECT_EQ(formatVersion, "2");
+        if (readError) throw *readError;
+        return junk ? *junk : FixtureSession::readIconState(formatVersion);
+    }
+    gridmoor::Bytes iconPNG(const std::string& bundleId) override {
+        mustBeInBackground("iconPNG");
+        return FixtureSession::iconPNG(bundleId);
+    }
+};
+
+// Phones plugged in and out by the test; each opens a session on fixture-mini.
+struct Transport : gridmoor::DeviceTransport {
+    std::vector<DeviceInfo> plugged;
+    std::optional<DeviceError> openError;
+    bool listFails = false;
+    std::shared_ptr<Session> last;
+    std::optional<DeviceError> nextReadError;
+    std::optional<gridmoor::Bytes> nextJunk;
+    std::vector<DeviceInfo> listDevices() override {
+        mustBeInBackground("listDevices");
+        if (listFails) throw DeviceError(DeviceError::Kind::idevice, "daemon gone");
+        return plugged;
+    }
+    std::shared_ptr<gridmoor::DeviceSession> open(const std::string& udid) override {
+        mustBeInBackground("open");
+        if (openError) throw *openError;
+        EXPECT_TRUE(std::any_of(plugged.begin(), plugged.end(), [&](const DeviceInfo& d) { return d.udid == udid; })) << udid;
+        last = std::make_shared<Session>(mini);
+        last->readError = nextReadError;
+        last->junk = nextJunk;
+        return last;
+    }
+};
+
+const DeviceInfo phoneA{"00008110-AAAA", 1, true};
+const DeviceInfo phoneB{"00008110-BBBB", 2, true};
+
+struct Controller {
+    gridmoor::test::ScratchDir scratch{"controller"};
+    ManualScheduler scheduler;
+    std::shared_ptr<Transport> transport = std::make_shared<Transport>();
+    arranzo::IconLibrary icons{std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler};
+    std::unique_ptr<ConnectionModel> model;
+    int changes = 0;
+
+    explicit Controller(std::vector<DeviceInfo> plugged = {}) {
+        transport->plugged = std::move(plugged);
+        model = std::make_unique<ConnectionModel>(
+            ConnectionModel::Collaborators{transport, std::make_shared<gridmoor::FileBackupStore>(scratch / "backups"), &icons, {}, {}},
+            scheduler);
+        QObject::connect(model.get(), &ConnectionModel::changed, [this] { ++changes; });
+    }
+    Phase::Case phase() const { return model->phase().kind; }
+};
+
+}  // namespace
+
+TEST(ConnectionModel, ConnectsAndReadsTheOnePhoneWithoutTheUser) {
+    Controller c({phoneA});
+    c.model->start();
+    EXPECT_EQ(c.phase(), Phase::Case::searching);
+    EXPECT_TRUE(c.model->isPolling());
+    EXPECT_EQ(c.scheduler.runBackground(), 1);  // the first poll
+    c.scheduler.runPosted();
+    EXPECT_EQ(c.phase(), Phase::Case::connecting);
+    EXPECT_TRUE(c.model->busy());
+    EXPECT_FALSE(c.model->isPolling());
+    c.scheduler.runBackground();  // open
+    c.scheduler.runPosted();
+    EXPECT_EQ(c.phase(), Phase::Case::reading);
+    ASSERT_TRUE(c.model->activity().has_value());
+    EXPECT_EQ(c.model->activity()->kind, arranzo::Activity::Case::reading);
+    c.scheduler.settle();  // read, then the icons
+    ASSERT_EQ(c.phase(), Phase::Case::ready);
+    EXPECT_EQ(c.model->phase().snapshot->deviceName, "Fixture");
+    EXPECT_GT(c.icons.size(), 0u);
+    EXPECT_FALSE(c.model->busy());
+    EXPECT_FALSE(c.model->activity().has_value());
+    EXPECT_TRUE(c.model->isWatching());
+    EXPECT_FALSE(c.model->isPolling());
+    EXPECT_TRUE(c.model->canAct());
+    EXPECT_GT(c.changes, 0);
+
+    // Still there at every watch: nothing changes, the watch goes on.
+    c.scheduler.advance(2s);
+    c.scheduler.advance(2s);
+    EXPECT_EQ(c.phase(), Phase::Case::ready);
+    EXPECT_TRUE(c.model->isWatching());
+}
+
+TEST(ConnectionModel, OffersAChoiceOfPhonesAndTakesTheOneLeft) {
+    Controller c({phoneA, phoneB});
+    c.model->start();
+    c.scheduler.settle();
+    ASSERT_EQ(c.phase(), Phase::Case::choosing);
+    EXPECT_EQ(c.model->phase().devices, (std::vector<DeviceInfo>{phoneA, phoneB}));
+    c.scheduler.advance(2s);  // the list refreshes while the choice is up
+    EXPECT_EQ(c.phase(), Phase::Case::choosing);
+    c.transport->plugged = {phoneB};
+    c.scheduler.advance(1999ms);
+    EXPECT_EQ(c.phase(), Phase::Case::choosing);
+    c.scheduler.advance(1ms);
+    EXPECT_EQ(c.phase(), Phase::Case::ready);  // connected on its own
+    EXPECT_FALSE(c.model->isPolling());
+
+    // None at all: back to searching.
+    Controller none;
+    none.model->start();
+    none.scheduler.settle();
+    EXPECT_EQ(none.phase(), Phase::Case::searching);
+    none.transport->listFails = true;  // a failing list is no phone
+    none.scheduler.advance(2s);
+    EXPECT_EQ(none.phase(), Phase::Case::searching);
+    none.transport->listFails = false;
+    none.transport->plugged = {phoneA, phoneB};
+    none.scheduler.advance(2s);
+    EXPECT_EQ(none.phase(), Phase::Case::choosing);
+    none.model->connect(phoneB);  // the user picks one
+    EXPECT_FALSE(none.model->isPolling());
+    none.scheduler.settle();
+    EXPECT_EQ(none.phase(), Phase::Case::ready);
+}
+
+TEST(ConnectionModel, NoticesThePhoneGoingAwayButNotWhileBusy) {
+    Controller c({phoneA});
+    c.model->start();
+    c.scheduler.settle();
+    ASSERT_EQ(c.phase(), Phase::Case::ready);
+
+    // Gone from the list while a read runs: not a disconnect.
+    c.model->read();
+    EXPECT_TRUE(c.model->busy());
+    c.transport->plugged = {};
+    c.scheduler.advanceTimersOnly(2s);
+    ASSERT_EQ(c.scheduler.pendingBackground(), 2u);  // the read, then the watch's list
+    c.scheduler.runBackgroundAt(1);
+    c.scheduler.runPosted();
+    EXPECT_EQ(c.phase(), Phase::Case::ready);
+    EXPECT_TRUE(c.model->isWatching());
+    c.scheduler.settle();  // the read ends
+    c.transport->plugged = {phoneA};
+    c.scheduler.advance(2s);
+    EXPECT_EQ(c.phase(), Phase::Case::ready);
+
+    // A failing list is no disconnect either.
+    c.transport->listFails = true;
+    c.scheduler.advance(2s);
+    EXPECT_EQ(c.phase(), Phase::Case::ready);
+    c.transport->listFails = false;
+
+    // Unplugged: searching again, with the pending target discarded and said so.
+    c.transport->plugged = {};
+    c.scheduler.advance(2s);
+    EXPECT_EQ(c.phase(), Phase::Case::searching);
+    EXPECT_TRUE(c.model->lostConnection());
+    EXPECT_FALSE(c.model->discardedOnDisconnect());  // there was no pending target
+    EXPECT_EQ(c.model->session(), nullptr);
+    EXPECT_FALSE(c.model->isWatching());
+    EXPECT_TRUE(c.model->isPolling());
+
+    // Plugged back in: connects and reads again, and the flags are cleared.
+    c.transport->plugged = {phoneA};
+    c.scheduler.advance(2s);
+    EXPECT_EQ(c.phase(), Phase::Case::ready);
+    EXPECT_FALSE(c.model->lostConnection());
+}
+
+TEST(ConnectionModel, TurnsFailuresIntoTextsAndRetries) {
+    Controller c({phoneA});
+    c.transport->openError = DeviceError(DeviceError::Kind::notPaired, "fixture");
+    c.model->start();
+    c.scheduler.settle();
+    ASSERT_EQ(c.phase(), Phase::Case::failed);
+#ifdef __APPLE__
+    EXPECT_EQ(c.model->phase().message, "Your iPhone doesn’t trust this Mac yet.");
+#else
+    EXPECT_EQ(c.model->phase().message, "Your iPhone doesn’t trust this computer yet.");
+#endif
+    EXPECT_EQ(c.model->phase().hint.value_or("").rfind("Unlock your iPhone. When “Trust This Computer?” appears", 0), 0u);
+    EXPECT_FALSE(c.model->busy());
+    EXPECT_FALSE(c.model->isPolling());  // nothing happens until the user retries
+    c.scheduler.advance(10s);
+    EXPECT_EQ(c.phase(), Phase::Case::failed);
+
+    c.transport->openError.reset();
+    c.model->retry();
+    EXPECT_EQ(c.phase(), Phase::Case::searching);
+    c.scheduler.settle();
+    EXPECT_EQ(c.phase(), Phase::Case::ready);
+
+    // Bytes that are no layout: failed with the parse error's own text, the session kept.
+    c.transport->nextJunk = gridmoor::Bytes{'n', 'o', 'p', 'e'};
+    c.model->retry();
+    c.scheduler.settle();
+    ASSERT_EQ(c.phase(), Phase::Case::failed);
+    EXPECT_FALSE(c.model->phase().hint.has_value());
+    EXPECT_FALSE(c.model->phase().message.empty());
+    EXPECT_NE(c.model->session(), nullptr);
+    EXPECT_TRUE(c.model->isWatching());
+    EXPECT_FALSE(c.model->activity().has_value());
+    c.transport->plugged = {};
+    c.scheduler.advance(2s);
+    EXPECT_EQ(c.phase(), Phase::Case::searching);  // unplugging still leads back to searching
+}
+
+TEST(ConnectionModel, GivesEachDeviceErrorItsTexts) {
+    struct Case {
+        DeviceError::Kind kind;
+        const char* message;
+        const char* hint;  // none when null
+    };
+    const Case cases[] = {
+        {DeviceError::Kind::deviceNotFound, "Your iPhone was disconnected.", "Plug the USB cable back in."},
+        {DeviceError::Kind::deviceLocked, "Your iPhone is locked.", "Unlock it and try again."},
+        {DeviceError::Kind::timeout, "Your iPhone isn’t responding.", "Reconnect the cable, unlock your iPhone, and try again."},
+        {DeviceError::Kind::plist, "plist(\"bad\")", nullptr},
+        {DeviceError::Kind::idevice, "idevice(\"bad\")", nullptr},
+    };
+    for (const Case& c : cases) {
+        const auto [message, hint] = ConnectionModel::failure(std::make_exception_ptr(DeviceError(c.kind, "bad")));
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(hint, c.hint ? std::optional<std::string>(c.hint) : std::nullopt) << c.message;
+    }
+}
+
+TEST(ConnectionModel, ReadsOnlyWithASessionAndNotWhileBusy) {
+    Controller c({phoneA});
+    c.model->read();  // no session
+    EXPECT_EQ(c.scheduler.pendingBackground(), 0u);
+    c.model->start();
+    c.scheduler.settle();
+    c.model->read();
+    c.model->read();  // busy: nothing more
+    EXPECT_EQ(c.scheduler.pendingBackground(), 1u);
+    c.scheduler.settle();
+    EXPECT_EQ(c.phase(), Phase::Case::ready);
+}
+
+TEST(ConnectionModel, TakesTheMigrationNoticeOnceAndShowsItFirst) {
+    arranzo::MigrationNotice::setFailure("Permission denied");
+    Controller first;
+    Controller second;
+    first.model->start();
+    second.model->start();
+    EXPECT_EQ(first.model->migrationFailure(), "Permission denied");
+    EXPECT_EQ(second.model->migrationFailure(), std::nullopt);
+    ASSERT_TRUE(first.model->modal().has_value());
+    EXPECT_EQ(first.model->modal()->kind, arranzo::Modal::Case::migrationFailure);
+    EXPECT_FALSE(second.model->modal().has_value());
+}
+
+TEST(ConnectionModel, ADiscardedControllerIsNeverCalledBack) {
+    Controller c({phoneA});
+    c.model->start();
+    c.scheduler.runBackground();
+    c.model.reset();
+    c.scheduler.settle();
+    c.scheduler.advance(10s);
+    SUCCEED();  // under the sanitizers, a write to the gone controller fails here
+}
