@@ -290,3 +290,36 @@ TEST(ConnectionModel, ADiscardedControllerIsNeverCalledBack) {
     c.scheduler.advance(10s);
     SUCCEED();  // under the sanitizers, a write to the gone controller fails here
 }
+
+// With a snapshot folder given at launch, the first read writes the snapshots and asks the
+// application to quit; a writer that fails fails the read instead.
+TEST(ConnectionModel, WritesSnapshotsAfterTheFirstReadThenQuits) {
+    for (const bool writerFails : {false, true}) {
+        SCOPED_TRACE(writerFails ? "failing writer" : "recording writer");
+        gridmoor::test::ScratchDir scratch{"controller-snapshot"};
+        ManualScheduler scheduler;
+        auto transport = std::make_shared<Transport>();
+        transport->plugged = {phoneA};
+        arranzo::IconLibrary icons{std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler};
+        std::vector<std::string> written;
+        int quits = 0;
+        arranzo::SnapshotHook hook{scratch / "snapshots",
+                                   [&](const std::filesystem::path& directory, const arranzo::LayoutSnapshot& snapshot,
+                                       gridmoor::DeviceSession& session) {
+                                       if (writerFails) throw std::runtime_error("disk full");
+                                       written.push_back(directory.filename().string() + " " + snapshot.deviceName + " " + session.name());
+                                   },
+                                   [&] { ++quits; }};
+        ConnectionModel model({transport, std::make_shared<gridmoor::FileBackupStore>(scratch / "backups"), &icons, {}, hook}, scheduler);
+        model.start();
+        scheduler.settle();
+        if (writerFails) {
+            EXPECT_EQ(model.phase().kind, Phase::Case::failed);
+            EXPECT_EQ(model.phase().message, "disk full");
+            EXPECT_EQ(quits, 0);
+        } else {
+            EXPECT_EQ(written, (std::vector<std::string>{"snapshots Fixture Fixture"}));
+            EXPECT_EQ(quits, 1);
+        }
+    }
+}
