@@ -120,19 +120,22 @@ void ConnectionModel::read() {
     if (phase_.kind != Phase::Case::ready) phase_ = Phase::reading();
     activity_ = Activity{Activity::Case::reading};
     clearPending();
-    run<gridmoor::Bytes>([session = session_] { return session->readIconState(formatVersion); },
-                         [this](gridmoor::Bytes bytes) {
-                             LayoutSnapshot snapshot{session_ ? session_->name() : std::string(),
-                                                     session_ ? session_->productVersion() : std::string(),
-                                                     gridmoor::IconState::parse(bytes)};
-                             if (collaborators_.snapshot && session_) {
-                                 const SnapshotHook& hook = *collaborators_.snapshot;
-                                 hook.write(hook.directory, snapshot, *session_);  // a failure fails the read
-                                 hook.quit();
-                             }
-                             show(std::move(snapshot));
-                             activity_.reset();
-                         });
+    // The session's name and version are read on the worker too: no session call on the UI thread.
+    run<std::pair<gridmoor::Bytes, LayoutSnapshot>>(
+        [session = session_] {
+            return std::pair{session->readIconState(formatVersion), LayoutSnapshot{session->name(), session->productVersion(), {}}};
+        },
+        [this](std::pair<gridmoor::Bytes, LayoutSnapshot> read) {
+            LayoutSnapshot snapshot = std::move(read.second);
+            snapshot.layout = gridmoor::IconState::parse(read.first);
+            if (collaborators_.snapshot && session_) {
+                const SnapshotHook& hook = *collaborators_.snapshot;
+                hook.write(hook.directory, snapshot, *session_);  // a failure fails the read
+                hook.quit();
+            }
+            show(std::move(snapshot));
+            activity_.reset();
+        });
 }
 
 void ConnectionModel::show(LayoutSnapshot snapshot) {
@@ -223,6 +226,13 @@ void ConnectionModel::retry() {
     stop(watching_);
     session_.reset();
     start();
+}
+
+void ConnectionModel::setPending(gridmoor::IconState target, std::string origin) {
+    pendingTarget_ = std::move(target);
+    pendingOrigin_ = std::move(origin);
+    editCount_ = 0;
+    emit changed();
 }
 
 void ConnectionModel::clearPending() {

@@ -146,6 +146,8 @@ public:
     void connect(const gridmoor::DeviceInfo& device);
     /// Reads the layout again from the connected phone; nothing without a session or while busy.
     void read();
+    /// Stores a proposed layout and how it came about; the edit count starts again.
+    void setPending(gridmoor::IconState target, std::string origin);
     /// Drops the pending target, its origin and its edit count.
     void clearPending();
 

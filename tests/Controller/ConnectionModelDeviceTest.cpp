@@ -39,11 +39,11 @@ struct Window {
         QThreadPool::globalInstance()->waitForDone();
     }
 
-    // Runs the event loop until the phase is `kind` (and not busy), for at most 20 s.
-    bool waitFor(Phase::Case kind) {
+    // Runs the event loop until the phase is `kind` (and not busy), for at most `limit`.
+    bool waitFor(Phase::Case kind, std::chrono::milliseconds limit = 20s) {
         QElapsedTimer clock;
         clock.start();
-        while (!(model->phase().kind == kind && !model->busy()) && clock.elapsed() < 20000) {
+        while (!(model->phase().kind == kind && !model->busy()) && clock.elapsed() < limit.count()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
         return model->phase().kind == kind;
@@ -90,6 +90,19 @@ TEST(ConnectionModelOnTheSimulatedPhone, ConnectsReadsAndFollowsThePhone) {
         window.model->retry();
         ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->phase().message;
     }
+
+    // A phone that stops answering: the read ends at the library's 30-second limit. (First the
+    // icons finish loading: each icon asked of a stalled phone would wait its own 30 seconds.)
+    QElapsedTimer clock;
+    clock.start();
+    while (window.icons->size() < 135 && clock.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(window.icons->size(), 135u);  // the demo phone has no icon for four apps
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_EQ(phone.command("stall"), "ok stall");
+    window.model->read();
+    ASSERT_TRUE(window.waitFor(Phase::Case::failed, 45s));
+    EXPECT_EQ(window.model->phase().message, "Your iPhone isn’t responding.");
+    EXPECT_EQ(window.model->phase().hint, "Reconnect the cable, unlock your iPhone, and try again.");
 }
 
 TEST(ConnectionModelOnTheSimulatedPhone, OffersAChoiceOfTwoPhones) {

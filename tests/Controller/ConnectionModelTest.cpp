@@ -34,6 +34,14 @@ struct Session : arranzo::FixtureSession {
         if (readError) throw *readError;
         return junk ? *junk : FixtureSession::readIconState(formatVersion);
     }
+    std::string name() const override {
+        mustBeInBackground("name");
+        return FixtureSession::name();
+    }
+    std::string productVersion() const override {
+        mustBeInBackground("productVersion");
+        return FixtureSession::productVersion();
+    }
     gridmoor::Bytes iconPNG(const std::string& bundleId) override {
         mustBeInBackground("iconPNG");
         return FixtureSession::iconPNG(bundleId);
@@ -181,11 +189,14 @@ TEST(ConnectionModel, NoticesThePhoneGoingAwayButNotWhileBusy) {
     c.transport->listFails = false;
 
     // Unplugged: searching again, with the pending target discarded and said so.
+    c.model->setPending(c.model->phase().snapshot->layout, "Sorted by hand.");
     c.transport->plugged = {};
     c.scheduler.advance(2s);
     EXPECT_EQ(c.phase(), Phase::Case::searching);
     EXPECT_TRUE(c.model->lostConnection());
-    EXPECT_FALSE(c.model->discardedOnDisconnect());  // there was no pending target
+    EXPECT_TRUE(c.model->discardedOnDisconnect());
+    EXPECT_FALSE(c.model->pendingTarget().has_value());
+    EXPECT_FALSE(c.model->pendingOrigin().has_value());
     EXPECT_EQ(c.model->session(), nullptr);
     EXPECT_FALSE(c.model->isWatching());
     EXPECT_TRUE(c.model->isPolling());
@@ -195,6 +206,7 @@ TEST(ConnectionModel, NoticesThePhoneGoingAwayButNotWhileBusy) {
     c.scheduler.advance(2s);
     EXPECT_EQ(c.phase(), Phase::Case::ready);
     EXPECT_FALSE(c.model->lostConnection());
+    EXPECT_FALSE(c.model->discardedOnDisconnect());
 }
 
 TEST(ConnectionModel, TurnsFailuresIntoTextsAndRetries) {
@@ -307,7 +319,9 @@ TEST(ConnectionModel, WritesSnapshotsAfterTheFirstReadThenQuits) {
                                    [&](const std::filesystem::path& directory, const arranzo::LayoutSnapshot& snapshot,
                                        gridmoor::DeviceSession& session) {
                                        if (writerFails) throw std::runtime_error("disk full");
-                                       written.push_back(directory.filename().string() + " " + snapshot.deviceName + " " + session.name());
+                                       const bool same = &session == transport->last.get();
+                                       written.push_back(directory.filename().string() + " " + snapshot.deviceName +
+                                                         (same ? " with the open session" : " with another session"));
                                    },
                                    [&] { ++quits; }};
         ConnectionModel model({transport, std::make_shared<gridmoor::FileBackupStore>(scratch / "backups"), &icons, {}, hook}, scheduler);
@@ -318,7 +332,7 @@ TEST(ConnectionModel, WritesSnapshotsAfterTheFirstReadThenQuits) {
             EXPECT_EQ(model.phase().message, "disk full");
             EXPECT_EQ(quits, 0);
         } else {
-            EXPECT_EQ(written, (std::vector<std::string>{"snapshots Fixture Fixture"}));
+            EXPECT_EQ(written, (std::vector<std::string>{"snapshots Fixture with the open session"}));
             EXPECT_EQ(quits, 1);
         }
     }
