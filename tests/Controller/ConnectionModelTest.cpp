@@ -238,7 +238,11 @@ TEST(ConnectionModel, TurnsFailuresIntoTextsAndRetries) {
     c.scheduler.settle();
     ASSERT_EQ(c.phase(), Phase::Case::failed);
     EXPECT_FALSE(c.model->phase().hint.has_value());
-    EXPECT_FALSE(c.model->phase().message.empty());
+    try {
+        gridmoor::IconState::parse(gridmoor::Bytes{'n', 'o', 'p', 'e'});
+    } catch (const std::exception& e) {
+        EXPECT_EQ(c.model->phase().message, e.what());  // the reader's own text
+    }
     EXPECT_NE(c.model->session(), nullptr);
     EXPECT_TRUE(c.model->isWatching());
     EXPECT_FALSE(c.model->activity().has_value());
