@@ -36,8 +36,8 @@ ConnectionModel::ConnectionModel(Collaborators collaborators, Scheduler& schedul
       groups_(gridmoor::GroupDefinition::defaults()) {}
 
 ConnectionModel::~ConnectionModel() {
-    if (polling_) polling_->cancel();
-    if (watching_) watching_->cancel();
+    stop(polling_);
+    stop(watching_);
 }
 
 std::optional<Modal> ConnectionModel::modal() const {

@@ -6,7 +6,7 @@ namespace arranzo {
 
 namespace {
 
-// The icon's bytes from the cache or `fetch`, or none for a failure or empty bytes.
+// The icon decoded from the cache's or `fetch`'s bytes; none for a failure, empty bytes or no image.
 std::optional<QImage> decodedIcon(gridmoor::IconCache& cache, const std::string& bundleId, const gridmoor::IconCache::Fetch& fetch) {
     gridmoor::Bytes bytes;
     try {
