@@ -1,20 +1,84 @@
 #include "Controller/ConnectionModel.hpp"
 
-#include <algorithm>
+#include <QString>
+#include <QUrl>
 
+#include <algorithm>
+#include <unordered_set>
+
+#include "AppCatalog/Country.hpp"
+#include "AppCatalog/CurlFetcher.hpp"
+#include "AppCatalog/GenreCache.hpp"
+#include "Classifier/RuleClassifier.hpp"
+#include "Controller/ColorOrganization.hpp"
 #include "DeviceKit/DeviceError.hpp"
 #include "Launch/MigrationNotice.hpp"
 #include "LayoutModel/IconStateError.hpp"
 #include "Localization/Text.hpp"
+#include "Planner/Composer.hpp"
+#include "Planner/PurposePlan.hpp"
 
 namespace arranzo {
 
 namespace {
 
 // The format version of every layout read: the applier's.
-const std::string formatVersion = "2";
+const std::string formatVersion = gridmoor::LayoutApplier::formatVersion;
+
+// How long a refused edit's message stays in the status line.
+constexpr auto editMessageDuration = std::chrono::seconds(3);
+
+std::string number(std::int64_t n) { return std::to_string(n); }
+
+std::vector<gridmoor::AppInfo> appsWithGenres(const gridmoor::IconState& layout, const GenreSource& genreSource) {
+    std::vector<gridmoor::AppInfo> apps = gridmoor::movableApps(layout);
+    std::vector<std::string> ids;
+    ids.reserve(apps.size());
+    for (const gridmoor::AppInfo& app : apps) ids.push_back(app.bundleId);
+    if (!genreSource) return apps;  // no source: no genres, as when the store knows none of them
+    return gridmoor::withGenres(std::move(apps), genreSource(ids));
+}
 
 }  // namespace
+
+std::string describe(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const gridmoor::DeviceError& e) {
+        return e.description();
+    } catch (const gridmoor::IconStateError& e) {
+        return e.description();
+    } catch (const gridmoor::ComposerError& e) {
+        return e.description();
+    } catch (const gridmoor::EditError& e) {
+        return e.description();
+    } catch (const std::exception& e) {  // platform errors keep the platform's text
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+std::string ApplyOutcome::id() const {
+    const auto written = [](const gridmoor::ApplyReport& report) {
+        if (report.backup) {
+            const QString path = QString::fromStdString(std::filesystem::absolute(report.backup->url).string());
+            return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toStdString();
+        }
+        return "written " + number(static_cast<std::int64_t>(report.expected.allBundleIds().size()));
+    };
+    if (const auto* applied = std::get_if<Applied>(&value)) return written(applied->report);
+    if (const auto* restored = std::get_if<Restored>(&value)) return written(restored->report);
+    if (const auto* refused = std::get_if<Refused>(&value)) {
+        std::string text = "refused [";
+        for (std::size_t i = 0; i < refused->violations.size(); ++i) {
+            if (i > 0) text += "; ";
+            text += std::string(refused->violations[i].caseName()) + ": " + refused->violations[i].message();
+        }
+        return text + "]";
+    }
+    return "failed " + std::get<Failed>(value).text;
+}
 
 // One polling or watch loop. Its pause is a timer; cancelling ends it at its next step.
 struct ConnectionModel::Loop {
@@ -38,6 +102,7 @@ ConnectionModel::ConnectionModel(Collaborators collaborators, Scheduler& schedul
 ConnectionModel::~ConnectionModel() {
     stop(polling_);
     stop(watching_);
+    editMessageTimer_.cancel();
 }
 
 std::optional<Modal> ConnectionModel::modal() const {
@@ -241,6 +306,333 @@ void ConnectionModel::clearPending() {
     editCount_ = 0;
 }
 
+std::optional<PendingSummary> ConnectionModel::pendingSummary() const {
+    if (!pendingTarget_) return std::nullopt;
+    const std::string notApplied = gridmoor::tr("Not applied to your iPhone yet.");
+    if (!pendingOrigin_) {
+        return PendingSummary{gridmoor::formatText(gridmoor::tr("You edited the preview %1 times."), {number(editCount_)}), notApplied};
+    }
+    if (editCount_ < 1) return PendingSummary{*pendingOrigin_, notApplied};
+    return PendingSummary{*pendingOrigin_, editsDescription(editCount_) + " · " + notApplied};
+}
+
+// MARK: Organising
+
+std::vector<gridmoor::AppInfo> ConnectionModel::movableApps(const gridmoor::IconState& layout) { return gridmoor::movableApps(layout); }
+
+std::vector<gridmoor::AppInfo> ConnectionModel::appsWithGenres(const gridmoor::IconState& layout) const {
+    return arranzo::appsWithGenres(layout, collaborators_.genreSource);
+}
+
+void ConnectionModel::organize() {
+    if (!canAct()) return;
+    gridmoor::IconState layout = phase_.snapshot->layout;
+    busy_ = true;
+    activity_ = Activity{Activity::Case::sorting};
+    emit changed();
+    scheduler_.background<gridmoor::Classification>(
+        [layout, groups = groups_, genreSource = collaborators_.genreSource] {
+            const std::vector<gridmoor::AppInfo> apps = arranzo::appsWithGenres(layout, genreSource);
+            return gridmoor::RuleClassifier(gridmoor::RuleTables::bundled()).classify(apps, groups);
+        },
+        [self = std::weak_ptr(self_), layout, session = session_](Scheduler::Outcome<gridmoor::Classification> outcome) {
+            const auto alive = self.lock();
+            if (!alive) return;
+            ConnectionModel& model = **alive;
+            model.busy_ = false;
+            model.activity_.reset();
+            try {
+                const gridmoor::Classification classification = std::move(outcome).get();
+                // A target of a phone that has since gone (retry does not wait) is not kept.
+                if (model.session_ == session) {
+                    std::unordered_set<std::string> groups;
+                    for (const gridmoor::Assignment& a : classification.assignments) {
+                        if (a.group) groups.insert(a.group->rawValue());
+                    }
+                    model.compose(gridmoor::layoutUnits(classification, model.groups_), layout,
+                                  gridmoor::formatText(gridmoor::tr("Organized your apps into %1 groups by purpose."),
+                                                       {number(static_cast<std::int64_t>(groups.size()))}));
+                }
+            } catch (...) {
+                model.setOutcomeFailed(gridmoor::tr("Couldn’t sort your apps: ") + describe(std::current_exception()));
+            }
+            emit model.changed();
+        });
+}
+
+void ConnectionModel::organizeByColor() {
+    if (!canAct() || !session_) return;
+    gridmoor::IconState layout = phase_.snapshot->layout;
+    busy_ = true;
+    activity_ = Activity{Activity::Case::analyzingColors, 0, 0};
+    emit changed();
+
+    std::shared_ptr<gridmoor::IconCache> cache = collaborators_.icons ? collaborators_.icons->cache() : nullptr;
+    // An icon the cache lacks is asked of the phone; any failure, or no bytes, is no icon.
+    ColorOrganization::PNG png = [cache, session = session_](const std::string& id) -> std::optional<gridmoor::Bytes> {
+        try {
+            const auto fetch = [&session](const std::string& bundleId) { return session->iconPNG(bundleId); };
+            gridmoor::Bytes bytes = cache ? cache->png(id, fetch) : fetch(id);
+            if (bytes.empty()) return std::nullopt;
+            return bytes;
+        } catch (...) {
+            return std::nullopt;
+        }
+    };
+    // Progress is posted from the worker; once the run has ended, late reports change nothing.
+    ColorOrganization::Progress progress = [self = std::weak_ptr(self_), &scheduler = scheduler_](std::size_t done, std::size_t total) {
+        scheduler.post([self, done, total] {
+            const auto alive = self.lock();
+            if (!alive) return;
+            ConnectionModel& model = **alive;
+            if (!model.activity_ || model.activity_->kind != Activity::Case::analyzingColors) return;
+            model.activity_ = Activity{Activity::Case::analyzingColors, static_cast<int>(done), static_cast<int>(total)};
+            emit model.changed();
+        });
+    };
+    scheduler_.background<ColorOrganization>(
+        [layout, groups = groups_, png = std::move(png), progress = std::move(progress)] {
+            return ColorOrganization::make(layout, groups, png, progress);
+        },
+        [self = std::weak_ptr(self_), layout, session = session_](Scheduler::Outcome<ColorOrganization> outcome) {
+            const auto alive = self.lock();
+            if (!alive) return;
+            ConnectionModel& model = **alive;
+            model.busy_ = false;
+            model.activity_.reset();
+            try {
+                const ColorOrganization organization = std::move(outcome).get();
+                if (model.session_ == session) {
+                    model.compose(organization.layoutUnits(), layout, gridmoor::tr("Organized your apps by color."));
+                }
+            } catch (...) {
+                model.setOutcomeFailed(gridmoor::tr("Couldn’t organize by color: ") + describe(std::current_exception()));
+            }
+            emit model.changed();
+        });
+}
+
+void ConnectionModel::compose(const std::vector<gridmoor::LayoutUnit>& units, const gridmoor::IconState& layout, std::string origin) {
+    try {
+        setPending(gridmoor::Composer{gridmoor::archiveName(groups_)}.compose(units, layout), std::move(origin));
+    } catch (...) {
+        setOutcomeFailed(gridmoor::tr("Couldn’t build the layout: ") + describe(std::current_exception()));
+        emit changed();
+    }
+}
+
+const GenreSource& ConnectionModel::defaultGenreSource() {
+    static const GenreSource source = [] {
+        auto cache = std::make_shared<gridmoor::GenreCache>(gridmoor::GenreCache::defaultDirectory());
+        auto fetcher = std::make_shared<gridmoor::CurlFetcher>();
+        auto lookup = std::make_shared<gridmoor::ITunesLookup>(*fetcher, gridmoor::defaultCountry());
+        return GenreSource([cache, fetcher, lookup](const std::vector<std::string>& bundleIds) {
+            return cache->genres(bundleIds, [&lookup](const std::vector<std::string>& missing) { return lookup->genres(missing); });
+        });
+    }();
+    return source;
+}
+
+// MARK: Writing and backups
+
+void ConnectionModel::requestApply() {
+    if (!canAct() || !pendingTarget_) return;
+    confirmingApply_ = true;
+    emit changed();
+}
+
+void ConnectionModel::confirmApply(bool backingUp) {
+    confirmingApply_ = false;
+    emit changed();
+    if (!session_ || !pendingTarget_ || busy_) return;
+    auto applier = std::make_shared<gridmoor::LayoutApplier>(session_, *collaborators_.backupStore, gridmoor::archiveName(groups_));
+    runApply(
+        Activity{Activity::Case::applying},
+        [applier, store = collaborators_.backupStore, target = *pendingTarget_, backingUp] { return applier->apply(target, backingUp); },
+        [](gridmoor::ApplyReport report) { return ApplyOutcome{ApplyOutcome::Applied{std::move(report)}}; });
+}
+
+void ConnectionModel::confirmRestore(bool backingUp) {
+    if (!restoreCandidate_) return;
+    const gridmoor::Backup backup = *restoreCandidate_;
+    restoreCandidate_.reset();
+    emit changed();
+    if (!session_ || busy_) return;
+    auto applier = std::make_shared<gridmoor::LayoutApplier>(session_, *collaborators_.backupStore, gridmoor::archiveName(groups_));
+    runApply(
+        Activity{Activity::Case::restoring},
+        [applier, store = collaborators_.backupStore, backup, backingUp] { return applier->restore(backup, backingUp); },
+        [backup](gridmoor::ApplyReport report) { return ApplyOutcome{ApplyOutcome::Restored{std::move(report), backup}}; });
+}
+
+void ConnectionModel::runApply(Activity activity, std::function<gridmoor::ApplyReport()> work,
+                               std::function<ApplyOutcome(gridmoor::ApplyReport)> outcome) {
+    if (!session_) return;
+    busy_ = true;
+    activity_ = activity;
+    emit changed();
+    struct Written {
+        gridmoor::ApplyReport report;
+        LayoutSnapshot header;  // the session's name and version; the layout is the report's
+    };
+    scheduler_.background<Written>(
+        [work = std::move(work), session = session_] {
+            gridmoor::ApplyReport report = work();
+            return Written{std::move(report), LayoutSnapshot{session->name(), session->productVersion(), {}}};
+        },
+        [self = std::weak_ptr(self_), outcome = std::move(outcome)](Scheduler::Outcome<Written> result) {
+            const auto alive = self.lock();
+            if (!alive) return;
+            ConnectionModel& model = **alive;
+            model.busy_ = false;
+            model.activity_.reset();
+            try {
+                Written written = std::move(result).get();
+                model.clearPending();  // what was written is now the phone's layout
+                LayoutSnapshot snapshot = std::move(written.header);
+                snapshot.layout = written.report.actual;
+                model.show(std::move(snapshot));
+                model.outcome_ = outcome(std::move(written.report));
+            } catch (const gridmoor::ApplyError& refused) {
+                model.outcome_ = ApplyOutcome{ApplyOutcome::Refused{refused.violations()}};
+            } catch (...) {
+                model.setOutcomeFailed(failure(std::current_exception()).first);
+            }
+            emit model.changed();
+        });
+}
+
+std::vector<gridmoor::Backup> ConnectionModel::listBackups() const {
+    try {
+        return collaborators_.backupStore->list();
+    } catch (...) {  // an unreadable folder lists nothing
+        return {};
+    }
+}
+
+void ConnectionModel::showBackups() {
+    if (!canAct()) return;
+    backups_ = listBackups();
+    if (backupSelection_ != 0) backupSelection_ = 0;
+    showingBackups_ = true;
+    emit changed();
+}
+
+void ConnectionModel::confirmTrash() {
+    if (!trashCandidate_) return;
+    const gridmoor::Backup backup = *trashCandidate_;
+    trashCandidate_.reset();
+    try {
+        // The store raises unless the file is in the Trash; where exactly is not needed here.
+        collaborators_.backupStore->trash(backup);
+    } catch (...) {
+        setOutcomeFailed(gridmoor::tr("Couldn’t move the backup to the Trash: ") + describe(std::current_exception()));
+    }
+    backups_ = listBackups();
+    backupSelection_ = std::max(0, std::min(backupSelection_, static_cast<int>(backups_.size()) - 1));
+    emit changed();
+}
+
+void ConnectionModel::setOutcomeFailed(std::string text) { outcome_ = ApplyOutcome{ApplyOutcome::Failed{std::move(text)}}; }
+
+void ConnectionModel::setConfirmingApply(bool value) {
+    confirmingApply_ = value;
+    emit changed();
+}
+
+void ConnectionModel::setShowingBackups(bool value) {
+    showingBackups_ = value;
+    emit changed();
+}
+
+void ConnectionModel::pickBackup(const gridmoor::Backup& backup) {
+    showingBackups_ = false;
+    restoreCandidate_ = backup;
+    emit changed();
+}
+
+void ConnectionModel::setRestoreCandidate(std::optional<gridmoor::Backup> backup) {
+    restoreCandidate_ = std::move(backup);
+    emit changed();
+}
+
+void ConnectionModel::setTrashCandidate(std::optional<gridmoor::Backup> backup) {
+    trashCandidate_ = std::move(backup);
+    emit changed();
+}
+
+void ConnectionModel::setBackupSelection(int row) {
+    backupSelection_ = row;
+    emit changed();
+}
+
+void ConnectionModel::closeOutcome() {
+    outcome_.reset();
+    emit changed();
+}
+
+void ConnectionModel::dismissMigrationFailure() {
+    migrationFailure_.reset();
+    emit changed();
+}
+
+// MARK: Edits
+
+const gridmoor::IconState* ConnectionModel::editBase() const {
+    if (pendingTarget_) return &*pendingTarget_;
+    if (phase_.kind == Phase::Case::ready && phase_.snapshot) return &phase_.snapshot->layout;
+    return nullptr;
+}
+
+bool ConnectionModel::moveApp(const std::string& bundleId, const gridmoor::DropTarget& target) {
+    const gridmoor::IconState* base = editBase();
+    if (!base) return false;
+    try {
+        gridmoor::IconState moved = gridmoor::LayoutEditor::move(bundleId, target, *base);
+        pendingTarget_ = std::move(moved);
+        ++editCount_;
+        emit changed();
+        return true;
+    } catch (...) {
+        showEditMessage(describe(std::current_exception()));
+        return false;
+    }
+}
+
+void ConnectionModel::renameFolder(const gridmoor::FolderPath& path, const std::string& name) {
+    const gridmoor::IconState* base = editBase();
+    if (!base) return;
+    const std::string trimmed = QString::fromStdString(name).trimmed().toStdString();
+    if (trimmed.empty()) return;
+    if (path.list < 0 || path.list >= static_cast<std::int64_t>(base->lists.size())) return;
+    const gridmoor::IconList& list = base->lists[static_cast<std::size_t>(path.list)];
+    if (path.slot < 0 || path.slot >= static_cast<std::int64_t>(list.size())) return;
+    const gridmoor::IconItem& item = list[static_cast<std::size_t>(path.slot)];
+    // Only a folder can be renamed; counting an edit that changed nothing would mislead.
+    if (!item.folder() || item.displayName() == trimmed) return;
+    pendingTarget_ = gridmoor::LayoutEditor::renameFolder(path, trimmed, *base);
+    ++editCount_;
+    emit changed();
+}
+
+void ConnectionModel::showEditMessage(std::string text) {
+    const int token = ++editMessageToken_;
+    editMessage_ = std::move(text);
+    emit changed();
+    editMessageTimer_ = scheduler_.after(editMessageDuration, [self = std::weak_ptr(self_), token] {
+        const auto alive = self.lock();
+        if (!alive) return;
+        ConnectionModel& model = **alive;
+        if (model.editMessageToken_ != token) return;  // a newer message has the line now
+        model.editMessage_.reset();
+        emit model.changed();
+    });
+}
+
+std::string ConnectionModel::editsDescription(int count) {
+    return gridmoor::formatText(gridmoor::tr("%1 manual edits"), {number(count)});
+}
+
 std::pair<std::string, std::optional<std::string>> ConnectionModel::failure(std::exception_ptr error) {
     using Kind = gridmoor::DeviceError::Kind;
     try {
@@ -257,12 +649,8 @@ std::pair<std::string, std::optional<std::string>> ConnectionModel::failure(std:
                 return {gridmoor::tr("Your iPhone isn’t responding."), gridmoor::tr("Reconnect the cable, unlock your iPhone, and try again.")};
             default: return {e.description(), std::nullopt};
         }
-    } catch (const gridmoor::IconStateError& e) {
-        return {e.description(), std::nullopt};
-    } catch (const std::exception& e) {  // platform errors keep the platform's text
-        return {e.what(), std::nullopt};
     } catch (...) {
-        return {"unknown error", std::nullopt};
+        return {describe(std::current_exception()), std::nullopt};
     }
 }
 

@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "AppCatalog/ITunesLookup.hpp"
+#include "Classifier/Classification.hpp"
 #include "Classifier/GroupDefinition.hpp"
 #include "Controller/IconLibrary.hpp"
 #include "Controller/LayoutSnapshot.hpp"
 #include "Controller/Scheduler.hpp"
 #include "DeviceKit/DeviceTransport.hpp"
 #include "LayoutModel/WritePreflight.hpp"
+#include "Planner/LayoutEditor.hpp"
+#include "Planner/LayoutUnit.hpp"
 #include "Safety/Backup.hpp"
 #include "Safety/LayoutApplier.hpp"
 
@@ -68,6 +71,17 @@ struct ApplyOutcome {
         std::string text;
     };
     std::variant<Applied, Restored, Refused, Failed> value;
+
+    /// Tells one result card from the next: the backup's file URL for a write that took one,
+    /// else "written " + the number of ids written; "refused " + the violations; "failed " + the text.
+    std::string id() const;
+};
+
+/// The two lines under the preview while a proposed layout waits to be written.
+struct PendingSummary {
+    std::string title;
+    std::string detail;
+    friend bool operator==(const PendingSummary&, const PendingSummary&) = default;
 };
 
 /// The card covering the screen, derived from the controller's fields.
@@ -150,6 +164,66 @@ public:
     void setPending(gridmoor::IconState target, std::string origin);
     /// Drops the pending target, its origin and its edit count.
     void clearPending();
+    /// The headline and second line under the preview; none without a pending target.
+    std::optional<PendingSummary> pendingSummary() const;
+
+    // Organising. Each starts from the phone's layout (never the pending target), runs on a
+    // worker while busy, and leaves a new pending target or a `failed` card.
+
+    /// Gathers the movable apps into purpose groups, with their App Store genres.
+    void organize();
+    /// Orders the movable apps by the colours of their icons.
+    void organizeByColor();
+    /// The apps organising may move, named (by bundle id when nameless), without genres.
+    static std::vector<gridmoor::AppInfo> movableApps(const gridmoor::IconState& layout);
+    /// The movable apps with their genres from the genre source. Blocks: call it on a worker.
+    std::vector<gridmoor::AppInfo> appsWithGenres(const gridmoor::IconState& layout) const;
+    /// Builds the target of a plan from `layout` and makes it the pending target.
+    void compose(const std::vector<gridmoor::LayoutUnit>& units, const gridmoor::IconState& layout, std::string origin);
+    /// The genre source of normal launches: the genre cache in the caches folder, asking the
+    /// App Store of the user's country for what it lacks. Built once per process.
+    static const GenreSource& defaultGenreSource();
+
+    // Writing and backups.
+
+    /// Opens the write confirmation card; nothing without a pending target.
+    void requestApply();
+    /// Writes the pending target, backing up the phone's layout first when asked.
+    void confirmApply(bool backingUp);
+    /// Writes the restore candidate back, backing up the phone's layout first when asked.
+    void confirmRestore(bool backingUp);
+    /// Lists the backups and opens their card.
+    void showBackups();
+    /// Moves the Trash candidate to the Trash and lists the backups again.
+    void confirmTrash();
+    /// The run of a write: `work` on a worker while `activity` shows, then the read-back layout
+    /// shown, the pending target dropped and `outcome` made of the report; or a result card
+    /// with what went wrong, the pending target kept.
+    void runApply(Activity activity, std::function<gridmoor::ApplyReport()> work,
+                  std::function<ApplyOutcome(gridmoor::ApplyReport)> outcome);
+
+    // What the cards change directly.
+
+    void setConfirmingApply(bool value);
+    void setShowingBackups(bool value);
+    /// A backup picked in the list: the list closes and its restore awaits confirmation.
+    void pickBackup(const gridmoor::Backup& backup);
+    void setRestoreCandidate(std::optional<gridmoor::Backup> backup);
+    void setTrashCandidate(std::optional<gridmoor::Backup> backup);
+    void setBackupSelection(int row);
+    void closeOutcome();
+    void dismissMigrationFailure();
+
+    // Edits from the preview, on the pending target or else the phone's layout.
+
+    /// Moves an app; true when the layout changed, else the editor's refusal is shown.
+    bool moveApp(const std::string& bundleId, const gridmoor::DropTarget& target);
+    /// Renames a folder; an empty or unchanged name, or a path outside the layout, is ignored.
+    void renameFolder(const gridmoor::FolderPath& path, const std::string& name);
+    /// Shows `text` in the status line for 3 seconds, unless a newer message replaces it.
+    void showEditMessage(std::string text);
+    /// "<count> manual edits".
+    static std::string editsDescription(int count);
 
     /// The texts of a failed device operation: a message and, for the errors a user can act on, a hint.
     static std::pair<std::string, std::optional<std::string>> failure(std::exception_ptr error);
@@ -166,6 +240,9 @@ private:
     void disconnected();
     void show(LayoutSnapshot snapshot);
     void fail(std::exception_ptr error);
+    void setOutcomeFailed(std::string text);
+    const gridmoor::IconState* editBase() const;
+    std::vector<gridmoor::Backup> listBackups() const;
     void stop(std::shared_ptr<Loop>& loop);
     template <typename T>
     void run(std::function<T()> work, std::function<void(T)> apply);
@@ -197,6 +274,11 @@ private:
     std::shared_ptr<gridmoor::DeviceSession> session_;
     std::shared_ptr<Loop> polling_;
     std::shared_ptr<Loop> watching_;
+    Scheduler::Timer editMessageTimer_;
 };
+
+/// The description of an error as the cards show it after their own words: the error's own
+/// description where it has one, else the platform's text.
+std::string describe(std::exception_ptr error);
 
 }  // namespace arranzo

@@ -29,6 +29,8 @@ public:
     /// The icon of an app, when it has arrived.
     std::optional<QImage> image(const std::string& bundleId) const;
     std::size_t size() const { return images_.size(); }
+    /// The icon cache behind the images, for work that wants the PNG bytes themselves.
+    const std::shared_ptr<gridmoor::IconCache>& cache() const { return cache_; }
 
     /// Loads the icons not yet here, in order, each id once, on a worker; each arrival is
     /// announced with `imageArrived`. Cancels the previous load, which stops before its next

@@ -1,0 +1,48 @@
+#include "Controller/Assembly.hpp"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include "AppCatalog/ITunesLookup.hpp"
+#include "Controller/FixtureSource.hpp"
+#include "Controller/FixtureTransport.hpp"
+#include "DeviceKit/IdeviceTransport.hpp"
+#include "Files/Files.hpp"
+
+namespace arranzo {
+
+GenreSource fixtureGenreSource(const std::filesystem::path& directory) {
+    return [file = directory / "itunes-lookup.json"](const std::vector<std::string>&) {
+        return gridmoor::parseLookupResponse(gridmoor::readFile(file.string()));
+    };
+}
+
+std::filesystem::path fixtureBackupDirectory() { return std::filesystem::temp_directory_path() / "Arranzo-fixture-backups"; }
+
+std::unique_ptr<ConnectionModel> makeModel(const LaunchMode& mode, const std::vector<std::string>& arguments, Scheduler& scheduler,
+                                           std::optional<SnapshotHook> snapshot) {
+    if (const QCoreApplication* app = QCoreApplication::instance(); app && QThread::currentThread() != app->thread()) {
+        qFatal("The controller was made off the UI thread; it lives there only.");
+    }
+    ConnectionModel::Collaborators collaborators;
+    std::shared_ptr<gridmoor::IconCache> iconCache;
+    if (mode.isFixture()) {
+        collaborators.transport = std::make_shared<FixtureTransport>(mode.directory(), LaunchMode::fixtureDevice(arguments));
+        iconCache = std::make_shared<gridmoor::IconCache>(FixtureSource::cacheDirectory());
+        collaborators.backupStore = std::make_shared<gridmoor::FileBackupStore>(fixtureBackupDirectory());
+        collaborators.genreSource = fixtureGenreSource(mode.directory());
+    } else {
+        collaborators.transport = std::make_shared<gridmoor::IdeviceTransport>();
+        iconCache = std::make_shared<gridmoor::IconCache>(gridmoor::IconCache::defaultDirectory());
+        collaborators.backupStore = std::make_shared<gridmoor::FileBackupStore>(gridmoor::FileBackupStore::defaultDirectory());
+        collaborators.genreSource = ConnectionModel::defaultGenreSource();
+    }
+    auto icons = std::make_unique<IconLibrary>(std::move(iconCache), scheduler);
+    collaborators.icons = icons.get();
+    collaborators.snapshot = std::move(snapshot);
+    auto model = std::make_unique<ConnectionModel>(std::move(collaborators), scheduler);
+    icons.release()->setParent(model.get());  // lives exactly as long as the controller
+    return model;
+}
+
+}  // namespace arranzo
