@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QThreadPool>
 
+#include "Controller/Assembly.hpp"
 #include "Controller/ConnectionModel.hpp"
 #include "Controller/QtScheduler.hpp"
 #include "DeviceKit/IdeviceTransport.hpp"
@@ -30,7 +31,8 @@ struct Window {
         std::make_unique<arranzo::IconLibrary>(std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler);
     std::unique_ptr<ConnectionModel> model = std::make_unique<ConnectionModel>(
         ConnectionModel::Collaborators{std::make_shared<gridmoor::IdeviceTransport>(),
-                                       std::make_shared<gridmoor::FileBackupStore>(scratch / "backups"), icons.get(), {}, {}},
+                                       std::make_shared<gridmoor::FileBackupStore>(scratch / "backups"), icons.get(),
+                                       arranzo::fixtureGenreSource(std::string(ARRANZO_SOURCE_DIR) + "/fixtures"), {}},
         scheduler, 200ms);
 
     ~Window() {
@@ -41,14 +43,43 @@ struct Window {
 
     // Runs the event loop until the phase is `kind` (and not busy), for at most `limit`.
     bool waitFor(Phase::Case kind, std::chrono::milliseconds limit = 20s) {
+        return waitUntil([&] { return model->phase().kind == kind && !model->busy(); }, limit);
+    }
+
+    // Runs the event loop until `done` holds, for at most `limit`.
+    template <typename Predicate>
+    bool waitUntil(Predicate done, std::chrono::milliseconds limit = 20s) {
         QElapsedTimer clock;
         clock.start();
-        while (!(model->phase().kind == kind && !model->busy()) && clock.elapsed() < limit.count()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return model->phase().kind == kind;
+        while (!done() && clock.elapsed() < limit.count()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+
+    // Starts a write of the pending target, or a restore, and waits for its result card.
+    const arranzo::ApplyOutcome& write(const std::function<void()>& confirm) {
+        if (model->outcome()) model->closeOutcome();
+        confirm();
+        EXPECT_TRUE(model->busy());
+        EXPECT_TRUE(waitUntil([&] { return !model->busy() && model->outcome().has_value(); }));
+        return *model->outcome();
+    }
+
+    // Organises by purpose (or colour) and waits for the pending target.
+    void organize(bool byColor = false) {
+        if (model->outcome()) model->closeOutcome();  // nothing starts under a card
+        byColor ? model->organizeByColor() : model->organize();
+        EXPECT_TRUE(waitUntil([&] { return !model->busy(); }));
+        EXPECT_TRUE(model->pendingTarget().has_value());
     }
 };
+
+// The phone's layout as another program would read it, on a session of its own.
+gridmoor::IconState readFromOutside() {
+    gridmoor::IdeviceTransport transport;
+    const auto devices = transport.listDevices();
+    if (devices.empty()) throw std::runtime_error("no phone listed");
+    return gridmoor::IconState::parse(transport.open(devices.front().udid)->readIconState("2"));
+}
 
 }  // namespace
 
@@ -113,4 +144,104 @@ TEST(ConnectionModelOnTheSimulatedPhone, OffersAChoiceOfTwoPhones) {
     window.model->start();
     ASSERT_TRUE(window.waitFor(Phase::Case::choosing));
     EXPECT_EQ(window.model->phase().devices.size(), 2u);
+}
+
+// The whole job on the phone: organise, write with a backup, the phone's answers after a
+// write (apps it adds itself, apps it moves, a lock), and the first backup written back.
+TEST(ConnectionModelOnTheSimulatedPhone, OrganizesWritesVerifiesAndRestores) {
+    gridmoor::test::SimulatedPhone phone;
+    ASSERT_TRUE(phone.ready());
+    Window window;
+    window.model->start();
+    ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->phase().message;
+    const gridmoor::IconState before = readFromOutside();
+
+    window.organize();
+    const gridmoor::IconState target = *window.model->pendingTarget();
+    window.model->requestApply();
+    ASSERT_TRUE(window.model->confirmingApply());
+    const auto* applied = std::get_if<arranzo::ApplyOutcome::Applied>(&window.write([&] { window.model->confirmApply(true); }).value);
+    ASSERT_NE(applied, nullptr) << window.model->outcome()->id();
+    EXPECT_TRUE(applied->report.isVerified());
+    ASSERT_TRUE(applied->report.backup.has_value());
+    EXPECT_TRUE(std::filesystem::is_regular_file(applied->report.backup->url));
+    EXPECT_EQ(window.model->outcome()->id(), "file://" + applied->report.backup->url.string());
+    const gridmoor::Backup first = *applied->report.backup;
+    EXPECT_EQ(readFromOutside().allBundleIds(), target.allBundleIds());
+    EXPECT_FALSE(window.model->pendingTarget().has_value());
+    EXPECT_EQ(window.model->phase().snapshot->layout.allBundleIds(), target.allBundleIds());
+
+    // The phone brings back two apps of its own after the write: still verified, both reported.
+    ASSERT_EQ(phone.command("add-after-write 2"), "ok add-after-write 2");
+    window.organize(true);
+    window.model->requestApply();
+    applied = std::get_if<arranzo::ApplyOutcome::Applied>(&window.write([&] { window.model->confirmApply(false); }).value);
+    ASSERT_NE(applied, nullptr) << window.model->outcome()->id();
+    EXPECT_TRUE(applied->report.isVerified());
+    const std::vector<std::string> added = applied->report.addedByiOS();
+    EXPECT_EQ(added.size(), 2u);
+
+    // The phone swaps two apps: written, but not verified, and the difference is there to show.
+    ASSERT_EQ(phone.command("plain-write"), "ok plain-write");
+    ASSERT_EQ(phone.command("swap-after-write"), "ok swap-after-write");
+    window.organize();
+    window.model->requestApply();
+    applied = std::get_if<arranzo::ApplyOutcome::Applied>(&window.write([&] { window.model->confirmApply(false); }).value);
+    ASSERT_NE(applied, nullptr) << window.model->outcome()->id();
+    EXPECT_FALSE(applied->report.isVerified());
+    EXPECT_FALSE(applied->report.diff.moved.empty() && applied->report.diff.reordered.empty());
+    ASSERT_EQ(phone.command("plain-write"), "ok plain-write");
+
+    // Locked: the write fails with the lock's words and the target waits for another try.
+    window.organize(true);
+    const gridmoor::IconState waiting = *window.model->pendingTarget();
+    ASSERT_EQ(phone.command("lock"), "ok lock");
+    window.model->requestApply();
+    const auto* failed = std::get_if<arranzo::ApplyOutcome::Failed>(&window.write([&] { window.model->confirmApply(true); }).value);
+    ASSERT_NE(failed, nullptr) << window.model->outcome()->id();
+    EXPECT_EQ(failed->text, "Your iPhone is locked.");
+    EXPECT_EQ(window.model->pendingTarget(), waiting);
+    ASSERT_EQ(phone.command("unlock"), "ok unlock");
+
+    // The first backup written back: the phone holds its first layout again.
+    window.model->closeOutcome();
+    window.model->showBackups();
+    ASSERT_FALSE(window.model->backups().empty());
+    EXPECT_EQ(window.model->backups().back().url, first.url);  // newest first
+    window.model->pickBackup(window.model->backups().back());
+    const auto* restored = std::get_if<arranzo::ApplyOutcome::Restored>(&window.write([&] { window.model->confirmRestore(false); }).value);
+    ASSERT_NE(restored, nullptr) << window.model->outcome()->id();
+    EXPECT_EQ(restored->from.url, first.url);
+    EXPECT_FALSE(window.model->pendingTarget().has_value());
+    // The first layout again, and the two apps the phone gained since in a last folder.
+    std::vector<std::string> expected = before.allBundleIds();
+    expected.insert(expected.end(), added.begin(), added.end());
+    EXPECT_EQ(readFromOutside().allBundleIds(), expected);
+}
+
+// Unplugged while colours are analysed: the run ends with what it could fetch, and only then
+// does the watch loop notice, dropping the new target.
+TEST(ConnectionModelOnTheSimulatedPhone, AColourRunOutlastsAnUnplugThenItsTargetIsDropped) {
+    gridmoor::test::SimulatedPhone phone;
+    ASSERT_TRUE(phone.ready());
+    ASSERT_EQ(phone.command("slow 40"), "ok slow 40");  // every answer late, so icons are still coming
+    Window window;
+    window.model->start();
+    ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->phase().message;
+    bool composed = false;
+    QObject::connect(window.model.get(), &ConnectionModel::changed, [&] {
+        composed = composed || window.model->pendingOrigin() == "Organized your apps by color.";
+    });
+    window.model->organizeByColor();
+    ASSERT_TRUE(window.waitUntil([&] {
+        const auto& a = window.model->activity();
+        return composed || (a && a->kind == arranzo::Activity::Case::analyzingColors && a->done > 3);
+    }));
+    ASSERT_EQ(phone.command("unplug"), "ok unplug");
+    ASSERT_TRUE(window.waitFor(Phase::Case::searching, 45s));
+    EXPECT_TRUE(composed);
+    EXPECT_TRUE(window.model->lostConnection());
+    EXPECT_TRUE(window.model->discardedOnDisconnect());
+    EXPECT_FALSE(window.model->pendingTarget().has_value());
+    EXPECT_FALSE(window.model->outcome().has_value());
 }
