@@ -1,7 +1,10 @@
 #include "ColorSort/ColorSorter.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
+#include <thread>
 #include <tuple>
 
 namespace gridmoor {
@@ -55,14 +58,37 @@ ColorSortResult ColorSorter::sort(const std::unordered_map<std::string, IconPale
 ColorSortResult ColorSorter::sort(const std::vector<std::string>& order,
                                   const std::function<std::optional<Bytes>(const std::string&)>& png,
                                   const std::function<void(std::size_t, std::size_t)>& progress) {
-    std::unordered_map<std::string, IconPalette> palettes;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        if (const auto bytes = png(order[i])) {
-            if (const auto bitmap = Bitmap::fromPNG(*bytes)) {
-                if (auto palette = IconPalette::extract(*bitmap)) palettes.insert_or_assign(order[i], std::move(*palette));
+    // Decoding and clustering an icon takes about a millisecond, so the icons are shared out
+    // among the cores; the calling thread works too. Progress counts finished icons, one report
+    // at a time.
+    const std::size_t total = order.size();
+    std::vector<std::optional<IconPalette>> found(total);
+    std::atomic<std::size_t> next{0};
+    std::mutex reporting;
+    std::size_t done = 0;
+    const auto work = [&] {
+        for (std::size_t i = next.fetch_add(1); i < total; i = next.fetch_add(1)) {
+            try {
+                if (const auto bytes = png(order[i])) {
+                    if (const auto bitmap = Bitmap::fromPNG(*bytes)) found[i] = IconPalette::extract(*bitmap);
+                }
+            } catch (...) {  // an icon that cannot be had is a missing icon, never an error
+                found[i].reset();
             }
+            const std::lock_guard lock(reporting);
+            ++done;
+            if (progress) progress(done, total);
         }
-        if (progress) progress(i + 1, order.size());
+    };
+    const std::size_t threads = std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), maxThreads, total});
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+        work();
+    }
+    std::unordered_map<std::string, IconPalette> palettes;
+    for (std::size_t i = 0; i < total; ++i) {
+        if (found[i]) palettes.insert_or_assign(order[i], std::move(*found[i]));  // a repeated id: the later one
     }
     return sort(palettes, order);
 }

@@ -42,8 +42,13 @@ struct ColorSorter {
     /// The apps of `order` sorted by their palettes; those without one are missing.
     static ColorSortResult sort(const std::unordered_map<std::string, IconPalette>& palettes, const std::vector<std::string>& order);
 
+    /// Threads at most that share the icons of one sort.
+    static constexpr std::size_t maxThreads = 8;
+
     /// The same from PNG bytes: `png` gives an app's icon (none when it has none), and
-    /// `progress` hears (done, total) after each app.
+    /// `progress` hears (done, total) after each app, done counting up from 1. The icons are
+    /// decoded on several threads at once, the calling one among them: `png` must be safe to
+    /// call from any thread, concurrently; `progress` is called from any of them, never two at once.
     static ColorSortResult sort(const std::vector<std::string>& order,
                                 const std::function<std::optional<Bytes>(const std::string&)>& png,
                                 const std::function<void(std::size_t, std::size_t)>& progress);

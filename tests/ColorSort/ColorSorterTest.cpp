@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <numeric>
+
+#include "ColorSort/Bitmap.hpp"
 #include "ColorSort/ColorSorter.hpp"
 #include "Planner/ColorPlan.hpp"
 #include "PngWriter.hpp"
@@ -65,6 +68,40 @@ TEST(ColorSorter, FromPngsWithProgress) {
                                                     [&](std::size_t done, std::size_t total) { calls.emplace_back(done, total); });
     EXPECT_TRUE(empty.background.empty() && empty.white.empty() && empty.missing.empty());
     EXPECT_TRUE(calls.empty());
+}
+
+// The icons are decoded on several threads: the result is the one the palettes give in the
+// given order, a failing fetch is a missing icon, and progress still counts up one by one.
+TEST(ColorSorter, SharesTheIconsAmongThreadsWithoutChangingTheResult) {
+    Strings order;
+    std::unordered_map<std::string, Bytes> pngs;
+    std::unordered_map<std::string, IconPalette> palettes;
+    for (int i = 0; i < 40; ++i) {
+        const std::string id = "app" + std::to_string(i);
+        const RGB colour = RGB::fromHSV({(i * 7 % 40) / 40.0, 0.9, 0.9});
+        const auto byte = [](double c) { return static_cast<std::uint8_t>(c * 255 + 0.5); };
+        pngs[id] = test::encodePng(16, 16, test::iconPixels(16, {byte(colour.r), byte(colour.g), byte(colour.b), 255}, {255, 255, 255, 255}, 4));
+        palettes.emplace(id, *IconPalette::extract(*Bitmap::fromPNG(pngs[id])));
+        order.push_back(id);
+    }
+    order.push_back("throws");
+    order.push_back("app3");  // a repeated id
+    std::vector<std::size_t> done;
+    const ColorSortResult result = ColorSorter::sort(
+        order,
+        [&](const std::string& id) -> std::optional<Bytes> {
+            if (id == "throws") throw std::runtime_error("the phone went away");
+            return pngs.at(id);
+        },
+        [&](std::size_t d, std::size_t total) {
+            EXPECT_EQ(total, order.size());
+            done.push_back(d);
+        });
+    EXPECT_EQ(result, ColorSorter::sort(palettes, order));
+    EXPECT_EQ(result.missing, Strings{"throws"});
+    std::vector<std::size_t> expected(order.size());
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(done, expected);
 }
 
 TEST(ColorPlan, ColouredThenWhiteThenTheDevFolder) {
