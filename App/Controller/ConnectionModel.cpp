@@ -274,7 +274,7 @@ void ConnectionModel::watchAfterPause(const std::shared_ptr<Loop>& loop, const s
 
 void ConnectionModel::disconnected() {
     if (watching_) watching_.reset();  // ends by itself
-    session_.reset();
+    dropSession();
     discardedOnDisconnect_ = pendingTarget_.has_value();
     lostConnection_ = true;
     clearPending();
@@ -289,8 +289,15 @@ void ConnectionModel::disconnected() {
 void ConnectionModel::retry() {
     stop(polling_);
     stop(watching_);
-    session_.reset();
+    dropSession();
     start();
+}
+
+void ConnectionModel::dropSession() {
+    session_.reset();
+    // The icons still to come would be asked of the phone that is gone, each perhaps waiting
+    // out the library's limit; the next layout shown loads them again.
+    if (collaborators_.icons) collaborators_.icons->cancelLoading();
 }
 
 void ConnectionModel::setPending(gridmoor::IconState target, std::string origin) {

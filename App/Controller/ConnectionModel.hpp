@@ -238,6 +238,7 @@ private:
     void watch(const std::string& udid);
     void watchAfterPause(const std::shared_ptr<Loop>& loop, const std::string& udid);
     void disconnected();
+    void dropSession();
     void show(LayoutSnapshot snapshot);
     void fail(std::exception_ptr error);
     void setOutcomeFailed(std::string text);

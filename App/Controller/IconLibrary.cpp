@@ -26,9 +26,7 @@ std::optional<QImage> decodedIcon(gridmoor::IconCache& cache, const std::string&
 IconLibrary::IconLibrary(std::shared_ptr<gridmoor::IconCache> cache, Scheduler& scheduler, QObject* parent)
     : QObject(parent), cache_(std::move(cache)), scheduler_(scheduler), self_(std::make_shared<IconLibrary*>(this)) {}
 
-IconLibrary::~IconLibrary() {
-    if (loading_) *loading_ = true;
-}
+IconLibrary::~IconLibrary() { cancelLoading(); }
 
 std::optional<QImage> IconLibrary::image(const std::string& bundleId) const {
     const auto found = images_.find(bundleId);
@@ -41,7 +39,7 @@ void IconLibrary::set(const std::string& bundleId, QImage image) {
 }
 
 void IconLibrary::load(const std::vector<std::string>& bundleIds, gridmoor::IconCache::Fetch fetch) {
-    if (loading_) *loading_ = true;
+    cancelLoading();
     std::vector<std::string> work;
     std::unordered_set<std::string> listed;
     for (const std::string& id : bundleIds) {
@@ -65,6 +63,10 @@ void IconLibrary::load(const std::vector<std::string>& bundleIds, gridmoor::Icon
             return true;
         },
         [](Scheduler::Outcome<bool>) {});
+}
+
+void IconLibrary::cancelLoading() {
+    if (loading_) *loading_ = true;
 }
 
 void IconLibrary::loadSynchronously(const std::vector<std::string>& bundleIds, const gridmoor::IconCache::Fetch& fetch) {

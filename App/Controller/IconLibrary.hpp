@@ -36,6 +36,8 @@ public:
     /// announced with `imageArrived`. Cancels the previous load, which stops before its next
     /// icon. `fetch` must be safe on any thread; its failures and empty answers leave no image.
     void load(const std::vector<std::string>& bundleIds, gridmoor::IconCache::Fetch fetch);
+    /// Stops the running load before its next icon (the phone it asks has gone away).
+    void cancelLoading();
     /// The same work on the calling thread, before returning; the running load is left alone.
     void loadSynchronously(const std::vector<std::string>& bundleIds, const gridmoor::IconCache::Fetch& fetch);
 

@@ -341,3 +341,18 @@ TEST(ConnectionModel, WritesSnapshotsAfterTheFirstReadThenQuits) {
         }
     }
 }
+
+TEST(ConnectionModel, AsksAPhoneThatWentAwayForNoMoreIcons) {
+    Controller c({phoneA});
+    c.model->start();
+    while (c.phase() != Phase::Case::ready) {
+        c.scheduler.runBackground();
+        c.scheduler.runPosted();
+    }
+    ASSERT_EQ(c.scheduler.pendingBackground(), 1u);  // the icons of the layout shown
+    c.transport->plugged = {};
+    c.model->retry();
+    c.scheduler.settle();
+    EXPECT_EQ(c.icons.size(), 0u);
+    EXPECT_EQ(c.phase(), Phase::Case::searching);
+}
