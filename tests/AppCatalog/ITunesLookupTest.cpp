@@ -5,8 +5,10 @@
 #include <map>
 
 #include "AppCatalog/CurlFetcher.hpp"
+#include "AppCatalog/Country.hpp"
 #include "AppCatalog/ITunesLookup.hpp"
 #include "LocalHttpServer.hpp"
+#include "support/ScopedEnv.hpp"
 
 using namespace gridmoor;
 
@@ -178,4 +180,29 @@ TEST(CurlFetcher, RefusesWhatItMustNotFetch) {
         closedPort = server.port();
     }
     EXPECT_THROW(CurlFetcher().data("http://127.0.0.1:" + std::to_string(closedPort) + "/"), FetchError);
+}
+
+// The store asked first is the user's: the region of the locale, by the usual precedence.
+TEST(DefaultCountry, IsTheLocalesRegionInLowerCaseOrElseUS) {
+    struct Case {
+        std::optional<std::string> all, messages, lang;
+        const char* country;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, "ko_KR.UTF-8", "kr"},
+        {"de_DE@euro", "fr_FR.UTF-8", "ko_KR.UTF-8", "de"},
+        {"", "fr_FR.UTF-8", "ko_KR.UTF-8", "fr"},  // an empty variable counts as unset
+        {"sr_RS@latin", std::nullopt, std::nullopt, "rs"},
+        {"C", std::nullopt, "ko_KR.UTF-8", "us"},  // the C locale has no region
+        {"C.UTF-8", std::nullopt, std::nullopt, "us"},
+        {"POSIX", std::nullopt, std::nullopt, "us"},
+        {"en", std::nullopt, std::nullopt, "us"},
+        {"es_419.UTF-8", std::nullopt, std::nullopt, "us"},  // a numeric region is no store
+        {std::nullopt, std::nullopt, std::nullopt, "us"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.all.value_or("-") + " " + c.messages.value_or("-") + " " + c.lang.value_or("-"));
+        const gridmoor::test::ScopedEnv env({{"LC_ALL", c.all}, {"LC_MESSAGES", c.messages}, {"LANG", c.lang}});
+        EXPECT_EQ(gridmoor::defaultCountry(), c.country);
+    }
 }
