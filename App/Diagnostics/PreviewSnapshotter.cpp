@@ -1,0 +1,103 @@
+#include "Diagnostics/PreviewSnapshotter.hpp"
+
+#include <QBuffer>
+#include <QImage>
+#include <QLayout>
+#include <QPainter>
+
+#include <iostream>
+#include <optional>
+#include <sstream>
+
+#include "Files/Files.hpp"
+#include "Views/PhonePreviewView.hpp"
+#include "Views/Theme.hpp"
+
+namespace arranzo {
+
+namespace {
+
+// A widget drawn into an image at scale 1 and device pixel ratio 1; none when it has no size.
+std::optional<QImage> render(QWidget& widget) {
+    if (QLayout* layout = widget.layout()) layout->activate();
+    if (widget.size().isEmpty()) return std::nullopt;
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(1);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+void writePNG(const QImage& image, const std::filesystem::path& file) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) throw gridmoor::FileError(file.string(), file.string() + ": the image could not be encoded as PNG");
+    gridmoor::writeFileAtomically(file.string(), gridmoor::Bytes(bytes.begin(), bytes.end()));
+}
+
+// The first folder on the pages, in order; the dock is not looked at.
+std::optional<std::pair<gridmoor::FolderPath, const gridmoor::IconItem::Folder*>> firstFolder(const gridmoor::IconState& layout) {
+    for (std::size_t list = 1; list < layout.lists.size(); ++list) {
+        const gridmoor::IconList& items = layout.lists[list];
+        for (std::size_t slot = 0; slot < items.size(); ++slot) {
+            if (const auto* folder = items[slot].folder()) {
+                return std::pair{gridmoor::FolderPath{static_cast<std::int64_t>(list), static_cast<std::int64_t>(slot)}, folder};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The open folder alone, as it covers the screen, over a light blue.
+class FolderFrame : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QColor blue(0, 122, 255);
+        blue.setAlphaF(0.3f);
+        painter.fillRect(rect(), blue);
+    }
+};
+
+}  // namespace
+
+void PreviewSnapshotter::write(const LayoutSnapshot& snapshot, IconLibrary& icons, const gridmoor::IconCache::Fetch& fetch,
+                               const std::filesystem::path& directory) {
+    std::filesystem::create_directories(directory);
+    const gridmoor::IconState& layout = snapshot.layout;
+    icons.loadSynchronously(layout.allBundleIds(), fetch);
+
+    const auto pages = static_cast<int>(layout.pages().size());
+    if (pages > 0) {
+        PhonePreviewView view(&icons, 1.0);
+        view.setIconState(layout);
+        view.resize(view.sizeHint());
+        for (int page = 0; page < pages; ++page) {
+            view.showPage(page);
+            if (const auto image = render(view)) writePNG(*image, directory / ("page-" + std::to_string(page + 1) + ".png"));
+        }
+    }
+
+    if (const auto found = firstFolder(layout)) {
+        FolderFrame frame;
+        frame.resize(qRound(PhoneMetrics::screenWidth), qRound(PhoneMetrics::screenHeight));
+        IconImages images(&icons);
+        const std::optional<PreviewEditing> noEditing;
+        const std::unordered_map<std::string, std::string> noReasons;
+        PreviewContext context{&images, &noEditing, &noReasons, false};
+        FolderDetailView folder(&frame, 1.0, context, found->first, [] {});
+        folder.setGeometry(frame.rect());
+        folder.place(QRectF(0, 0, PhoneMetrics::screenWidth, PhoneMetrics::screenHeight));
+        folder.setFolder(found->second->name, found->second->pages);
+        if (const auto image = render(frame)) writePNG(*image, directory / "folder.png");
+    }
+
+    std::ostringstream line;
+    line << "snapshot: dock " << layout.dock().size() << ", pages [";
+    for (int page = 0; page < pages; ++page) line << (page ? ", " : "") << layout.pages()[static_cast<std::size_t>(page) + 1].size();
+    line << "], apps " << layout.allBundleIds().size() << ", icons " << icons.size() << '\n';
+    std::cerr << line.str() << std::flush;
+}
+
+}  // namespace arranzo

@@ -1,0 +1,129 @@
+#include "Views/PreviewPainters.hpp"
+
+#include <QFontMetricsF>
+#include <QPainterPath>
+
+#include <stdexcept>
+
+#include "Controller/IconLibrary.hpp"
+#include "Views/ContinuousCorners.hpp"
+#include "Views/PhonePart.hpp"
+#include "Views/Theme.hpp"
+#include "Views/Typography.hpp"
+
+namespace arranzo {
+
+namespace {
+
+constexpr double radiusPerPoint = PhoneMetrics::iconRadius / PhoneMetrics::iconSize;
+
+}  // namespace
+
+const QImage* IconImages::scaled(const std::string& bundleId, int pixels, qreal ratio) {
+    const auto key = std::tuple(bundleId, pixels, ratio);
+    if (const auto found = scaled_.find(key); found != scaled_.end()) return &found->second;
+    if (!icons_ || pixels <= 0) return nullptr;
+    const std::optional<QImage> original = icons_->image(bundleId);
+    if (!original || original->isNull()) return nullptr;
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        const QRectF square(0, 0, pixels, pixels);
+        p.setClipPath(continuousRoundedRect(square, pixels * radiusPerPoint));
+        p.drawImage(square, original->scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+    image.setDevicePixelRatio(1);
+    return &scaled_.emplace(key, std::move(image)).first->second;
+}
+
+void IconImages::forget(const std::string& bundleId) {
+    for (auto it = scaled_.begin(); it != scaled_.end();) {
+        it = std::get<0>(it->first) == bundleId ? scaled_.erase(it) : std::next(it);
+    }
+}
+
+void PreviewPaint::appIcon(QPainter& painter, const QRectF& rect, IconImages& images, const std::string& bundleId) {
+    // Drawn in device pixels, from a copy made at exactly this size.
+    const QTransform toDevice = painter.transform();
+    const QRectF device = toDevice.mapRect(rect);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const int pixels = qRound(device.width() * ratio);
+    if (toDevice.type() <= QTransform::TxScale) {
+        if (const QImage* image = images.scaled(bundleId, pixels, ratio)) {
+            painter.save();
+            painter.resetTransform();
+            painter.drawImage(QRectF(device.topLeft(), QSizeF(pixels / ratio, pixels / ratio)), *image);
+            painter.restore();
+            return;
+        }
+    }
+    painter.fillPath(continuousRoundedRect(rect, rect.width() * radiusPerPoint), Theme::white(0.18));
+}
+
+void PreviewPaint::iconLabel(QPainter& painter, const QRectF& rect, const QString& text) {
+    const QFont font = Typography::systemFont(PhoneMetrics::labelSize, QFont::Medium);
+    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width());
+    painter.setFont(font);
+    // A shadow of radius 1: the text at half a point down, black at half strength, spread a little.
+    painter.setPen(Theme::black(0.25));
+    for (const QPointF offset : {QPointF(-0.3, 0.5), QPointF(0.3, 0.5), QPointF(0, 0.8)}) {
+        painter.drawText(rect.translated(offset), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, shown);
+    }
+    painter.setPen(Qt::white);
+    painter.drawText(rect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, shown);
+}
+
+void PreviewPaint::folderIcon(QPainter& painter, const QRectF& rect, const gridmoor::IconItem::Folder& folder, IconImages& images) {
+    painter.fillPath(continuousRoundedRect(rect, PhoneMetrics::iconRadius), Theme::white(0.28));
+    if (folder.pages.empty()) return;
+    constexpr double padding = 7, spacing = 3, mini = 40.0 / 3;
+    const auto& items = folder.pages.front();
+    for (std::size_t i = 0; i < items.size() && i < 9; ++i) {
+        const double x = rect.left() + padding + static_cast<double>(i % 3) * (mini + spacing);
+        const double y = rect.top() + padding + static_cast<double>(i / 3) * (mini + spacing);
+        const QRectF cell(x, y, mini, mini);
+        if (const auto* app = items[i].app()) {
+            appIcon(painter, cell, images, app->bundleId);
+        } else {
+            painter.fillPath(continuousRoundedRect(cell, 3), Theme::white(0.30));
+        }
+    }
+}
+
+void PreviewPaint::otherSlot(QPainter& painter, const QRectF& rect) {
+    constexpr double line = 1.5;
+    QPen pen(Theme::white(0.5), line);
+    pen.setDashPattern({4 / line, 3 / line});  // Qt measures dashes in line widths
+    painter.save();
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(continuousRoundedRect(rect.adjusted(line / 2, line / 2, -line / 2, -line / 2), PhoneMetrics::iconRadius - line / 2));
+    painter.restore();
+    symbol(painter, rect, "square.grid.2x2", 24, QFont::Normal, Theme::white(0.6));
+}
+
+void PreviewPaint::pageDots(QPainter& painter, double centreX, double top, int count, int current) {
+    const double width = count * PhoneMetrics::dotSize + (count - 1) * PhoneMetrics::dotSpacing;
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < count; ++i) {
+        painter.setBrush(i == current ? QColor(Qt::white) : Theme::white(0.35));
+        const double x = centreX - width / 2 + i * (PhoneMetrics::dotSize + PhoneMetrics::dotSpacing);
+        painter.drawEllipse(QRectF(x, top, PhoneMetrics::dotSize, PhoneMetrics::dotSize));
+    }
+    painter.restore();
+}
+
+void PreviewPaint::symbol(QPainter& painter, const QRectF& rect, const char* name, double size, QFont::Weight weight, const QColor& colour) {
+    const std::optional<QString> glyph = Typography::symbol(name);
+    if (!glyph) throw std::logic_error(std::string("no glyph for the symbol ") + name);
+    painter.save();
+    painter.setFont(Typography::symbolFont(size, weight));
+    painter.setPen(colour);
+    painter.drawText(rect, Qt::AlignCenter, *glyph);
+    painter.restore();
+}
+
+}  // namespace arranzo

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "LayoutModel/IconItem.hpp"
+
+namespace arranzo {
+
+class IconLibrary;
+
+/// The icon images of one preview, clipped to their rounded shape and scaled once per pixel
+/// size and device pixel ratio, so that a repaint only copies pixels.
+class IconImages {
+public:
+    explicit IconImages(const IconLibrary* icons) : icons_(icons) {}
+    const IconLibrary* library() const { return icons_; }
+
+    /// The icon of `bundleId` as drawn `pixels` wide at `ratio`, or none while it has no image.
+    const QImage* scaled(const std::string& bundleId, int pixels, qreal ratio);
+    /// Forgets the scaled copies of one icon (its image changed).
+    void forget(const std::string& bundleId);
+
+private:
+    const IconLibrary* icons_;
+    std::map<std::tuple<std::string, int, qreal>, QImage> scaled_;
+};
+
+/// The drawings the preview's pieces are made of, each in points at a given place.
+namespace PreviewPaint {
+
+/// An app icon: its image in the rounded square, or a white placeholder at 18 %.
+void appIcon(QPainter& painter, const QRectF& rect, IconImages& images, const std::string& bundleId);
+/// A label under an icon: 11 medium, white, one line cut with an ellipsis, with a soft shadow.
+void iconLabel(QPainter& painter, const QRectF& rect, const QString& text);
+/// A folder's icon: a 60 × 60 translucent tile with its first nine items in a 3 × 3 miniature.
+void folderIcon(QPainter& painter, const QRectF& rect, const gridmoor::IconItem::Folder& folder, IconImages& images);
+/// A widget or other item: a dashed outline with the grid symbol.
+void otherSlot(QPainter& painter, const QRectF& rect);
+/// `count` dots, centred on `centreX` at `top`, the `current` one white.
+void pageDots(QPainter& painter, double centreX, double top, int count, int current);
+/// A platform symbol, centred in `rect`.
+void symbol(QPainter& painter, const QRectF& rect, const char* name, double size, QFont::Weight weight, const QColor& colour);
+
+}  // namespace PreviewPaint
+
+}  // namespace arranzo
