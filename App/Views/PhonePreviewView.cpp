@@ -874,8 +874,8 @@ void PhonePreviewView::setOpenFolder(std::optional<gridmoor::FolderPath> path) {
 }
 
 void PhonePreviewView::dragTurn(int delta) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastDragFlip_ < dragTurnPause) return;
+    const auto now = clock_();
+    if (lastDragFlip_ && now - *lastDragFlip_ < dragTurnPause) return;
     const int target = page_ + delta;
     if (target < 0 || target >= pageCount()) return;
     lastDragFlip_ = now;

@@ -263,6 +263,8 @@ public:
     SymbolButton* previousButton() const { return previous_; }
     SymbolButton* nextButton() const { return next_; }
     SwipeCatcher* swipeCatcher() const { return swipe_.get(); }
+    /// The clock that spaces page turns while dragging; the steady clock unless a test sets one.
+    void setClock(std::function<std::chrono::steady_clock::time_point()> clock) { clock_ = std::move(clock); }
     /// The phone's fixed reasons: apps the editor will not move, and why.
     const std::unordered_map<std::string, std::string>& fixedReasons() const { return fixedReasons_; }
 
@@ -288,8 +290,9 @@ private:
     int page_ = 0;
     bool flipForward_ = true;
     std::optional<gridmoor::FolderPath> openFolder_;
-    std::chrono::steady_clock::time_point lastDragFlip_{};
+    std::optional<std::chrono::steady_clock::time_point> lastDragFlip_;  // none: the distant past
     std::optional<QTime> fixedTime_;
+    std::function<std::chrono::steady_clock::time_point()> clock_ = [] { return std::chrono::steady_clock::now(); };
     SymbolButton* previous_ = nullptr;
     SymbolButton* next_ = nullptr;
     class PhoneView* phone_ = nullptr;
