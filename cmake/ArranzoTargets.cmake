@@ -43,5 +43,9 @@ function(arranzo_test name)
   target_compile_definitions(${name} PRIVATE
     ARRANZO_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     ARRANZO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${ARG_PROPERTIES})
+  set(environment)
+  if(ARRANZO_SANITIZE)
+    set(environment ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${ARG_PROPERTIES} ${environment})
 endfunction()
