@@ -132,19 +132,27 @@ void ConnectionModel::start() {
 void ConnectionModel::poll(const std::shared_ptr<Loop>& loop) {
     if (loop->cancelled) return;
     // The loop holds its own transport and only a weak hold on the controller.
-    scheduler_.background<std::vector<gridmoor::DeviceInfo>>(
+    struct Listed {
+        std::vector<gridmoor::DeviceInfo> devices;
+        bool daemonUnreachable = false;
+    };
+    scheduler_.background<Listed>(
         [transport = collaborators_.transport] {
             try {
-                return transport->listDevices();
-            } catch (...) {  // a failing list counts as no phone
-                return std::vector<gridmoor::DeviceInfo>();
+                return Listed{transport->listDevices(), false};
+            } catch (const gridmoor::DeviceError& e) {  // a failing list counts as no phone
+                return Listed{{}, e.isDaemonUnreachable()};
+            } catch (...) {
+                return Listed{};
             }
         },
-        [self = std::weak_ptr(self_), loop](Scheduler::Outcome<std::vector<gridmoor::DeviceInfo>> outcome) {
+        [self = std::weak_ptr(self_), loop](Scheduler::Outcome<Listed> outcome) {
             const auto alive = self.lock();
             if (!alive || loop->cancelled) return;
             ConnectionModel& model = **alive;
-            const auto devices = std::move(outcome).get();
+            const Listed listed = std::move(outcome).get();
+            const auto& devices = listed.devices;
+            model.daemonUnreachable_ = listed.daemonUnreachable;
             if (devices.size() == 1) {
                 if (model.polling_) model.polling_.reset();  // ends by itself, not cancelled
                 model.connect(devices.front());

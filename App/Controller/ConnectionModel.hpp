@@ -144,6 +144,8 @@ public:
     const std::vector<gridmoor::GroupDefinition>& groups() const { return groups_; }
     IconLibrary* icons() const { return collaborators_.icons; }
     const std::shared_ptr<gridmoor::DeviceSession>& session() const { return session_; }
+    /// The last search could not reach the phone daemon at all (not installed or not running).
+    bool daemonUnreachable() const { return daemonUnreachable_; }
     bool isPolling() const { return polling_ != nullptr; }
     bool isWatching() const { return watching_ != nullptr; }
     std::chrono::steady_clock::duration pollInterval() const { return pollInterval_; }
@@ -255,6 +257,7 @@ private:
 
     Phase phase_;
     bool lostConnection_ = false;
+    bool daemonUnreachable_ = false;
     bool discardedOnDisconnect_ = false;
     bool busy_ = false;
     std::optional<gridmoor::IconState> pendingTarget_;

@@ -36,4 +36,8 @@ DeviceError DeviceError::fromLastCoreError(std::int32_t code) {
     }
 }
 
+bool DeviceError::isDaemonUnreachable() const {
+    return kind_ == Kind::idevice && message_.find(GM_DAEMON_UNREACHABLE_TEXT) != std::string::npos;
+}
+
 }  // namespace gridmoor

@@ -27,6 +27,8 @@ public:
     static DeviceError fromLastCoreError(std::int32_t code);
 
     Kind kind() const { return kind_; }
+    /// The phone daemon could not be reached at all: not installed, not running, or refusing.
+    bool isDaemonUnreachable() const;
     const std::string& message() const { return message_; }
     /// The textual form: the case name and the quoted message, `notPaired("fixture")`.
     const std::string& description() const { return description_; }

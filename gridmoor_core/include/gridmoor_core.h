@@ -27,6 +27,10 @@ enum {
     GM_ERR_PLIST = -7             /* a property list could not be read or written */
 };
 
+/* Found in the last-error text when the USB multiplexing daemon cannot be reached at all (not
+   installed, not running, or its socket refused), so that callers can say how to get it. */
+#define GM_DAEMON_UNREACHABLE_TEXT "cannot reach the USB multiplexing daemon"
+
 /* One opened phone; opaque. */
 typedef struct GmDevice GmDevice;
 

@@ -53,12 +53,14 @@ struct Transport : gridmoor::DeviceTransport {
     std::vector<DeviceInfo> plugged;
     std::optional<DeviceError> openError;
     bool listFails = false;
+    std::optional<DeviceError> listError;
     std::shared_ptr<Session> last;
     std::optional<DeviceError> nextReadError;
     std::optional<gridmoor::Bytes> nextJunk;
     std::vector<DeviceInfo> listDevices() override {
         mustBeInBackground("listDevices");
         if (listFails) throw DeviceError(DeviceError::Kind::idevice, "daemon gone");
+        if (listError) throw *listError;
         return plugged;
     }
     std::shared_ptr<gridmoor::DeviceSession> open(const std::string& udid) override {
@@ -355,4 +357,24 @@ TEST(ConnectionModel, AsksAPhoneThatWentAwayForNoMoreIcons) {
     c.scheduler.settle();
     EXPECT_EQ(c.icons.size(), 0u);
     EXPECT_EQ(c.phase(), Phase::Case::searching);
+}
+
+TEST(ConnectionModel, SaysWhenThePhoneDaemonCannotBeReachedUntilItAnswers) {
+    Controller c;
+    c.transport->listError = DeviceError(DeviceError::Kind::idevice,
+                                         "Io(cannot reach the USB multiplexing daemon at UNIX:/var/run/usbmuxd: No such file or "
+                                         "directory): the connection to the device failed");
+    c.model->start();
+    c.scheduler.settle();
+    EXPECT_TRUE(c.model->daemonUnreachable());
+    EXPECT_EQ(c.phase(), Phase::Case::searching);
+    c.transport->listError = DeviceError(DeviceError::Kind::idevice, "unexpectedResponse(a short answer)");
+    c.scheduler.advance(2s);
+    EXPECT_FALSE(c.model->daemonUnreachable());  // reached, if not understood
+    c.transport->listError = DeviceError(DeviceError::Kind::idevice, "cannot reach the USB multiplexing daemon at 127.0.0.1:27015");
+    c.scheduler.advance(2s);
+    EXPECT_TRUE(c.model->daemonUnreachable());
+    c.transport->listError.reset();
+    c.scheduler.advance(2s);
+    EXPECT_FALSE(c.model->daemonUnreachable());
 }

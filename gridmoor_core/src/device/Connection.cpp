@@ -2,6 +2,8 @@
 
 #include <openssl/ssl.h>
 
+#include "gridmoor_core.h"
+
 namespace gridmoor::core {
 
 using asio::use_awaitable;
@@ -47,7 +49,7 @@ asio::awaitable<std::shared_ptr<Connection>> Connection::open(OperationScope& sc
         }
     } catch (const asio::system_error& e) {
         throw CoreError(CoreError::Kind::io,
-                        "cannot reach the USB multiplexing daemon at " + address.text + ": " + e.code().message());
+                        std::string(GM_DAEMON_UNREACHABLE_TEXT) + " at " + address.text + ": " + e.code().message());
     }
     co_return connection;
 }

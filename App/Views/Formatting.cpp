@@ -1,0 +1,68 @@
+#include "Views/Formatting.hpp"
+
+#include <chrono>
+#include <cmath>
+
+#include "Localization/Text.hpp"
+
+namespace arranzo {
+
+namespace {
+
+QString text(const char* english) { return QString::fromStdString(gridmoor::tr(english)); }
+
+QDateTime localTime(const gridmoor::BackupDate& date) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
+    return QDateTime::fromMSecsSinceEpoch(ms);
+}
+
+// The hour with an AM/PM marker when the locale uses one, and the minute (and the second).
+QString clock(const QTime& time, bool seconds, const QLocale& locale) {
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    if (seconds && !format.contains('s')) {
+        const qsizetype minutes = format.lastIndexOf("mm");
+        if (minutes >= 0) format.insert(minutes + 2, ":ss");
+    }
+    return locale.toString(time, format);
+}
+
+}  // namespace
+
+QString Formatting::savedAt(const gridmoor::Backup& backup, bool midSentence, bool seconds, const QDateTime& now, const QLocale& locale) {
+    const QDateTime when = localTime(backup.date);
+    const QDate day = when.date(), today = now.date();
+    if (day == today || day == today.addDays(-1)) {
+        const bool isToday = day == today;
+        const QString word = midSentence ? (isToday ? text("today") : text("yesterday")) : (isToday ? text("Today") : text("Yesterday"));
+        return QString::fromStdString(gridmoor::formatText(gridmoor::tr("%1 at %2"), {word.toStdString(),
+                                                                                    clock(when.time(), seconds, locale).toStdString()}));
+    }
+    const QString date = locale.toString(day, day.year() == today.year() ? QStringLiteral("ddd, MMM d") : QStringLiteral("ddd, MMM d, yyyy"));
+    return date + ", " + clock(when.time(), seconds, locale);
+}
+
+QString Formatting::savedAt(const std::vector<gridmoor::Backup>& among, const gridmoor::Backup& backup, bool midSentence,
+                            const QDateTime& now, const QLocale& locale) {
+    const auto minute = [](const gridmoor::Backup& b) {
+        const QDateTime t = localTime(b.date);
+        return std::pair(t.date(), QTime(t.time().hour(), t.time().minute()));
+    };
+    bool seconds = false;
+    for (const gridmoor::Backup& other : among) {
+        if (other == backup) continue;
+        if (minute(other) == minute(backup)) seconds = true;
+    }
+    return savedAt(backup, midSentence, seconds, now, locale);
+}
+
+QString Formatting::byteCount(std::int64_t bytes, const QLocale& locale) {
+    if (bytes == 0) return text("Zero KB");
+    if (bytes == 1) return text("1 byte");
+    if (bytes < 1000) return QString::fromStdString(gridmoor::formatText(gridmoor::tr("%1 bytes"), {locale.toString(bytes).toStdString()}));
+    const double value = static_cast<double>(bytes);
+    if (value < 1e6) return locale.toString(std::round(value / 1e3)) + " KB";
+    if (value < 1e9) return locale.toString(value / 1e6, 'f', 1) + " MB";
+    return locale.toString(value / 1e9, 'f', 2) + " GB";
+}
+
+}  // namespace arranzo
