@@ -36,6 +36,11 @@ DeviceError DeviceError::fromLastCoreError(std::int32_t code) {
     }
 }
 
+std::string daemonUnreachableAdvice() {
+    return "Arranzo can’t reach usbmuxd, the system service that talks to iPhones over USB. On Debian and Ubuntu, "
+           "install it with “sudo apt install usbmuxd”, then plug your iPhone in again.";
+}
+
 bool DeviceError::isDaemonUnreachable() const {
     return kind_ == Kind::idevice && message_.find(GM_DAEMON_UNREACHABLE_TEXT) != std::string::npos;
 }

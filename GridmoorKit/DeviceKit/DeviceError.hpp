@@ -44,6 +44,9 @@ private:
     std::string description_;
 };
 
+/// What to tell a person whose phone daemon cannot be reached: what it is and how to get it.
+std::string daemonUnreachableAdvice();
+
 /// The case name of a kind: "deviceNotFound", "notPaired", ….
 std::string_view kindName(DeviceError::Kind kind);
 

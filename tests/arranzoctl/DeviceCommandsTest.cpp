@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "DeviceKit/DeviceError.hpp"
 #include "LayoutModel/LayoutFile.hpp"
 #include "arranzoctl/RunArranzoctl.hpp"
 #include "support/SimulatedPhone.hpp"
@@ -73,7 +74,7 @@ TEST(DeviceCommands, SayTheDaemonCannotBeReachedWithoutIt) {
     for (const char* command : {"list", "info"}) {
         const auto outcome = run({"device", command});
         EXPECT_EQ(outcome.status, 1);
-        EXPECT_NE(outcome.err.find("cannot reach the USB multiplexing daemon"), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.err, "arranzoctl: " + gridmoor::daemonUnreachableAdvice() + "\n");
     }
     ::unsetenv("USBMUXD_SOCKET_ADDRESS");
 }

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "DeviceKit/DeviceError.hpp"
 #include "Command.hpp"
 #include "Files/Files.hpp"
 
@@ -41,6 +42,9 @@ int main(int argc, char** argv) {
         return chosen ? chosen() : arranzoctl::exitError;
     } catch (const gridmoor::FileError& e) {
         std::cerr << "arranzoctl: " << e.path() << ": " << e.what() << '\n';
+    } catch (const gridmoor::DeviceError& e) {
+        // The raw text of a missing daemon helps no one; saying how to get it does.
+        std::cerr << "arranzoctl: " << (e.isDaemonUnreachable() ? gridmoor::daemonUnreachableAdvice() : e.description()) << '\n';
     } catch (const std::exception& e) {
         std::cerr << "arranzoctl: " << e.what() << '\n';
     }
