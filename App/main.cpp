@@ -3,9 +3,7 @@
 // needing no display.
 
 #include <QApplication>
-#include <QLabel>
 #include <QStyleFactory>
-#include <QVBoxLayout>
 
 #include <cstdlib>
 #include <iostream>
@@ -14,7 +12,8 @@
 #include "Controller/QtScheduler.hpp"
 #include "Diagnostics/PreviewSnapshotter.hpp"
 #include "Launch/Startup.hpp"
-#include "Views/PhonePreviewView.hpp"
+#include "AppCatalog/CurlFetcher.hpp"
+#include "Views/MainWindow.hpp"
 #include "Views/Theme.hpp"
 #include "Views/Typography.hpp"
 
@@ -28,49 +27,6 @@ bool hasDisplay() {
     return (x && *x) || (wayland && *wayland);
 }
 
-// The window until the connection screen exists: the phone's layout (or the proposed one) in
-// the preview, editable, and a line saying where the connection stands.
-class PreviewWindow : public WindowBackground {
-public:
-    explicit PreviewWindow(ConnectionModel& model) : model_(model), preview_(model.icons(), PhonePreviewView::defaultScale) {
-        auto* column = new QVBoxLayout(this);
-        status_.setAlignment(Qt::AlignCenter);
-        status_.setPalette(Theme::palette());
-        column->addWidget(&preview_, 1);
-        column->addWidget(&status_);
-        preview_.setEditing(PreviewEditing{
-            [this](const std::string& id, const gridmoor::DropTarget& target) { return model_.moveApp(id, target); },
-            [this](const gridmoor::FolderPath& path, const std::string& name) { model_.renameFolder(path, name); }});
-        QObject::connect(&model_, &ConnectionModel::changed, this, [this] { refresh(); });
-        resize(720, 800);
-        refresh();
-    }
-
-private:
-    void refresh() {
-        const Phase& phase = model_.phase();
-        if (phase.kind == Phase::Case::ready) {
-            const gridmoor::IconState& shown = model_.pendingTarget() ? *model_.pendingTarget() : phase.snapshot->layout;
-            if (!(shown == preview_.iconState())) preview_.setIconState(shown);
-        }
-        QString line;
-        switch (phase.kind) {
-            case Phase::Case::searching: line = "Looking for your iPhone…"; break;
-            case Phase::Case::choosing: line = "Choose your iPhone."; break;
-            case Phase::Case::connecting: line = "Connecting…"; break;
-            case Phase::Case::reading: line = "Reading your Home Screen…"; break;
-            case Phase::Case::ready: line = QString::fromStdString(phase.snapshot->deviceName); break;
-            case Phase::Case::failed: line = QString::fromStdString(phase.message); break;
-        }
-        if (model_.editMessage()) line = QString::fromStdString(*model_.editMessage());
-        status_.setText(line);
-    }
-
-    ConnectionModel& model_;
-    PhonePreviewView preview_;
-    QLabel status_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,6 +37,7 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("Arranzo");
+    QApplication::setApplicationVersion(ARRANZO_VERSION);
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     QApplication::setPalette(Theme::palette());
     Typography::ensureLoaded();
@@ -100,10 +57,9 @@ int main(int argc, char** argv) {
                             },
                             [] { QMetaObject::invokeMethod(qApp, [] { QApplication::exit(0); }, Qt::QueuedConnection); }};
     }
-    const auto model = makeModel(startup.mode, arguments, scheduler, hook);
+    auto model = makeModel(startup.mode, arguments, scheduler, hook);
     *modelRef = model.get();
 
-    std::unique_ptr<PreviewWindow> window;
     if (hook) {
         // No one would see a failure: say it and end.
         QObject::connect(model.get(), &ConnectionModel::changed, [&model] {
@@ -111,13 +67,14 @@ int main(int argc, char** argv) {
             std::cerr << "arranzo: " << model->phase().message << '\n';
             QApplication::exit(1);
         });
-    } else {
-        window = std::make_unique<PreviewWindow>(*model);
-        window->setWindowTitle("Arranzo");
-        window->show();
+        model->start();
+        return QApplication::exec();
     }
-    model->start();
-    const int status = QApplication::exec();
-    window.reset();
-    return status;
+
+    // The update checker reads its feed only when asked, and never in a fixture launch.
+    UpdateChecker updates(std::make_shared<gridmoor::CurlFetcher>(), scheduler, ARRANZO_VERSION, !startup.mode.isFixture());
+    const bool reduceMotion = LaunchMode::reduceMotion(startup.mode, arguments, false);
+    MainWindow window(std::unique_ptr<ConnectionModel>(model.release()), reduceMotion, &updates);
+    window.show();  // showing the screen starts the search
+    return QApplication::exec();
 }

@@ -1,5 +1,7 @@
 #include "Views/Formatting.hpp"
 
+#include <QRegularExpression>
+
 #include <chrono>
 #include <cmath>
 
@@ -19,6 +21,7 @@ QDateTime localTime(const gridmoor::BackupDate& date) {
 // The hour with an AM/PM marker when the locale uses one, and the minute (and the second).
 QString clock(const QTime& time, bool seconds, const QLocale& locale) {
     QString format = locale.timeFormat(QLocale::ShortFormat);
+    if (!seconds) format.remove(QRegularExpression(QStringLiteral("[:.]?s+(\\.z+)?")));  // the C locale's short form has them
     if (seconds && !format.contains('s')) {
         const qsizetype minutes = format.lastIndexOf("mm");
         if (minutes >= 0) format.insert(minutes + 2, ":ss");

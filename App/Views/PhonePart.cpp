@@ -37,6 +37,16 @@ void PhonePart::updateGeometryTree() {
     }
 }
 
+void PhonePart::setScale(double scale) {
+    scale_ = scale;
+    // PhonePart has no meta-object of its own, so the pieces are told apart by their C++ type.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (auto* part = dynamic_cast<PhonePart*>(child)) part->scale_ = scale;
+    }
+    updateGeometryTree();
+    update();
+}
+
 QPointF PhonePart::toPoints(const QPointF& pixels) const {
     const QRect origin = pixelFrame();
     return (pixels + origin.topLeft()) / scale_ - absoluteFrame().topLeft();

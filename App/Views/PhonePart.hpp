@@ -36,6 +36,8 @@ public:
 
     /// Moves the piece (and with it its pieces) to `frame`, in the points of its parent piece.
     void place(const QRectF& frame);
+    /// Draws the piece and every piece inside it at another scale.
+    void setScale(double scale);
     /// A point of this widget, in pixels, as points of the piece.
     QPointF toPoints(const QPointF& pixels) const;
 

@@ -443,6 +443,7 @@ void FolderDetailView::layoutParts() {
     previous_->setEnabledState(page > 0);
     next_->setEnabledState(page + 1 < static_cast<int>(pages_.size()));
     if (title_) {
+        title_->setFont(Typography::systemFont(28 * scale(), QFont::Bold));
         const QRectF field((frame().width() - 300) / 2, columnTop(), 300, 52);
         const QRectF pixels(field.topLeft() * scale(), field.size() * scale());
         title_->setGeometry(pixels.toAlignedRect().adjusted(qRound(16 * scale()), 0, -qRound(16 * scale()), 0));
@@ -829,6 +830,14 @@ void PhonePreviewView::setEditing(std::optional<PreviewEditing> editing) {
 }
 
 void PhonePreviewView::setReduceMotion(bool reduce) { context_.reduceMotion = reduce; }
+
+void PhonePreviewView::setScale(double scale) {
+    if (scale == scale_) return;
+    scale_ = scale;
+    phone_->setFixedSize(qCeil(M::bodyWidth * scale), qCeil(M::bodyHeight * scale));
+    phone_->setScale(scale);
+    if (FolderDetailView* folder = folderView()) folder->place(folder->frame());  // its title field follows
+}
 
 void PhonePreviewView::setFixedTime(std::optional<QTime> time) {
     fixedTime_ = time;

@@ -243,6 +243,9 @@ public:
     const gridmoor::IconState& iconState() const { return layout_; }
     void setEditing(std::optional<PreviewEditing> editing);
     void setReduceMotion(bool reduce);
+    /// Draws the phone at another scale; the page and the open folder stay.
+    void setScale(double scale);
+    double scale() const { return scale_; }
     /// The status bar shows this time instead of the clock's (for snapshots that must not change).
     void setFixedTime(std::optional<QTime> time);
 

@@ -1,0 +1,97 @@
+#include "Views/Controls.hpp"
+
+#include <QPainter>
+
+#include "Localization/Text.hpp"
+#include "Views/Theme.hpp"
+#include "Views/Typography.hpp"
+
+namespace arranzo {
+
+namespace {
+
+QString rgba(const QColor& c) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
+}
+
+}  // namespace
+
+QString Controls::text(const char* english) { return QString::fromStdString(gridmoor::tr(english)); }
+
+QLabel* Controls::label(const QString& text, double size, QFont::Weight weight, const QColor& colour, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(Typography::systemFont(size, weight));
+    label->setWordWrap(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour.isValid() ? colour : Theme::text());
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel* Controls::symbol(const char* name, double size, const QColor& colour, QWidget* parent) {
+    auto* label = new QLabel(Typography::symbol(name).value_or(QString()), parent);
+    label->setFont(Typography::symbolFont(size));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    label->setAccessibleName(QString());  // a symbol beside words says nothing of its own
+    return label;
+}
+
+QString Controls::prominentStyle() {
+    return QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 7px; padding: 7px 16px; }"
+                                         "QPushButton:hover { background: %2; }"
+                                         "QPushButton:focus { border: 2px solid %3; }"
+                                         "QPushButton:disabled { background: %4; color: %5; }")
+                              .arg(rgba(Theme::accent()), rgba(Theme::accent().lighter(112)), rgba(Theme::white(0.5)),
+                                   rgba(Theme::white(0.08)), rgba(Theme::white(0.3)));
+}
+
+QString Controls::borderedStyle() {
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 7px; padding: 7px 14px; }"
+                                         "QPushButton:hover { background: %4; }"
+                                         "QPushButton:focus { border: 2px solid %5; }"
+                                         "QPushButton:disabled { color: %6; }")
+                              .arg(rgba(Theme::white(0.08)), rgba(Theme::text()), rgba(Theme::cardStroke()), rgba(Theme::white(0.14)),
+                                   rgba(Theme::accent()), rgba(Theme::white(0.3)));
+}
+
+QPushButton* Controls::prominentButton(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setFont(Typography::systemFont(13, QFont::DemiBold));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(prominentStyle());
+    return button;
+}
+
+QPushButton* Controls::borderedButton(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setFont(Typography::systemFont(13, QFont::DemiBold));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(borderedStyle());
+    return button;
+}
+
+Spinner::Spinner(QWidget* parent) : QWidget(parent) {
+    setFixedSize(28, 28);
+    timer_.setInterval(16);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+        angle_ = (angle_ + 6) % 360;
+        update();
+    });
+}
+
+void Spinner::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(3, 3, -3, -3);
+    painter.setPen(QPen(Theme::white(0.15), 3));
+    painter.drawEllipse(box);
+    painter.setPen(QPen(Theme::secondaryText(), 3, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(box, -angle_ * 16, 90 * 16);
+}
+
+void Spinner::showEvent(QShowEvent*) { timer_.start(); }
+void Spinner::hideEvent(QHideEvent*) { timer_.stop(); }
+
+}  // namespace arranzo
