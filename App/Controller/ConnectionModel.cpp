@@ -319,6 +319,7 @@ void ConnectionModel::clearPending() {
     pendingTarget_.reset();
     pendingOrigin_.reset();
     editCount_ = 0;
+    emit changed();  // "Revert" calls it alone
 }
 
 std::optional<PendingSummary> ConnectionModel::pendingSummary() const {

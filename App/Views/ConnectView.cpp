@@ -306,6 +306,11 @@ ConnectView::ConnectView(ConnectionModel& model, bool reduceMotion, QWidget* par
     refresh();
 }
 
+int ConnectView::panelLeft(const QRect& button, int windowWidth) {
+    const double centre = std::clamp<double>(button.x() + button.width() / 2.0, panelMargin, std::max<double>(panelMargin, windowWidth - panelMargin));
+    return qRound(centre - OrganizeChoices::width / 2.0);
+}
+
 double ConnectView::phoneScale(double height) { return std::clamp((height - 176) / 876, 0.55, 1.0); }
 
 QString ConnectView::headerTitle() const { return title_->text(); }
@@ -665,8 +670,7 @@ void ConnectView::placeLayers() {
         if (panel_ && organize_) {
             const QRect button(organize_->mapTo(this, QPoint(0, 0)), organize_->size());
             const int bandBottom = std::max(button.top() - 8, 0);
-            const double centre = std::clamp<double>(button.center().x() + 0.5, panelMargin, std::max<double>(panelMargin, width() - panelMargin));
-            panel_->move(qRound(centre - OrganizeChoices::width / 2.0), std::max(bandBottom - panel_->height(), 0));
+            panel_->move(panelLeft(button, width()), std::max(bandBottom - panel_->height(), 0));
         }
     }
     if (modalLayer_) {

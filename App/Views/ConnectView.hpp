@@ -75,6 +75,9 @@ public:
     ConnectView(ConnectionModel& model, bool reduceMotion, QWidget* parent = nullptr);
 
     ConnectionModel& model() const { return model_; }
+    /// Where the organize panel's left edge goes: centred on its button, its centre kept
+    /// `panelMargin` inside the window's edges.
+    static int panelLeft(const QRect& button, int windowWidth);
     /// The phone's scale for the height below the header: (height − 176) ÷ 876, between 0.55
     /// and 1. (On the Mac the header sits in the title bar, outside that height; here it takes
     /// the top of the window's content, so the column gets what a Mac window's content would.)
