@@ -1,0 +1,81 @@
+#include "Application.hpp"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+#include <cstdlib>
+#include <iostream>
+
+#include "Controller/Assembly.hpp"
+#include "Controller/QtScheduler.hpp"
+#include "Diagnostics/PreviewSnapshotter.hpp"
+#include "Launch/Startup.hpp"
+#include "AppCatalog/CurlFetcher.hpp"
+#include "Views/MainWindow.hpp"
+#include "Views/Theme.hpp"
+#include "Views/Typography.hpp"
+
+namespace arranzo {
+
+namespace {
+
+bool hasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+}  // namespace
+
+int runApplication(int argc, char** argv, const std::function<void(MainWindow&)>& shown) {
+    const std::vector<std::string> arguments(argv, argv + argc);
+    const bool snapshotRun = LaunchMode::value("--snapshot-dir", arguments).has_value();
+    // A snapshot run draws offscreen by itself when there is no display to draw on.
+    if (snapshotRun && !hasDisplay() && !std::getenv("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Arranzo");
+    QApplication::setApplicationVersion(ARRANZO_VERSION);
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    QApplication::setPalette(Theme::palette());
+    Typography::ensureLoaded();
+    QApplication::setFont(Typography::systemFont(13));
+
+    const Startup startup = startUp(arguments);
+    if (startup.exitStatus) return *startup.exitStatus;
+
+    QtScheduler scheduler;
+    std::optional<SnapshotHook> hook;
+    auto modelRef = std::make_shared<ConnectionModel*>(nullptr);
+    if (const auto& directory = LaunchMode::snapshotDirectory()) {
+        hook = SnapshotHook{*directory,
+                            [modelRef](const std::filesystem::path& to, const LayoutSnapshot& snapshot, gridmoor::DeviceSession& session) {
+                                PreviewSnapshotter::write(snapshot, *(*modelRef)->icons(),
+                                                          [&session](const std::string& id) { return session.iconPNG(id); }, to);
+                            },
+                            [] { QMetaObject::invokeMethod(qApp, [] { QApplication::exit(0); }, Qt::QueuedConnection); }};
+    }
+    auto model = makeModel(startup.mode, arguments, scheduler, hook);
+    *modelRef = model.get();
+
+    if (hook) {
+        // No one would see a failure: say it and end.
+        QObject::connect(model.get(), &ConnectionModel::changed, [&model] {
+            if (model->phase().kind != Phase::Case::failed) return;
+            std::cerr << "arranzo: " << model->phase().message << '\n';
+            QApplication::exit(1);
+        });
+        model->start();
+        return QApplication::exec();
+    }
+
+    // The update checker reads its feed only when asked, and never in a fixture launch.
+    UpdateChecker updates(std::make_shared<gridmoor::CurlFetcher>(), scheduler, ARRANZO_VERSION, !startup.mode.isFixture());
+    const bool reduceMotion = LaunchMode::reduceMotion(startup.mode, arguments, false);
+    MainWindow window(std::unique_ptr<ConnectionModel>(model.release()), reduceMotion, &updates);
+    window.show();  // showing the screen starts the search
+    if (shown) shown(window);
+    return QApplication::exec();
+}
+
+}  // namespace arranzo
