@@ -8,6 +8,7 @@
 
 #include "Controller/Assembly.hpp"
 #include "Controller/QtScheduler.hpp"
+#include "Diagnostics/Diagnostics.hpp"
 #include "Diagnostics/PreviewSnapshotter.hpp"
 #include "Launch/Startup.hpp"
 #include "AppCatalog/CurlFetcher.hpp"
@@ -29,9 +30,9 @@ bool hasDisplay() {
 
 int runApplication(int argc, char** argv, const std::function<void(MainWindow&)>& shown) {
     const std::vector<std::string> arguments(argv, argv + argc);
-    const bool snapshotRun = LaunchMode::value("--snapshot-dir", arguments).has_value();
-    // A snapshot run draws offscreen by itself when there is no display to draw on.
-    if (snapshotRun && !hasDisplay() && !std::getenv("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool windowless = LaunchMode::value("--snapshot-dir", arguments).has_value() || Diagnostics::isRequested(arguments);
+    // Snapshot runs and diagnostic modes draw offscreen by themselves when there is no display.
+    if (windowless && !hasDisplay() && !std::getenv("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("Arranzo");
@@ -41,7 +42,7 @@ int runApplication(int argc, char** argv, const std::function<void(MainWindow&)>
     Typography::ensureLoaded();
     QApplication::setFont(Typography::systemFont(13));
 
-    const Startup startup = startUp(arguments);
+    const Startup startup = startUp(arguments, gridmoor::AppFolders::migrateLegacyData, Diagnostics::runIfRequested);
     if (startup.exitStatus) return *startup.exitStatus;
 
     QtScheduler scheduler;

@@ -1,5 +1,7 @@
 #include "Launch/LaunchMode.hpp"
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <mutex>
 
@@ -57,7 +59,11 @@ const std::optional<std::filesystem::path>& LaunchMode::snapshotDirectory() {
     return directory;
 }
 
-std::filesystem::path LaunchMode::repoFixtures() { return ARRANZO_REPO_FIXTURES; }
+std::filesystem::path LaunchMode::repoFixtures() {
+    // A developer (or a test) may point the fixture modes at another copy of the demo phone.
+    if (const char* other = std::getenv("ARRANZO_FIXTURES_DIR"); other && *other) return other;
+    return ARRANZO_REPO_FIXTURES;
+}
 
 FixtureTransport::Device LaunchMode::fixtureDevice(const std::vector<std::string>& arguments) {
     const auto word = value("--fixture-device", arguments);

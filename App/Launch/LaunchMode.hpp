@@ -39,7 +39,8 @@ public:
     /// This process's mode and snapshot folder ("--snapshot-dir="), each computed once.
     static const LaunchMode& current();
     static const std::optional<std::filesystem::path>& snapshotDirectory();
-    /// The source tree's fixtures/ folder, fixed when built; for developers in their checkout.
+    /// The source tree's fixtures/ folder, fixed when built (ARRANZO_FIXTURES_DIR names another);
+    /// for developers in their checkout.
     static std::filesystem::path repoFixtures();
 
     /// The fixture device's state from "--fixture-device=": connected unless the word is

@@ -1,11 +1,11 @@
 #include "Launch/Startup.hpp"
 
-#include "Diagnostics/Diagnostics.hpp"
 #include "Launch/MigrationNotice.hpp"
 
 namespace arranzo {
 
-Startup startUp(std::vector<std::string> arguments, const std::function<gridmoor::DataMigrationOutcome()>& migrate) {
+Startup startUp(std::vector<std::string> arguments, const std::function<gridmoor::DataMigrationOutcome()>& migrate,
+                const std::function<std::optional<int>(const std::vector<std::string>&)>& diagnostics) {
     // (The update checker's holder comes with the window; no check runs at start.)
     // The Mac registers NSTreatUnknownArgumentsAsOpen = NO so that "--preview-fixture=…" is not
     // taken for a document to open; Qt never treats arguments as documents, so nothing is registered.
@@ -15,7 +15,7 @@ Startup startUp(std::vector<std::string> arguments, const std::function<gridmoor
         const gridmoor::DataMigrationOutcome outcome = migrate();
         if (outcome.kind == gridmoor::DataMigrationOutcome::Case::failed) MigrationNotice::setFailure(outcome.message);
     }
-    return Startup{mode, Diagnostics::runIfRequested(arguments)};
+    return Startup{mode, diagnostics ? diagnostics(arguments) : std::nullopt};
 }
 
 }  // namespace arranzo
