@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <set>
 #include <unordered_map>
@@ -131,6 +132,9 @@ int guarded(const std::string& failure, const std::function<int()>& body) {
     }
     return 1;
 }
+
+// Runs `work` on a thread of its own while the calling thread waits for its status.
+int onWorker(const std::function<int()>& work) { return std::async(std::launch::async, work).get(); }
 
 bool has(const std::vector<std::string>& arguments, std::string_view flag) {
     return std::find(arguments.begin(), arguments.end(), flag) != arguments.end();
@@ -295,7 +299,9 @@ int colorSort(const std::vector<std::string>& arguments) {
     ColorOrganization::PNG png;
     std::shared_ptr<gridmoor::DeviceSession> session;
     std::optional<ColorOrganization> organization;
-    const int status = guarded("color sort failed", [&] {
+    // The phone, the icons and the sort on a worker while this thread waits; the target and
+    // its snapshots afterwards on this one, the UI thread.
+    const int status = onWorker([&] { return guarded("color sort failed", [&] {
         if (has(arguments, "--fixture")) {
             layout = FixtureSource::snapshot(fixtures).layout;
             const auto read = FixtureSource::iconFetch(fixtures / "icons");
@@ -323,7 +329,7 @@ int colorSort(const std::vector<std::string>& arguments) {
         organization = ColorOrganization::make(layout, gridmoor::GroupDefinition::defaults(), png, nullptr);
         log("color sort: " + seconds(start));
         return 0;
-    });
+    }); });
     if (status != 0) return status;
 
     const auto name = [&](const std::string& id) {
@@ -462,11 +468,10 @@ bool isRequested(const std::vector<std::string>& arguments) {
 }
 
 std::optional<int> runIfRequested(const std::vector<std::string>& arguments) {
-    // The first test that matches picks the mode. The modes run here, on the starting thread,
-    // before any window: their phone calls block one after another on one session, and the
-    // colour target and its snapshots are made on this, the UI thread.
+    // The first test that matches picks the mode; it runs before any window. Phone calls are
+    // made one after another on one session.
     if (has(arguments, "--probe-usbmuxd")) return probe();
-    if (has(arguments, "--classify")) return classify(arguments);
+    if (has(arguments, "--classify")) return onWorker([&] { return classify(arguments); });
     if (has(arguments, "--color-sort")) return colorSort(arguments);
     if (has(arguments, "--verify")) return verify(arguments);
     return std::nullopt;
