@@ -396,7 +396,7 @@ Applied applyAndLog(const std::string& label, const std::function<gridmoor::Appl
     log("backup: " + (report.backup ? report.backup->url.string() : std::string("none")));
     log("re-read pages " + ints(pageCounts(report.actual)) + ", last page: " + lastPage(report.actual));
     const auto& d = report.diff;
-    if (d.added.empty() && d.missing.empty() && d.moved.empty() && d.reordered.empty()) {
+    if (d.added.empty() && d.missing.empty() && d.moved.empty() && d.reordered.empty() && report.lostOtherItems() == 0) {
         log("verify " + label + " ok: re-read matches expected");
         return {0, std::move(report)};
     }

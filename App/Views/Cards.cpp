@@ -214,7 +214,7 @@ ApplyResultView::ApplyResultView(const ApplyOutcome& outcome, const std::string&
              heading);
         const QString backup = r.backup ? text("Backup: ") + Formatting::savedAt(*r.backup, false, false) : text("No backup was made.");
         line(Controls::label(backup, 13, QFont::Normal, Theme::secondaryText()), backup);
-        if (r.diff.added.empty() && r.diff.missing.empty() && r.diff.moved.empty() && r.diff.reordered.empty()) {
+        if (r.diff.added.empty() && r.diff.missing.empty() && r.diff.moved.empty() && r.diff.reordered.empty() && r.lostOtherItems() == 0) {
             const QString all = text("Everything made it to your iPhone.");
             line(Controls::label(all), all);
         }
@@ -247,6 +247,11 @@ ApplyResultView::ApplyResultView(const ApplyOutcome& outcome, const std::string&
                 const QString difference = text(name) + ": " + joined(*ids);
                 column->addWidget(selectable(Controls::label(difference, 14)));
                 lines_ << difference;
+            }
+            if (const std::int64_t lost = r.lostOtherItems(); lost > 0) {
+                const QString widgets = QString::fromStdString(gridmoor::formatText(gridmoor::tr("Widgets missing: %1"), {std::to_string(lost)}));
+                column->addWidget(Controls::label(widgets, 14));
+                lines_ << widgets;
             }
             const QString advice = text("Use Restore from Backup to go back to the layout from right before.");
             column->addWidget(Controls::label(advice, 13, QFont::Normal, Theme::secondaryText()));

@@ -23,8 +23,13 @@ struct ApplyReport {
 
     /// Apps the phone holds that the written layout did not: brought back by iOS, reported apart.
     const std::vector<std::string>& addedByiOS() const { return diff.added; }
-    /// The phone holds what was written, apart from apps it added itself.
-    bool isVerified() const { return diff.missing.empty() && diff.moved.empty() && diff.reordered.empty(); }
+    /// Widgets and other kept items written but not read back: the phone dropped them.
+    std::int64_t lostOtherItems() const {
+        const auto sent = static_cast<std::int64_t>(expected.otherItemCount()), read = static_cast<std::int64_t>(actual.otherItemCount());
+        return sent > read ? sent - read : 0;
+    }
+    /// The phone holds what was written, apart from apps it added itself; no widget was lost.
+    bool isVerified() const { return diff.missing.empty() && diff.moved.empty() && diff.reordered.empty() && lostOtherItems() == 0; }
 };
 
 /// The write was refused before it reached the phone.

@@ -166,6 +166,13 @@ TEST(Diagnostics, ProbesVerifiesAndWritesOnThePhone) {
     EXPECT_EQ(differs.status, 2) << differs.text;
     EXPECT_TRUE(differs.has(R"re(verify swapped DIFF: added \[.*\] missing \[.*\] moved \[.*\] reordered \[.+\])re")) << differs.text;
 
+    // A widget lost on the way is no verified write.
+    ASSERT_EQ(phone.command("plain-write"), "ok plain-write");
+    ASSERT_EQ(phone.command("drop-widget-after-write"), "ok drop-widget-after-write");
+    const Logged lost = run(scratch, "--verify --write");
+    EXPECT_EQ(lost.status, 2) << lost.text;
+    EXPECT_TRUE(lost.starts("verify same DIFF: ")) << lost.text;
+
     ASSERT_EQ(phone.command("plain-write"), "ok plain-write");
     ASSERT_EQ(phone.command("lock"), "ok lock");
     const Logged locked = run(scratch, "--verify");

@@ -11,6 +11,7 @@ using namespace gridmoor;
 using gridmoor::test::app;
 using gridmoor::test::apps;
 using gridmoor::test::state;
+using gridmoor::test::widget;
 
 namespace {
 
@@ -48,7 +49,12 @@ struct Rig {
     FileBackupStore store;
 };
 
-const IconState home = state({{app("dock1"), app("dock2")}, apps("a", 5), apps("b", 3)});
+// Two pages, the first ending with a widget.
+const IconState home = [] {
+    plist::Array first = apps("a", 5);
+    first.push_back(widget());
+    return state({{app("dock1"), app("dock2")}, first, apps("b", 3)});
+}();
 
 IconState swapped(IconState s) {
     std::swap(s.lists[1][0], s.lists[1][1]);
@@ -102,6 +108,7 @@ TEST(LayoutApplier, TellsAppsAddedByIOSFromRealDifferences) {
     const Case cases[] = {
         {"adds an app", [](IconState& s) { s.lists.back().push_back(IconItem::fromPlistObject(app("new.app"))); }, true, {"new.app"}, {}},
         {"reorders a page", [](IconState& s) { s = swapped(s); }, false, {}, {"page 1"}},
+        {"loses a widget", [](IconState& s) { std::erase_if(s.lists[1], [](const IconItem& i) { return i.other() != nullptr; }); }, false, {}, {}},
     };
     for (const Case& c : cases) {
         Rig rig(home);
@@ -110,6 +117,7 @@ TEST(LayoutApplier, TellsAppsAddedByIOSFromRealDifferences) {
         EXPECT_EQ(report.isVerified(), c.verified) << c.name;
         EXPECT_EQ(report.addedByiOS(), c.added) << c.name;
         EXPECT_EQ(report.diff.reordered.size(), c.reordered.size()) << c.name;
+        EXPECT_EQ(report.lostOtherItems(), std::string(c.name) == "loses a widget" ? 1 : 0) << c.name;
     }
 }
 

@@ -201,7 +201,7 @@ TEST(Window, BusyDisablesTheActionsAndClosesThePanel) {
 
 TEST(Window, ResultViewsSayWhatTheWriteDid) {
     arranzo::test::qtApp();
-    const gridmoor::IconState layout = gridmoor::IconState(std::vector<gridmoor::IconList>{{}});
+    const gridmoor::IconState layout = gridmoor::IconState(std::vector<gridmoor::IconList>{{}, {}});
     using Ids = std::vector<std::string>;
     const auto diffOf = [](Ids added, Ids missing, Ids moved, Ids reordered) {
         gridmoor::LayoutDiff d;
@@ -217,6 +217,8 @@ TEST(Window, ResultViewsSayWhatTheWriteDid) {
         return r;
     };
     const gridmoor::Backup from = backupAt(QDateTime(QDate(2024, 3, 8), QTime(9, 1)));
+    const gridmoor::IconState withWidget = gridmoor::IconState::fromPlistObject(gridmoor::plist::Array{
+        gridmoor::plist::Array{}, gridmoor::plist::Array{gridmoor::plist::Dictionary{{"iconType", "custom"}, {"elementType", "widget"}}}});
     struct Case {
         const char* name;
         ApplyOutcome outcome;
@@ -242,6 +244,11 @@ TEST(Window, ResultViewsSayWhatTheWriteDid) {
          "Restored, but the result is different",
          {"Restored, but the result is different", "No backup was made.", "Moved elsewhere: v.one",
           "Use Restore from Backup to go back to the layout from right before.", restoredLine}},
+        {"applied, a widget lost",
+         {ApplyOutcome::Applied{gridmoor::ApplyReport{std::nullopt, withWidget, layout, gridmoor::LayoutDiff()}}},
+         "Applied, but the result is different",
+         {"Applied, but the result is different", "No backup was made.", "Widgets missing: 1",
+          "Use Restore from Backup to go back to the layout from right before."}},
         {"refused", {ApplyOutcome::Refused{{gridmoor::PreflightViolation::DockOverflow{5}, gridmoor::PreflightViolation::TooManyPages{16},
                                              gridmoor::PreflightViolation::PageOverflow{3, 25}}}},
          "Nothing was written: the safety check failed", {}},

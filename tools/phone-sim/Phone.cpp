@@ -100,6 +100,23 @@ void changeAfterWrite(Phone& phone) {
             plist_array_set_item(apps[1].first, first, apps[1].second);
         }
     }
+    if (phone.dropWidgetAfterWrite) {
+        // A widget (anything that is neither app nor folder) goes missing, as on a phone that
+        // refused its size.
+        bool dropped = false;
+        for (std::uint32_t p = 1; p < plist_array_get_size(layout) && !dropped; ++p) {
+            plist_t page = plist_array_get_item(layout, p);
+            if (plist_get_node_type(page) != PLIST_ARRAY) continue;
+            for (std::uint32_t i = 0; i < plist_array_get_size(page); ++i) {
+                plist_t item = plist_array_get_item(page, i);
+                if (plist_get_node_type(item) == PLIST_DICT && !itemAt(item, "bundleIdentifier") && !itemAt(item, "iconLists")) {
+                    plist_array_remove_item(page, i);
+                    dropped = true;
+                    break;
+                }
+            }
+        }
+    }
     if (phone.addAfterWrite > 0) {
         plist_t page = plist_new_array();
         const auto now = static_cast<std::int32_t>(std::time(nullptr) - unixTo2001);

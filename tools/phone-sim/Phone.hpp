@@ -49,6 +49,7 @@ struct Phone {
     int slowMilliseconds = 0;
     int addAfterWrite = 0;  // apps the phone brings back after a write, on a new last page
     bool swapAfterWrite = false;
+    bool dropWidgetAfterWrite = false;  // the first widget on the pages is lost after a write
     bool dropAfterWrite = false;  // the service drops its answers once a write came in
     int returnedApps = 0;   // how many apps it brought back so far, for fresh bundle ids
     Plist layout;

@@ -421,7 +421,7 @@ std::string Simulator::command(const std::string& line) {
     if (verb == "help") {
         return "commands: phone N | stats | unplug | plug | lock [device-locked] | unlock | untrust | reject-host | trust"
                " | stall|drop|garbage|oversize [service|lockdown] | slow MS | heal"
-               " | add-after-write N | swap-after-write | drop-after-write | plain-write";
+               " | add-after-write N | swap-after-write | drop-widget-after-write | drop-after-write | plain-write";
     }
     if (verb == "phone") {
         const std::size_t n = std::strtoul(argument.c_str(), nullptr, 10);
@@ -468,11 +468,13 @@ std::string Simulator::command(const std::string& line) {
         phone.addAfterWrite = std::stoi(argument);
     } else if (verb == "swap-after-write" && bare) {
         phone.swapAfterWrite = true;
+    } else if (verb == "drop-widget-after-write" && bare) {
+        phone.dropWidgetAfterWrite = true;
     } else if (verb == "drop-after-write" && bare) {
         phone.dropAfterWrite = true;
     } else if (verb == "plain-write" && bare) {
         phone.addAfterWrite = 0;
-        phone.swapAfterWrite = phone.dropAfterWrite = false;
+        phone.swapAfterWrite = phone.dropAfterWrite = phone.dropWidgetAfterWrite = false;
     } else {
         return error("unknown command: " + line + " (try help)");
     }
