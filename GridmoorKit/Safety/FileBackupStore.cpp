@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "AppFolders/AppFolders.hpp"
@@ -72,7 +73,11 @@ std::optional<BackupDate> FileBackupStore::dateFromName(const std::string& name)
     if (!ymd.ok() || y < 1900 || y > 2200 || h > 23 || mi > 59 || s > 59 || h < 0 || mi < 0 || s < 0) return std::nullopt;
     BackupDate date = sys_days(ymd) + hours(h) + minutes(mi) + seconds(s);
     if (!fraction.empty() && fraction.find_first_not_of("0123456789") == std::string::npos) {
-        date += round<system_clock::duration>(duration<double>(std::stod("0." + fraction)));
+        // Read as digits, never as a decimal number: the user's locale may write those with a comma.
+        const std::string digits = (fraction + "000000000").substr(0, 9);
+        std::int64_t nanos = 0;
+        std::from_chars(digits.data(), digits.data() + digits.size(), nanos);
+        date += duration_cast<system_clock::duration>(nanoseconds(nanos));
     }
     return date;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,10 +42,16 @@ TEST(FileBackupStore, NamesBackupsByTheirInstantAndReadsTheNamesBack) {
         {at(1999, 12, 31, 23, 59, 59, 999), "1999-12-31T23-59-59.999"},
         {at(2030, 1, 1, 0, 0, 0, 0), "2030-01-01T00-00-00.000"},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(FileBackupStore::stamp(c.date), c.stamp);
-        EXPECT_EQ(FileBackupStore::dateFromName(c.stamp), c.date) << c.stamp;
+    // The same in a locale that writes decimals with a comma, as the application runs in a
+    // German user's session (scripts/setup makes de_DE.UTF-8).
+    for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale << " is not installed: run scripts/setup";
+        for (const Case& c : cases) {
+            EXPECT_EQ(FileBackupStore::stamp(c.date), c.stamp) << locale;
+            EXPECT_EQ(FileBackupStore::dateFromName(c.stamp), c.date) << c.stamp << " in " << locale;
+        }
     }
+    std::setlocale(LC_ALL, "C");
     EXPECT_EQ(FileBackupStore::stamp(at(2025, 3, 9, 14, 5, 27, 318) + microseconds(999)), "2025-03-09T14-05-27.318");
     // Names that are no timestamp; a fraction that is no number counts as none.
     for (const char* name : {"notes", "2025-03-09", "2025-13-09T14-05-27.318", "2025-02-30T14-05-27", "2025-03-09T24-00-00",
