@@ -340,49 +340,58 @@ std::vector<gridmoor::AppInfo> ConnectionModel::appsWithGenres(const gridmoor::I
     return arranzo::appsWithGenres(layout, collaborators_.genreSource);
 }
 
-void ConnectionModel::organize() {
-    if (!canAct()) return;
-    gridmoor::IconState layout = phase_.snapshot->layout;
+// The common run of both organizes: `work` on a worker while busy with `activity`; then, on
+// the UI thread, `landed` with its result (only if the same phone is still connected: retry
+// does not wait for the work), or a failed card starting with `failurePrefix`.
+template <typename T>
+void ConnectionModel::organizeInBackground(Activity activity, std::function<T()> work,
+                                           std::function<void(ConnectionModel&, T)> landed, std::string failurePrefix) {
     busy_ = true;
-    activity_ = Activity{Activity::Case::sorting};
+    activity_ = activity;
     emit changed();
-    scheduler_.background<gridmoor::Classification>(
-        [layout, groups = groups_, genreSource = collaborators_.genreSource] {
-            const std::vector<gridmoor::AppInfo> apps = arranzo::appsWithGenres(layout, genreSource);
-            return gridmoor::RuleClassifier(gridmoor::RuleTables::bundled()).classify(apps, groups);
-        },
-        [self = std::weak_ptr(self_), layout, session = session_](Scheduler::Outcome<gridmoor::Classification> outcome) {
+    scheduler_.background<T>(
+        std::move(work),
+        [self = std::weak_ptr(self_), session = session_, landed = std::move(landed),
+         failurePrefix = std::move(failurePrefix)](Scheduler::Outcome<T> outcome) {
             const auto alive = self.lock();
             if (!alive) return;
             ConnectionModel& model = **alive;
             model.busy_ = false;
             model.activity_.reset();
             try {
-                const gridmoor::Classification classification = std::move(outcome).get();
-                // A target of a phone that has since gone (retry does not wait) is not kept.
-                if (model.session_ == session) {
-                    std::unordered_set<std::string> groups;
-                    for (const gridmoor::Assignment& a : classification.assignments) {
-                        if (a.group) groups.insert(a.group->rawValue());
-                    }
-                    model.compose(gridmoor::layoutUnits(classification, model.groups_), layout,
-                                  gridmoor::formatText(gridmoor::tr("Organized your apps into %1 groups by purpose."),
-                                                       {number(static_cast<std::int64_t>(groups.size()))}));
-                }
+                T result = std::move(outcome).get();
+                if (model.session_ == session) landed(model, std::move(result));
             } catch (...) {
-                model.setOutcomeFailed(gridmoor::tr("Couldn’t sort your apps: ") + describe(std::current_exception()));
+                model.setOutcomeFailed(failurePrefix + describe(std::current_exception()));
             }
             emit model.changed();
         });
 }
 
+void ConnectionModel::organize() {
+    if (!canAct()) return;
+    gridmoor::IconState layout = phase_.snapshot->layout;
+    organizeInBackground<gridmoor::Classification>(
+        Activity{Activity::Case::sorting},
+        [layout, groups = groups_, genreSource = collaborators_.genreSource] {
+            const std::vector<gridmoor::AppInfo> apps = arranzo::appsWithGenres(layout, genreSource);
+            return gridmoor::RuleClassifier(gridmoor::RuleTables::bundled()).classify(apps, groups);
+        },
+        [layout](ConnectionModel& model, gridmoor::Classification classification) {
+            std::unordered_set<std::string> groups;
+            for (const gridmoor::Assignment& a : classification.assignments) {
+                if (a.group) groups.insert(a.group->rawValue());
+            }
+            model.compose(gridmoor::layoutUnits(classification, model.groups_), layout,
+                          gridmoor::formatText(gridmoor::tr("Organized your apps into %1 groups by purpose."),
+                                               {number(static_cast<std::int64_t>(groups.size()))}));
+        },
+        gridmoor::tr("Couldn’t sort your apps: "));
+}
+
 void ConnectionModel::organizeByColor() {
     if (!canAct() || !session_) return;
     gridmoor::IconState layout = phase_.snapshot->layout;
-    busy_ = true;
-    activity_ = Activity{Activity::Case::analyzingColors, 0, 0};
-    emit changed();
-
     std::shared_ptr<gridmoor::IconCache> cache = collaborators_.icons ? collaborators_.icons->cache() : nullptr;
     // An icon the cache lacks is asked of the phone; any failure, or no bytes, is no icon.
     ColorOrganization::PNG png = [cache, session = session_](const std::string& id) -> std::optional<gridmoor::Bytes> {
@@ -406,26 +415,15 @@ void ConnectionModel::organizeByColor() {
             emit model.changed();
         });
     };
-    scheduler_.background<ColorOrganization>(
+    organizeInBackground<ColorOrganization>(
+        Activity{Activity::Case::analyzingColors, 0, 0},
         [layout, groups = groups_, png = std::move(png), progress = std::move(progress)] {
             return ColorOrganization::make(layout, groups, png, progress);
         },
-        [self = std::weak_ptr(self_), layout, session = session_](Scheduler::Outcome<ColorOrganization> outcome) {
-            const auto alive = self.lock();
-            if (!alive) return;
-            ConnectionModel& model = **alive;
-            model.busy_ = false;
-            model.activity_.reset();
-            try {
-                const ColorOrganization organization = std::move(outcome).get();
-                if (model.session_ == session) {
-                    model.compose(organization.layoutUnits(), layout, gridmoor::tr("Organized your apps by color."));
-                }
-            } catch (...) {
-                model.setOutcomeFailed(gridmoor::tr("Couldn’t organize by color: ") + describe(std::current_exception()));
-            }
-            emit model.changed();
-        });
+        [layout](ConnectionModel& model, ColorOrganization organization) {
+            model.compose(organization.layoutUnits(), layout, gridmoor::tr("Organized your apps by color."));
+        },
+        gridmoor::tr("Couldn’t organize by color: "));
 }
 
 void ConnectionModel::compose(const std::vector<gridmoor::LayoutUnit>& units, const gridmoor::IconState& layout, std::string origin) {

@@ -249,6 +249,9 @@ private:
     void stop(std::shared_ptr<Loop>& loop);
     template <typename T>
     void run(std::function<T()> work, std::function<void(T)> apply);
+    template <typename T>
+    void organizeInBackground(Activity activity, std::function<T()> work, std::function<void(ConnectionModel&, T)> landed,
+                              std::string failurePrefix);
 
     Collaborators collaborators_;
     Scheduler& scheduler_;
