@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "LayoutModel/HomeScreenGrid.hpp"
 #include "LayoutModel/Walk.hpp"
 
 #include "Localization/Text.hpp"
@@ -36,8 +37,12 @@ struct Message {
         return formatText(tr("The Dock has %1 items (max %2)"), {number(v.count), number(WritePreflight::dockSlots)});
     }
     std::string operator()(const PreflightViolation::PageOverflow& v) const {
-        return formatText(tr("Page %1 has %2 items (max %3)"),
-                          {number(v.page), number(v.count), number(WritePreflight::slotsPerPage)});
+        if (v.slotsUsed == v.count) {
+            return formatText(tr("Page %1 has %2 items (max %3)"),
+                              {number(v.page), number(v.count), number(WritePreflight::slotsPerPage)});
+        }
+        return formatText(tr("Page %1 has %2 items taking %3 spots (max %4)"),
+                          {number(v.page), number(v.count), number(v.slotsUsed), number(WritePreflight::slotsPerPage)});
     }
     std::string operator()(const PreflightViolation::FolderPageOverflow& v) const {
         return formatText(tr("Page %1 of folder “%2” has %3 items (max %4)"),
@@ -105,8 +110,9 @@ std::vector<PreflightViolation> WritePreflight::check(const IconState& original,
     if (size(target.dock()) > dockSlots) violations.emplace_back(PreflightViolation::DockOverflow{size(target.dock())});
 
     for (std::size_t p = 1; p < target.lists.size(); ++p) {
-        if (size(target.lists[p]) > slotsPerPage) {
-            violations.emplace_back(PreflightViolation::PageOverflow{static_cast<std::int64_t>(p), size(target.lists[p])});
+        const auto slots = static_cast<std::int64_t>(HomeScreenGrid::slotsUsed(target.lists[p]));
+        if (slots > slotsPerPage) {
+            violations.emplace_back(PreflightViolation::PageOverflow{static_cast<std::int64_t>(p), size(target.lists[p]), slots});
         }
     }
 

@@ -37,11 +37,13 @@ public:
         std::int64_t count = 0;
         friend bool operator==(const DockOverflow&, const DockOverflow&) = default;
     };
-    /// `page` is the list number: 1 is the first Home Screen page.
+    /// `page` is the list number: 1 is the first Home Screen page. `count` items take
+    /// `slotsUsed` slots, a widget taking its whole block.
     struct PageOverflow {
         static constexpr std::string_view caseName = "pageOverflow";
         std::int64_t page = 0;
         std::int64_t count = 0;
+        std::int64_t slotsUsed = 0;
         friend bool operator==(const PageOverflow&, const PageOverflow&) = default;
     };
     /// `page` counts from 0 within the folder.

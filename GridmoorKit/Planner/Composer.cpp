@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "LayoutModel/HomeScreenGrid.hpp"
 #include "LayoutModel/Walk.hpp"
 
 namespace gridmoor {
@@ -34,19 +35,71 @@ void collectRaws(const IconList& items, RawMap& raws) {
     }
 }
 
-// The raw dictionary of the first folder standing directly in a list, less its contents.
+// Keys that belong to one folder alone and never go into another: its contents, its name and
+// anything that identifies it.
+bool isPerFolderKey(std::string_view key) {
+    return key == "iconLists" || key == "displayName" || key.find("dentifier") != std::string_view::npos ||
+           key.ends_with("ID") || key.ends_with("UUID");
+}
+
+// The dictionary a new folder starts from: the keys of the first folder standing directly in
+// a list that every such folder shares with the same value (the phone's general folder keys),
+// never one folder's own contents, name or identity.
 plist::Dictionary folderTemplate(const IconState& state) {
+    std::vector<const plist::Dictionary*> raws;
     for (const IconList& list : state.lists) {
         for (const IconItem& item : list) {
-            if (const auto* folder = item.folder()) {
-                plist::Dictionary raw = folder->raw;
-                raw.erase("iconLists");
-                return raw;
+            if (const auto* folder = item.folder()) raws.push_back(&folder->raw);
+        }
+    }
+    if (raws.empty()) return plist::Dictionary{{"listType", "folder"}};
+    plist::Dictionary shared;
+    for (const auto& [key, value] : *raws.front()) {
+        if (isPerFolderKey(key)) continue;
+        const bool everywhere = std::all_of(raws.begin() + 1, raws.end(), [&](const plist::Dictionary* raw) {
+            const plist::Value* other = raw->find(key);
+            return other && *other == value;
+        });
+        if (everywhere) shared.append(key, value);
+    }
+    if (!shared.contains("listType")) shared.set("listType", "folder");
+    return shared;
+}
+
+// The dictionaries of the folders on the pages, by name in document order: a composed folder
+// of the same name continues the first one not yet continued, keeping its own keys.
+class FolderDictionaries {
+public:
+    FolderDictionaries(const IconState& state, plist::Dictionary templateRaw) : template_(std::move(templateRaw)) {
+        for (std::size_t list = 1; list < state.lists.size(); ++list) {
+            for (const IconItem& item : state.lists[list]) {
+                collect(item);
             }
         }
     }
-    return plist::Dictionary{{"listType", "folder"}};
-}
+
+    plist::Dictionary take(const std::string& name) {
+        const auto found = byName_.find(name);
+        if (found == byName_.end() || found->second.empty()) return template_;
+        plist::Dictionary raw = std::move(found->second.front());
+        found->second.erase(found->second.begin());
+        raw.erase("iconLists");
+        return raw;
+    }
+
+private:
+    void collect(const IconItem& item) {
+        const auto* folder = item.folder();
+        if (!folder) return;
+        byName_[folder->name].push_back(folder->raw);
+        for (const IconList& page : folder->pages) {
+            for (const IconItem& inner : page) collect(inner);
+        }
+    }
+
+    plist::Dictionary template_;
+    std::unordered_map<std::string, std::vector<plist::Dictionary>> byName_;
+};
 
 std::vector<IconList> chunked(IconList items, std::size_t size) {
     std::vector<IconList> pages;
@@ -59,8 +112,7 @@ std::vector<IconList> chunked(IconList items, std::size_t size) {
     return pages;
 }
 
-IconItem makeFolder(const std::string& name, IconList items, const plist::Dictionary& templateRaw) {
-    plist::Dictionary raw = templateRaw;
+IconItem makeFolder(const std::string& name, IconList items, plist::Dictionary raw) {
     raw.set("displayName", name);
     return IconItem::Folder{name, chunked(std::move(items), Composer::slotsPerFolderPage), std::move(raw)};
 }
@@ -125,7 +177,8 @@ public:
     explicit PageFlow(const FixedSlots& fixed) : fixed_(fixed), pages_(1) {}
 
     void append(IconItem item) {
-        if (pages_.back().size() + fixedCount(pages_.size()) >= Composer::slotsPerPage) pages_.emplace_back();
+        // A page that its fixed items fill alone takes nothing: the flow passes it by.
+        while (pages_.back().size() + fixedCount(pages_.size()) >= Composer::slotsPerPage) pages_.emplace_back();
         pages_.back().push_back(std::move(item));
     }
 
@@ -142,8 +195,12 @@ public:
 
 private:
     std::size_t fixedCount(std::size_t listNumber) const {
+        // A widget keeps its whole block, so the page has that many slots fewer to fill.
         const auto found = fixed_.find(listNumber);
-        return found == fixed_.end() ? 0 : found->second.size();
+        if (found == fixed_.end()) return 0;
+        std::size_t slots = 0;
+        for (const auto& [slot, item] : found->second) slots += static_cast<std::size_t>(HomeScreenGrid::span(item).slots());
+        return slots;
     }
 
     const FixedSlots& fixed_;
@@ -181,7 +238,7 @@ IconState Composer::compose(const std::vector<LayoutUnit>& units, const IconStat
     raws.reserve(1024);
     for (const IconList& list : current.lists) collectRaws(list, raws);
     const IdSet fixed = fixedIds(current);
-    const plist::Dictionary templateRaw = folderTemplate(current);
+    FolderDictionaries dictionaries(current, folderTemplate(current));
     const FixedSlots slots = fixedSlots(current, fixed);
     IdSet placed;
     placed.reserve(raws.size());
@@ -201,7 +258,7 @@ IconState Composer::compose(const std::vector<LayoutUnit>& units, const IconStat
         } else if (const auto* folder = std::get_if<LayoutUnit::Folder>(&unit.unit)) {
             IconList items;
             for (const std::string& id : folder->apps) items.push_back(appItem(id));
-            flow.append(makeFolder(folder->name, std::move(items), templateRaw));
+            flow.append(makeFolder(folder->name, std::move(items), dictionaries.take(folder->name)));
         } else {
             flow.breakPage();
         }
@@ -215,7 +272,7 @@ IconState Composer::compose(const std::vector<LayoutUnit>& units, const IconStat
     }
     if (!leftovers.empty()) {
         flow.breakPage();
-        flow.append(makeFolder(archiveName, std::move(leftovers), templateRaw));
+        flow.append(makeFolder(archiveName, std::move(leftovers), dictionaries.take(archiveName)));
     }
 
     std::vector<IconList>& pages = flow.pages();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "LayoutModel/HomeScreenGrid.hpp"
 #include "LayoutModel/Walk.hpp"
 #include "LayoutModel/WritePreflight.hpp"
 #include "Localization/Text.hpp"
@@ -167,7 +168,9 @@ IconState LayoutEditor::move(const std::string& bundleId, const DropTarget& targ
         std::optional<std::int64_t> index = page->index;
         if (!from->position && from->list == list && index && static_cast<std::int64_t>(from->slot) < *index) --*index;
         IconList& destination = result.lists[list];
-        if (destination.size() >= static_cast<std::size_t>(WritePreflight::slotsPerPage)) throw EditError(EditError::PageFull{page->list});
+        if (HomeScreenGrid::slotsUsed(destination) >= static_cast<std::size_t>(WritePreflight::slotsPerPage)) {
+            throw EditError(EditError::PageFull{page->list});
+        }
         destination.insert(destination.begin() + static_cast<std::ptrdiff_t>(clampedIndex(index, destination.size())), std::move(moving));
     } else {
         const auto& drop = std::get<DropTarget::Folder>(target.target);

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "LayoutModel/HomeScreenGrid.hpp"
 #include "LayoutModel/WritePreflight.hpp"
 #include "Planner/Composer.hpp"
 #include "Planner/LayoutEditor.hpp"
@@ -84,16 +85,25 @@ TEST(Composer, PoursAppsOntoPagesAroundTheFixedItems) {
     EXPECT_EQ(flowed.lists[1].size(), 24u);
     EXPECT_EQ(flowed.lists[2].size(), 6u);
 
-    plist::Array page = apps("a", 22);
+    // Two small widgets take 8 of the 24 slots: 16 apps flow in beside them.
+    plist::Array page = apps("a", 16);
     page.insert(page.begin() + 3, widget());
     page.insert(page.begin() + 10, widget());
-    const IconState twoWidgets = composer.compose({LayoutUnit::apps(ids("a", 22)), LayoutUnit::apps({"b0"})},
+    const IconState twoWidgets = composer.compose({LayoutUnit::apps(ids("a", 16)), LayoutUnit::apps({"b0"})},
                                                   state({{}, page, {app("b0")}}));
     ASSERT_EQ(twoWidgets.lists.size(), 3u);
-    EXPECT_EQ(twoWidgets.lists[1].size(), 24u);
+    EXPECT_EQ(twoWidgets.lists[1].size(), 18u);
     EXPECT_TRUE(twoWidgets.lists[1][3].other());
     EXPECT_TRUE(twoWidgets.lists[1][10].other());
     EXPECT_EQ(picture(twoWidgets)[2], (Strings{"b0"}));
+}
+
+TEST(Composer, APageItsWidgetsFillTakesNoFlowedApps) {
+    // Page 1: a large and a medium widget, 24 slots between them; page 2 holds one app.
+    const IconState layout = state({{}, {sizedWidget("large"), app("a"), sizedWidget("medium")}, {app("b"), app("c")}});
+    const IconState result = composer.compose({LayoutUnit::apps({"c", "a", "b"})}, layout);
+    EXPECT_EQ(picture(result), (std::vector<Strings>{{}, {"w", "w"}, {"c", "a", "b"}}));
+    EXPECT_TRUE(WritePreflight::check(layout, result).empty());
 }
 
 TEST(Composer, CutsFoldersIntoPagesOfNine) {
@@ -109,14 +119,37 @@ TEST(Composer, CutsFoldersIntoPagesOfNine) {
     EXPECT_TRUE(empty.pages[0].empty());
 }
 
-TEST(Composer, NewFoldersCopyTheFirstFolderOfTheLayout) {
-    plist::Value work = folder("Work", {{app("w")}});
-    work.asDictionary()->set("folderIdentifier", "X1");
-    const IconState layout = state({{}, {app("a"), work}});
-    const IconState result = composer.compose({LayoutUnit::folder("New", {"a", "w"})}, layout);
-    const auto& made = *result.lists[1][0].folder();
-    EXPECT_EQ(*made.raw.find("folderIdentifier"), plist::Value("X1"));
-    EXPECT_EQ(*made.raw.find("displayName"), plist::Value("New"));
+TEST(Composer, EachFolderKeepsItsOwnDictionary) {
+    const auto folderWith = [](const std::string& name, const std::string& app_, plist::Dictionary extra) {
+        plist::Value f = folder(name, {{app(app_)}});
+        for (const auto& [key, value] : extra) f.asDictionary()->set(key, value);
+        return f;
+    };
+    const IconState layout = state({{}, {app("a"),
+                                         folderWith("Work", "w", {{"folderIdentifier", "W1"}, {"style", "glass"}, {"pinned", true}}),
+                                         folderWith("Games", "g", {{"folderIdentifier", "G1"}, {"style", "glass"}}),
+                                         folderWith("Games", "h", {{"folderIdentifier", "G2"}, {"style", "glass"}, {"note", "x"}})}});
+    const IconState result = composer.compose(
+        {LayoutUnit::folder("Games", {"g"}), LayoutUnit::folder("Games", {"h"}), LayoutUnit::folder("New", {"a"}),
+         LayoutUnit::folder("Work", {"w"})},
+        layout);
+    const auto raw = [&](std::size_t slot) { return result.lists[1][slot].folder()->raw; };
+    // A folder that goes on keeps its own keys; two of one name each keep theirs, in order.
+    EXPECT_EQ(*raw(0).find("folderIdentifier"), plist::Value("G1"));
+    EXPECT_FALSE(raw(0).contains("note"));
+    EXPECT_EQ(*raw(1).find("folderIdentifier"), plist::Value("G2"));
+    EXPECT_EQ(*raw(1).find("note"), plist::Value("x"));
+    EXPECT_EQ(*raw(3).find("pinned"), plist::Value(true));
+    EXPECT_EQ(*raw(3).find("folderIdentifier"), plist::Value("W1"));
+    // A new folder takes only what every folder shares, never another folder's own keys.
+    EXPECT_EQ(raw(2), (plist::Dictionary{{"listType", "folder"}, {"style", "glass"}, {"displayName", "New"}}));
+    for (std::size_t slot = 0; slot < 4; ++slot) EXPECT_FALSE(raw(slot).contains("iconLists")) << slot;
+
+    // The only folder's identity is not copied either.
+    plist::Value only = folder("Work", {{app("w")}});
+    only.asDictionary()->set("uniqueIdentifier", "U1");
+    const IconState single = composer.compose({LayoutUnit::folder("Other", {"w"})}, state({{}, {only}}));
+    EXPECT_EQ(single.lists[1][0].folder()->raw, (plist::Dictionary{{"listType", "folder"}, {"displayName", "Other"}}));
 }
 
 TEST(Composer, PageBreaks) {
@@ -167,11 +200,18 @@ TEST(LayoutUnits, DescribeEachPage) {
 
 namespace {
 
-// A random cluttered layout: dock apps, widgets on pages and in folders, apps with two
-// icons (one of them sometimes in the dock), nested folders and full pages.
+// A random cluttered layout that a phone could hold: dock apps, widgets of every size on pages
+// and in folders, apps with two icons (one of them sometimes in the dock), nested folders and
+// full pages. A page never takes more than its 24 slots, a widget in a folder counted at its
+// size (the composer takes it out onto the page).
 IconState randomLayout(std::mt19937& random) {
+    static const char* const sizes[] = {"small", "medium", "large"};
     int next = 0;
     const auto newApp = [&] { return app("app" + std::to_string(next++)); };
+    const auto randomWidget = [&] { return sizedWidget(sizes[random() % 3]); };
+    const auto slotsOf = [](const plist::Value& entry) {
+        return static_cast<int>(HomeScreenGrid::span(IconItem::fromPlistObject(entry)).slots());
+    };
     std::vector<plist::Array> lists;
     plist::Array dock;
     for (int i = 0, n = static_cast<int>(random() % 5); i < n; ++i) dock.push_back(newApp());
@@ -179,29 +219,57 @@ IconState randomLayout(std::mt19937& random) {
     const int pages = 1 + static_cast<int>(random() % 6);
     for (int p = 0; p < pages; ++p) {
         plist::Array page;
-        const int items = random() % 5 == 0 ? 24 : static_cast<int>(random() % 24);
-        for (int i = 0; i < items; ++i) {
+        int free = 24;
+        const int attempts = random() % 5 == 0 ? 40 : static_cast<int>(random() % 24);
+        for (int i = 0; i < attempts && free > 0; ++i) {
             switch (random() % 10) {
-                case 0: page.push_back(widget()); break;
+                case 0: {
+                    plist::Value w = randomWidget();
+                    if (slotsOf(w) <= free) {
+                        free -= slotsOf(w);
+                        page.push_back(std::move(w));
+                    }
+                    break;
+                }
                 case 1: {
                     plist::Array inner;
-                    for (int k = 0, n = static_cast<int>(random() % 12); k < n; ++k) inner.push_back(random() % 6 ? newApp() : widget());
+                    int taken = 1;
+                    for (int k = 0, n = static_cast<int>(random() % 12); k < n; ++k) {
+                        plist::Value entry = random() % 6 ? newApp() : randomWidget();
+                        if (!entry.asDictionary()->contains("gridSize")) {
+                            inner.push_back(std::move(entry));
+                        } else if (taken + slotsOf(entry) <= free) {
+                            taken += slotsOf(entry);
+                            inner.push_back(std::move(entry));
+                        }
+                    }
                     if (random() % 3 == 0) inner.push_back(folder("Nested", {{newApp()}}));
                     page.push_back(folder(random() % 2 ? "Work" : "Games", {inner}));
+                    free -= taken;
                     break;
                 }
                 case 2:  // a second icon of an earlier app, perhaps one in the dock
                     if (next > 0) {
                         page.push_back(app("app" + std::to_string(random() % next)));
+                        --free;
                         break;
                     }
                     [[fallthrough]];
-                default: page.push_back(newApp());
+                default: page.push_back(newApp()); --free;
             }
         }
         lists.push_back(page);
     }
     return state(lists);
+}
+
+// The pages of `layout` that take more than their 24 slots.
+std::vector<std::size_t> overfullPages(const IconState& layout) {
+    std::vector<std::size_t> out;
+    for (std::size_t list = 1; list < layout.lists.size(); ++list) {
+        if (HomeScreenGrid::slotsUsed(layout.lists[list]) > 24) out.push_back(list);
+    }
+    return out;
 }
 
 std::vector<LayoutUnit> randomPlan(const IconState& layout, std::mt19937& random) {
@@ -249,6 +317,8 @@ TEST(Composer, NeverLosesOrDuplicatesAnythingOnRandomLayouts) {
         ++composed;
         const auto violations = WritePreflight::check(layout, result);
         ASSERT_FALSE(losesOrDuplicates(violations)) << "round " << round << ": " << violations.front().message();
+        ASSERT_EQ(overfullPages(layout), std::vector<std::size_t>{}) << "round " << round << " (the generator)";
+        ASSERT_EQ(overfullPages(result), std::vector<std::size_t>{}) << "round " << round;
         EXPECT_EQ(result.dock(), layout.dock());
     }
     EXPECT_GT(composed, 200);
@@ -273,6 +343,7 @@ TEST(LayoutEditor, RandomMovesNeverLoseAnythingNorTouchTheirInput) {
                 IconState after = LayoutEditor::move(id, target, layout);
                 ASSERT_EQ(layout, before);
                 ASSERT_FALSE(losesOrDuplicates(WritePreflight::check(before, after))) << round << "/" << step;
+                ASSERT_EQ(overfullPages(after), std::vector<std::size_t>{}) << round << "/" << step;
                 layout = std::move(after);
                 ++moved;
             } catch (const EditError&) {

@@ -27,7 +27,8 @@ TEST(LayoutEditor, RefusesWithTheUsersText) {
     const IconState layout = state({{app("dock"), folder("DockFolder", {{app("df")}})},
                                     {app("a"), app("twice"), folder("F", {{app("b")}})},
                                     {app("twice"), app("df")},
-                                    full});
+                                    full,
+                                    {sizedWidget("large"), app("g1"), sizedWidget("small"), app("g2"), app("g3"), app("g4")}});
     struct Case {
         const char* name;
         std::string id;
@@ -47,6 +48,7 @@ TEST(LayoutEditor, RefusesWithTheUsersText) {
         {"folder slot beyond", "a", toFolder(1, 9), EditError::FolderNotFound{{1, 9}}, "Couldn’t find the folder."},
         {"unknown app", "ghost", toPage(1), EditError::UnknownApp{"ghost"}, "This app isn’t in the layout: ghost"},
         {"full page", "a", toPage(3), EditError::PageFull{3}, "Page 3 is full (24 spots)."},
+        {"page its widgets fill, 6 items in 24 slots", "a", toPage(4, 0), EditError::PageFull{4}, "Page 4 is full (24 spots)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -250,7 +250,7 @@ TEST(Window, ResultViewsSayWhatTheWriteDid) {
          {"Applied, but the result is different", "No backup was made.", "Widgets missing: 1",
           "Use Restore from Backup to go back to the layout from right before."}},
         {"refused", {ApplyOutcome::Refused{{gridmoor::PreflightViolation::DockOverflow{5}, gridmoor::PreflightViolation::TooManyPages{16},
-                                             gridmoor::PreflightViolation::PageOverflow{3, 25}}}},
+                                             gridmoor::PreflightViolation::PageOverflow{3, 25, 25}}}},
          "Nothing was written: the safety check failed", {}},
         {"failed", {ApplyOutcome::Failed{"Your iPhone is locked."}}, "Something went wrong", {"Something went wrong", "Your iPhone is locked."}},
     };

@@ -20,10 +20,13 @@ inline plist::Value folder(const std::string& name, std::vector<plist::Array> pa
     return plist::Dictionary{{"listType", "folder"}, {"displayName", name}, {"iconLists", iconLists}};
 }
 
-inline plist::Value widget(const std::string& kind = "com.apple.weather.widget") {
-    return plist::Dictionary{{"iconType", "custom"}, {"elementType", "widget"}, {"gridSize", "small"},
+inline plist::Value widget(const std::string& kind = "com.apple.weather.widget", const std::string& size = "small") {
+    return plist::Dictionary{{"iconType", "custom"}, {"elementType", "widget"}, {"gridSize", size},
                              {"containerBundleIdentifier", kind}};
 }
+
+/// A widget of `size` ("small", "medium", "large"); a 2 × 2, 4 × 2 or 4 × 4 block of slots.
+inline plist::Value sizedWidget(const std::string& size) { return widget("com.example.widget." + size, size); }
 
 /// A layout tree: the dock first, then the pages.
 inline plist::Value tree(std::vector<plist::Array> lists) {
