@@ -44,8 +44,32 @@ QEasingCurve easeOut() {
 
 std::string trimmed(const QString& text) { return text.trimmed().toStdString(); }
 
+// A widget's own name and the app it belongs to, when its entry says.
+QString widgetName(const gridmoor::IconItem& item) {
+    const auto* other = item.other();
+    const auto* entry = other ? other->raw.asDictionary() : nullptr;
+    const auto* name = entry ? entry->find("displayName") : nullptr;
+    return name && name->asString() ? QString::fromStdString(*name->asString()) : QString();
+}
+
+// The app a widget belongs to; for a stack, that of the widget it shows first.
+std::string widgetContainer(const gridmoor::IconItem& item) {
+    const auto* other = item.other();
+    const auto* entry = other ? other->raw.asDictionary() : nullptr;
+    if (!entry) return {};
+    if (const auto* container = entry->find("containerBundleIdentifier"); container && container->asString()) return *container->asString();
+    const auto* widgets = entry->find("widgets");
+    const auto* list = widgets ? widgets->asArray() : nullptr;
+    const auto* first = list && !list->empty() ? list->front().asDictionary() : nullptr;
+    const auto* container = first ? first->find("containerBundleIdentifier") : nullptr;
+    return container && container->asString() ? *container->asString() : std::string();
+}
+
 QString labelOf(const gridmoor::IconItem& item) {
-    if (item.other()) return QString::fromStdString(gridmoor::tr("Widget"));
+    if (item.other()) {
+        const QString name = widgetName(item);
+        return name.isEmpty() ? QString::fromStdString(gridmoor::tr("Widget")) : name;
+    }
     if (const auto name = item.displayName()) return QString::fromStdString(*name);
     return QString::fromStdString(item.bundleId().value_or(""));
 }
@@ -177,14 +201,16 @@ void SymbolButton::dragEnterEvent(QDragEnterEvent* event) {
 // MARK: - Cells
 
 IconSlotView::IconSlotView(QWidget* parent, double scale, const PreviewContext& context, gridmoor::IconItem item, double iconTop,
-                           bool labelled, std::optional<gridmoor::DropTarget> dropTarget, std::function<void()> openFolder)
+                           bool labelled, std::optional<gridmoor::DropTarget> dropTarget, std::function<void()> openFolder,
+                           gridmoor::HomeScreenGrid::Span span)
     : PhonePart(parent, scale),
       context_(context),
       item_(std::move(item)),
       iconTop_(iconTop),
       labelled_(labelled),
       dropTarget_(std::move(dropTarget)),
-      openFolder_(std::move(openFolder)) {
+      openFolder_(std::move(openFolder)),
+      span_(span) {
     setAcceptDrops(context_.isEditing() && dropTarget_.has_value());
     if (context_.isEditing()) {
         if (const auto* app = item_.app(); app && context_.fixedReasons) {
@@ -198,7 +224,14 @@ IconSlotView::IconSlotView(QWidget* parent, double scale, const PreviewContext& 
     setAccessibleName(labelOf(item_));
 }
 
-QRectF IconSlotView::iconRect() const { return QRectF((frame().width() - M::iconSize) / 2, iconTop_, M::iconSize, M::iconSize); }
+QRectF IconSlotView::iconRect() const {
+    if (span_ == gridmoor::HomeScreenGrid::Span{}) {
+        return QRectF((frame().width() - M::iconSize) / 2, iconTop_, M::iconSize, M::iconSize);
+    }
+    // A block's tile reaches from its first icon's edge to its last's, as on the phone.
+    return QRectF((M::cellWidth - M::iconSize) / 2, iconTop_, (span_.columns - 1) * M::cellWidth + M::iconSize,
+                  (span_.rows - 1) * M::cellHeight + M::iconSize);
+}
 
 void IconSlotView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -208,8 +241,10 @@ void IconSlotView::paintEvent(QPaintEvent*) {
         PreviewPaint::appIcon(painter, icon, *context_.images, app->bundleId);
     } else if (const auto* folder = item_.folder()) {
         PreviewPaint::folderIcon(painter, icon, *folder, *context_.images);
-    } else {
+    } else if (span_ == gridmoor::HomeScreenGrid::Span{}) {
         PreviewPaint::otherSlot(painter, icon);
+    } else {
+        PreviewPaint::widget(painter, icon, *context_.images, widgetContainer(item_), widgetName(item_));
     }
     if (labelled_) {
         PreviewPaint::iconLabel(painter, QRectF(0, icon.bottom() + M::labelGap, frame().width(), 16), labelOf(item_));
@@ -262,16 +297,23 @@ void IconSlotView::dropEvent(QDropEvent* event) {
 
 PageGridView::PageGridView(QWidget* parent, double scale, const PreviewContext& context, const gridmoor::IconList& items,
                            std::int64_t list, std::function<void(std::int64_t)> openFolder)
-    : PhonePart(parent, scale), context_(context), list_(list), shown_(std::min<std::size_t>(items.size(), M::slotsPerPage)) {
+    : PhonePart(parent, scale), context_(context), list_(list) {
     setAcceptDrops(context_.isEditing());
-    for (std::size_t slot = 0; slot < shown_; ++slot) {
+    const std::vector<gridmoor::HomeScreenGrid::Position> positions = gridmoor::HomeScreenGrid::arrange(items);
+    for (std::size_t slot = 0; slot < items.size(); ++slot) {
+        const auto& at = positions[slot];
+        if (at.row + at.span.rows > M::rows) continue;  // below the last row: the phone shows it nowhere
+        for (int r = at.row; r < at.row + at.span.rows; ++r) {
+            for (int c = at.column; c < at.column + at.span.columns; ++c) occupied_[static_cast<std::size_t>(r * M::columns + c)] = true;
+        }
         const gridmoor::IconItem& item = items[slot];
         const auto index = static_cast<std::int64_t>(slot);
         const gridmoor::DropTarget target = item.folder() ? gridmoor::DropTarget{gridmoor::DropTarget::Folder{{list, index}, std::nullopt}}
                                                           : gridmoor::DropTarget{gridmoor::DropTarget::Page{list, index}};
-        auto* view = new IconSlotView(this, scale, context_, item, M::slotTop, true, target, [openFolder, index] { openFolder(index); });
-        view->place(QRectF(M::gridPadding + static_cast<double>(slot % M::columns) * M::cellWidth,
-                           static_cast<double>(slot / M::columns) * M::cellHeight, M::cellWidth, M::cellHeight));
+        auto* view = new IconSlotView(this, scale, context_, item, M::slotTop, true, target, [openFolder, index] { openFolder(index); },
+                                      at.span);
+        view->place(QRectF(M::gridPadding + at.column * M::cellWidth, at.row * M::cellHeight, at.span.columns * M::cellWidth,
+                           at.span.rows * M::cellHeight));
         slots_.push_back(view);
     }
 }
@@ -281,7 +323,7 @@ bool PageGridView::inEmptyCell(const QPointF& pixels) const {
     const double x = p.x() - M::gridPadding;
     if (x < 0 || x >= M::columns * M::cellWidth || p.y() < 0 || p.y() >= M::rows * M::cellHeight) return false;
     const auto cell = static_cast<std::size_t>(p.y() / M::cellHeight) * M::columns + static_cast<std::size_t>(x / M::cellWidth);
-    return cell >= shown_;
+    return cell < occupied_.size() && !occupied_[cell];
 }
 
 void PageGridView::dragEnterEvent(QDragEnterEvent* event) {

@@ -6,6 +6,8 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
+#include <array>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -14,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "LayoutModel/HomeScreenGrid.hpp"
 #include "LayoutModel/IconState.hpp"
 #include "Planner/LayoutEditor.hpp"
 #include "Views/PhonePart.hpp"
@@ -101,11 +104,14 @@ struct PreviewContext {
 class IconSlotView : public PhonePart {
 public:
     IconSlotView(QWidget* parent, double scale, const PreviewContext& context, gridmoor::IconItem item, double iconTop, bool labelled,
-                 std::optional<gridmoor::DropTarget> dropTarget, std::function<void()> openFolder);
+                 std::optional<gridmoor::DropTarget> dropTarget, std::function<void()> openFolder,
+                 gridmoor::HomeScreenGrid::Span span = {});
 
     const gridmoor::IconItem& item() const { return item_; }
     const std::optional<gridmoor::DropTarget>& dropTarget() const { return dropTarget_; }
+    /// The icon's square, or for a widget on a page the whole of its block's tile.
     QRectF iconRect() const;
+    const gridmoor::HomeScreenGrid::Span& span() const { return span_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -122,11 +128,13 @@ private:
     bool labelled_;
     std::optional<gridmoor::DropTarget> dropTarget_;
     std::function<void()> openFolder_;
+    gridmoor::HomeScreenGrid::Span span_;
     std::optional<QPoint> pressedAt_;
 };
 
-/// One page of the Home Screen: 4 × 6 cells of its first 24 items. Empty cells take drops,
-/// which append the app to the page.
+/// One page of the Home Screen: its items on the 4 × 6 grid as the phone lays them out, a widget
+/// in its whole block and the icons flowing round it; what falls below the sixth row is not
+/// drawn. Empty cells take drops, which append the app to the page.
 class PageGridView : public PhonePart {
 public:
     PageGridView(QWidget* parent, double scale, const PreviewContext& context, const gridmoor::IconList& items, std::int64_t list,
@@ -144,7 +152,7 @@ private:
     bool inEmptyCell(const QPointF& pixels) const;
     const PreviewContext& context_;
     std::int64_t list_;
-    std::size_t shown_;
+    std::array<bool, PhoneMetrics::slotsPerPage> occupied_{};
     std::vector<IconSlotView*> slots_;
 };
 

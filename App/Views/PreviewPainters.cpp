@@ -104,6 +104,24 @@ void PreviewPaint::otherSlot(QPainter& painter, const QRectF& rect) {
     symbol(painter, rect, "square.grid.2x2", 24, QFont::Normal, Theme::white(0.6));
 }
 
+void PreviewPaint::widget(QPainter& painter, const QRectF& rect, IconImages& images, const std::string& containerId,
+                          const QString& name) {
+    constexpr double radius = 22, padding = 14, badge = 26;
+    painter.fillPath(continuousRoundedRect(rect, radius), Theme::white(0.20));
+    if (containerId.empty() && name.isEmpty()) {
+        symbol(painter, rect, "square.grid.2x2", 28, QFont::Normal, Theme::white(0.6));
+        return;
+    }
+    if (!containerId.empty()) appIcon(painter, QRectF(rect.left() + padding, rect.top() + padding, badge, badge), images, containerId);
+    if (name.isEmpty()) return;
+    const QFont font = Typography::systemFont(13, QFont::DemiBold);
+    const QRectF text(rect.left() + padding, rect.bottom() - padding - 18, rect.width() - 2 * padding, 18);
+    painter.setFont(font);
+    painter.setPen(Theme::white(0.92));
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
+                     QFontMetricsF(font).elidedText(name, Qt::ElideRight, text.width()));
+}
+
 void PreviewPaint::pageDots(QPainter& painter, double centreX, double top, int count, int current) {
     const double width = count * PhoneMetrics::dotSize + (count - 1) * PhoneMetrics::dotSpacing;
     painter.save();

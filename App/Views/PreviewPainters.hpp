@@ -43,6 +43,9 @@ void iconLabel(QPainter& painter, const QRectF& rect, const QString& text);
 void folderIcon(QPainter& painter, const QRectF& rect, const gridmoor::IconItem::Folder& folder, IconImages& images);
 /// A widget or other item: a dashed outline with the grid symbol.
 void otherSlot(QPainter& painter, const QRectF& rect);
+/// A widget at its size: a frosted tile with its app's icon (`containerId`, when there is
+/// one) and its name in the corner, or the grid symbol when it has neither.
+void widget(QPainter& painter, const QRectF& rect, IconImages& images, const std::string& containerId, const QString& name);
 /// `count` dots, centred on `centreX` at `top`, the `current` one white.
 void pageDots(QPainter& painter, double centreX, double top, int count, int current);
 /// A platform symbol, centred in `rect`.

@@ -69,7 +69,7 @@ Span span(const IconItem& item) {
 
 std::size_t slotsUsed(const IconList& items) {
     return std::accumulate(items.begin(), items.end(), std::size_t{0},
-                           [](std::size_t sum, const IconItem& item) { return sum + static_cast<std::size_t>(span(item).slots()); });
+                           [](std::size_t sum, const IconItem& item) { return sum + static_cast<std::size_t>(span(item).slotCount()); });
 }
 
 std::vector<Position> arrange(const IconList& items) {

@@ -17,7 +17,7 @@ inline constexpr int rows = 6;
 struct Span {
     int columns = 1;
     int rows = 1;
-    int slots() const { return columns * rows; }
+    int slotCount() const { return columns * rows; }
     friend bool operator==(const Span&, const Span&) = default;
 };
 

@@ -199,7 +199,7 @@ private:
         const auto found = fixed_.find(listNumber);
         if (found == fixed_.end()) return 0;
         std::size_t slots = 0;
-        for (const auto& [slot, item] : found->second) slots += static_cast<std::size_t>(HomeScreenGrid::span(item).slots());
+        for (const auto& [slot, item] : found->second) slots += static_cast<std::size_t>(HomeScreenGrid::span(item).slotCount());
         return slots;
     }
 

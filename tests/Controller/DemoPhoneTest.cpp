@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "Controller/FixtureSource.hpp"
 #include "Files/Files.hpp"
+#include "LayoutModel/HomeScreenGrid.hpp"
 #include "LayoutModel/WritePreflight.hpp"
 #include "PropertyList/JsonBridge.hpp"
 
@@ -42,14 +44,23 @@ TEST(DemoPhone, IsACrowdedPhoneWithinTheLimits) {
     const std::set<std::string> apps(ids.begin(), ids.end());
     EXPECT_GE(apps.size(), 120u);
     EXPECT_EQ(ids.size(), apps.size() + 1);  // one app with two icons
+    // Full pages and a nearly empty one, counted in slots as the phone does.
     std::size_t fullest = 0, emptiest = 99;
+    std::map<int, int> widgetsBySlots;
     for (const auto& page : layout.pages()) {
-        fullest = std::max(fullest, page.size());
-        emptiest = std::min(emptiest, page.size());
+        fullest = std::max(fullest, gridmoor::HomeScreenGrid::slotsUsed(page));
+        emptiest = std::min(emptiest, gridmoor::HomeScreenGrid::slotsUsed(page));
+        for (const auto& item : page) {
+            if (item.other()) ++widgetsBySlots[gridmoor::HomeScreenGrid::span(item).slotCount()];
+        }
     }
-    EXPECT_GE(fullest, 22u);
-    EXPECT_LE(emptiest, 2u);
-    EXPECT_GE(layout.otherItemCount(), 3u);
+    EXPECT_EQ(fullest, 24u);
+    EXPECT_LE(emptiest, 8u);
+    // Widgets of every size, a stack and one in a folder.
+    EXPECT_GE(widgetsBySlots[4], 2);
+    EXPECT_GE(widgetsBySlots[8], 2);
+    EXPECT_GE(widgetsBySlots[16], 2);
+    EXPECT_EQ(layout.otherItemCount(), 9u);
 }
 
 TEST(DemoPhone, EveryAppHasAnIconButTheDeliberatelyMissingOnes) {

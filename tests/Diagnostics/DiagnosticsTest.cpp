@@ -128,8 +128,8 @@ TEST(Diagnostics, ProbesVerifiesAndWritesOnThePhone) {
     EXPECT_EQ(verify.status, 0) << verify.text;
     for (const std::string& pattern :
          {std::string(R"re(device: Arranzo Demo iPhone iOS 17\.5\.1)re"), "read: " + seconds,
-          std::string(R"re(layout: dock 4, pages 8 \[23, 16, 20, 12, 9, 2, 8, 1\], apps 140, \d+ bytes)re"),
-          std::string(R"re(last page: \["folder:Games\(2\)"\])re"), "icons 139: " + seconds,
+          std::string(R"re(layout: dock 4, pages 8 \[13, 17, 23, 15, 11, 3, 9, 4\], apps 140, \d+ bytes)re"),
+          std::string(R"re(last page: \["folder:Games\(2\)", "com\.spotify\.client", "com\.google\.ios\.youtube", "other"\])re"), "icons 139: " + seconds,
           std::string(R"re(icons missing/empty: \["com\.innersloth\.amongus", "com\.nytimes\.crossword", "com\.acme\.ledger\.staging", "com\.king\.bubblewitch3"\])re")}) {
         EXPECT_TRUE(verify.has(pattern)) << pattern << "\n" << verify.text;
     }

@@ -210,7 +210,7 @@ IconState randomLayout(std::mt19937& random) {
     const auto newApp = [&] { return app("app" + std::to_string(next++)); };
     const auto randomWidget = [&] { return sizedWidget(sizes[random() % 3]); };
     const auto slotsOf = [](const plist::Value& entry) {
-        return static_cast<int>(HomeScreenGrid::span(IconItem::fromPlistObject(entry)).slots());
+        return static_cast<int>(HomeScreenGrid::span(IconItem::fromPlistObject(entry)).slotCount());
     };
     std::vector<plist::Array> lists;
     plist::Array dock;

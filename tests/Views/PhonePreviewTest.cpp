@@ -143,20 +143,25 @@ TEST(PhonePreview, DrawsEachIconInTheCellItBelongsTo) {
     const QImage page = p.render();
     ASSERT_EQ(page.size(), QSize(417, 876));
     for (int i = 0; i < 6; ++i) EXPECT_TRUE(near(at(page, cellIconCentre(i)), colourOf("p" + std::to_string(i)))) << i;
+    // The small widget after six apps takes the right half of rows 2 and 3; the folder and the
+    // app after it flow into the first free cells, row 3 on the left.
     // The folder's miniature: its first nine apps in a 3 × 3 grid.
-    for (int i = 0; i < 9; ++i) EXPECT_TRUE(near(at(page, miniCentre(cellIconCentre(7), i)), colourOf("t" + std::to_string(i)))) << i;
+    for (int i = 0; i < 9; ++i) EXPECT_TRUE(near(at(page, miniCentre(cellIconCentre(8), i)), colourOf("t" + std::to_string(i)))) << i;
     // An app without an icon: white at 18 % over the wallpaper.
-    const QPointF hole = cellIconCentre(8);
+    const QPointF hole = cellIconCentre(9);
     const QColor paper = wallpaperAt(hole.y() - M::screenInset);
-    const auto lift = [](int c) { return static_cast<int>(std::lround(c * 0.82 + 255 * 0.18)); };
-    EXPECT_TRUE(near(at(page, hole), QColor(lift(paper.red()), lift(paper.green()), lift(paper.blue())), 3));
-    // The widget: a dashed outline around nothing but its symbol.
-    const QPointF widget = cellIconCentre(6);
-    int bright = 0;
-    for (double y = widget.y() - 20; y < widget.y() + 20; y += 1) bright += at(page, {widget.x() - 29.2, y}).lightness() > 120;
-    EXPECT_GT(bright, 8);
-    EXPECT_LT(bright, 36);  // dashed, not solid
-    EXPECT_TRUE(near(at(page, widget + QPointF(-20, -20)), wallpaperAt(widget.y() - 20 - M::screenInset), 3));
+    const auto lift = [](const QColor& under, double alpha) {
+        const auto mix = [alpha](int c) { return static_cast<int>(std::lround(c * (1 - alpha) + 255 * alpha)); };
+        return QColor(mix(under.red()), mix(under.green()), mix(under.blue()));
+    };
+    EXPECT_TRUE(near(at(page, hole), lift(paper, 0.18), 3));
+    // The widget: one frosted tile from the icon edge of cell 6 to that of cell 11, white at 20 %.
+    const QRectF tile(cellIconCentre(6) - QPointF(30, 30), cellIconCentre(11) + QPointF(30, 30));
+    for (const QPointF point : {tile.center(), QPointF(tile.right() - 8, tile.bottom() - 30), QPointF(tile.left() + 70, tile.top() + 8)}) {
+        EXPECT_TRUE(near(at(page, point), lift(wallpaperAt(point.y() - M::screenInset), 0.20), 3)) << point.x() << "," << point.y();
+    }
+    EXPECT_TRUE(near(at(page, tile.topLeft() - QPointF(3, 3)), wallpaperAt(tile.top() - 3 - M::screenInset), 3));
+    EXPECT_TRUE(near(at(page, tile.bottomRight() + QPointF(3, 3)), wallpaperAt(tile.bottom() + 3 - M::screenInset), 3));
     // The dock: two apps and the folder's miniature.
     EXPECT_TRUE(near(at(page, dockCentre(0, 3)), colourOf("dockA")));
     EXPECT_TRUE(near(at(page, dockCentre(1, 3)), colourOf("dockB")));

@@ -39,66 +39,91 @@ def widget(container, kind, size, name):
 
 STACK = ("stack",)
 
+# Every page fits the phone's 24 slots: an icon or folder takes one, a small widget 2 × 2, a
+# medium one 4 × 2 and a large one (or a stack of large ones) 4 × 4. The widget inside the
+# Utilities folder is counted on page 1 too, where it lands when a plan takes it out.
 PAGES = [
-    # 1: the home page, close to full (23 items): widgets, built-ins, the everyday apps.
-    [STACK, widget("com.apple.weather", "com.apple.weather.widget", "medium", "Weather"),
+    # 1: the home page, full (8 + 11 + 1 slots, and 4 for the widget in Utilities): a widget,
+    # built-ins, the everyday apps.
+    [widget("com.apple.weather", "com.apple.weather.widget", "medium", "Weather"),
      "com.apple.mobilecal", "com.apple.mobileslideshow", "com.apple.camera", "com.apple.mobilemail",
      "com.apple.Maps", "com.apple.weather", "com.apple.mobiletimer", "com.apple.mobilenotes",
-     "com.apple.reminders", "com.apple.AppStore", "com.apple.Preferences", "com.apple.Passbook",
-     "com.apple.Health", "com.iwilab.KakaoTalk", "com.burbn.instagram", "net.whatsapp.WhatsApp",
-     "com.google.Gmail", "com.google.Maps", "com.spotify.client", "com.google.ios.youtube",
+     "com.apple.reminders", "com.apple.AppStore", "com.apple.Preferences",
      folder("Utilities",
             ["com.apple.calculator", "com.apple.VoiceMemos", "com.apple.Translate", "com.apple.MobileAddressBook",
              "com.apple.tips", "com.apple.Bridge", "com.apple.DocumentsApp", "com.apple.findmy", "com.apple.Home"],
             ["com.apple.shortcuts", "com.apple.freeform", "com.apple.Fitness", "com.apple.facetime",
              "com.apple.iBooks", "com.apple.stocks",
              widget("com.apple.mobiletimer", "com.apple.mobiletimer.worldclock", "small", "World Clock")])],
-    # 2: work, with a two-page folder and things that drifted in.
+    # 2: work, with a two-page folder and things that drifted in (1 + 8 + 15 slots).
     [folder("Work",
             ["com.google.Slides", "com.microsoft.Office.Outlook", "com.microsoft.skype.teams",
              "us.zoom.videomeetings", "com.google.Docs", "com.google.Sheets", "com.google.calendar",
              "com.google.Drive", "notion.id"],
             ["com.microsoft.Office.Word", "com.microsoft.Office.Excel", "com.adobe.Adobe-Reader"]),
      widget("com.apple.mobilecal", "com.apple.mobilecal.upnext", "medium", "Up Next"),
-     "com.fogcreek.trello", "com.todoist.ios", "com.1password.1password", "com.figma.FigmaMirror",
+     "com.google.Gmail", "com.fogcreek.trello", "com.todoist.ios", "com.1password.1password", "com.figma.FigmaMirror",
      "com.naver.papago", "com.linkedin.LinkedIn", "com.getdropbox.Dropbox", "com.apple.tv",
      "com.apple.podcasts", "com.nhncorp.NaverSearch", "com.chase", "com.ubercab.UberClient",
      "com.nytimes.NYTimes", "com.acme.pulse"],
-    # 3: social and video, unsorted.
-    ["com.facebook.Facebook", "com.atebits.Tweetie2", "com.zhiliaoapp.musically", "com.toyopagroup.picaboo",
+    # 3: social, music and video, unsorted (23 slots).
+    ["com.iwilab.KakaoTalk", "com.burbn.instagram", "net.whatsapp.WhatsApp", "com.facebook.Facebook", "com.atebits.Tweetie2", "com.zhiliaoapp.musically", "com.toyopagroup.picaboo",
      "com.reddit.Reddit", "pinterest", "com.burbn.barcelona", "com.hammerandchisel.discord",
      "ph.telegra.Telegraph", "org.whispersystems.signal", "jp.naver.line", "com.google.ios.youtubemusic",
      "com.netflix.Netflix", "com.disney.disneyplus", "com.amazon.aiv.AIVApp", "com.hbo.hbonow",
      "tv.twitch", "com.iloen.melon", "com.naver.linewebtoon",
      folder("Photo", ["com.adobe.lrmobile", "com.niksoftware.snapseedforipad", "com.vsco.vscocam", "com.lemon.lvoverseas"])],
-    # 4: money and errands; Google Maps has a second icon in Travel.
+    # 4: money and errands; Google Maps has a second icon in Travel (19 slots).
     [folder("Money",
             ["com.yourcompany.PPClient", "net.kortina.labs.Venmo", "com.squareup.cash",
              "com.robinhood.release.Robinhood", "com.revolut.revolut", "com.vivarepublica.toss",
              "com.kakaobank.channel", "com.vilcsak.bitcoin2", "com.youneedabudget.evergreen.ios"]),
+     widget("com.apple.stocks", "com.apple.stocks.watchlist", "small", "Stocks"),
      "com.kbstar.kbbank", "com.acme.ledger", "com.airbnb.app", "doordash.DoorDashConsumer", "com.amazon.Amazon",
      "com.life360.safetymapd", "com.coupang.Coupang", "com.jawebs.baemin", "com.towneers.www",
-     "com.zillow.ZillowMap",
+     "com.zillow.ZillowMap", "com.google.Maps", "com.apple.Passbook",
      folder("Travel", ["com.google.Maps", "com.kakao.taxi", "ee.mtakso.client", "de.bahn.dbnavigator",
                        "com.waze.iphone"])],
-    # 5: health, learning, reading.
+    # 5: health, learning, reading (4 + 8 + 9 slots).
     [widget("com.apple.Health", "com.apple.Health.activity", "small", "Activity"),
-     "com.myfitnesspal.mfp", "com.strava.stravaride", "com.getsomeheadspace.headspace",
+     widget("com.apple.podcasts", "com.apple.podcasts.upnext", "medium", "Podcasts"),
+     "com.apple.Health", "com.myfitnesspal.mfp", "com.strava.stravaride", "com.getsomeheadspace.headspace",
      "com.duolingo.DuolingoMobile", "com.amazon.Lassen", "com.audible.iphone", "com.shazam.Shazam",
      "uk.co.bbc.iplayer"],
-    # 6: games.
-    [folder("Games",
+    # 6: games under a smart stack (16 + 2 slots).
+    [STACK,
+     folder("Games",
             ["com.supercell.magic", "com.supercell.scroll", "com.midasplayer.apps.candycrushsaga",
              "com.nianticlabs.pokemongo", "com.miHoYo.GenshinImpact", "com.ustwo.monumentvalley",
              "com.mojang.minecraftpe", "com.innersloth.amongus", "com.roblox.robloxmobile"]),
      "com.nytimes.crossword"],
-    # 7: development: store apps, test builds beside their releases.
-    ["com.apple.TestFlight", "com.github.stormbreaker.prod", "host.exp.Exponent",
+    # 7: development: store apps, test builds beside their releases, under a photo (16 + 8 slots).
+    [widget("com.apple.mobileslideshow", "com.apple.mobileslideshow.memories", "large", "Photos"),
+     "com.apple.TestFlight", "com.github.stormbreaker.prod", "host.exp.Exponent",
      "com.appliedphasor.working-copy", "com.crystalnix.ServerAuditor", "com.acme.ledger.beta",
      "com.acme.ledger.staging", "com.acme.pulse.dev"],
-    # 8: nearly empty, with a second folder named Games.
-    [folder("Games", ["com.sega.sonicdash", "com.king.bubblewitch3"])],
+    # 8: the last page, with a second folder named Games and two apps that drifted here.
+    [folder("Games", ["com.sega.sonicdash", "com.king.bubblewitch3"]), "com.spotify.client", "com.google.ios.youtube",
+     widget("com.apple.mobilenotes", "com.apple.mobilenotes.folder", "small", "Notes")],
 ]
+
+SLOTS = {"small": 4, "medium": 8, "large": 16}
+
+
+def page_slots(page):
+    """The slots a page takes, a widget in a folder counted at its size as well."""
+    total = 0
+    for item in page:
+        if isinstance(item, str):
+            total += 1
+        elif item == STACK:
+            total += SLOTS["large"]
+        elif item[0] == "widget":
+            total += SLOTS[item[3]]
+        else:
+            total += 1 + sum(SLOTS[i[3]] for p in item[2] for i in p if isinstance(i, tuple) and i[0] == "widget")
+    return total
+
 
 # ---- JSON values -----------------------------------------------------------------------------
 
@@ -162,6 +187,8 @@ def layout():
     twice = {i for i in placed if placed.count(i) > 1}
     assert twice == {"com.google.Maps"}, twice
     assert set(placed) == set(BY_ID), set(BY_ID) ^ set(placed)
+    for number, page in enumerate(PAGES, 1):
+        assert page_slots(page) <= 24, (number, page_slots(page))
     return [[entry(i, rng) for i in DOCK]] + [[entry(i, rng) for i in page] for page in PAGES]
 
 
