@@ -218,6 +218,13 @@ ApplyResultView::ApplyResultView(const ApplyOutcome& outcome, const std::string&
             const QString all = text("Everything made it to your iPhone.");
             line(Controls::label(all), all);
         }
+        if (!r.removedSinceBackup.empty()) {
+            const QString left = QString::fromStdString(gridmoor::formatText(
+                gridmoor::tr("%1 apps of the backup are no longer on your iPhone and were left out:"), {std::to_string(r.removedSinceBackup.size())}));
+            const QString ids = joined(r.removedSinceBackup);
+            line(Controls::label(left, 13, QFont::Bold), left);
+            line(selectable(Controls::label(ids, 13, QFont::Normal, Theme::secondaryText())), ids);
+        }
         if (!r.diff.added.empty()) {
             const QString put = QString::fromStdString(gridmoor::formatText(gridmoor::tr("iOS put %1 apps from the App Library back on the Home Screen."),
                                                                             {std::to_string(r.diff.added.size())}));

@@ -20,6 +20,9 @@ struct ApplyReport {
     IconState expected;
     IconState actual;
     LayoutDiff diff;
+    /// On a restore: apps of the backup that the phone no longer has, left out of what was
+    /// written, ascending.
+    std::vector<std::string> removedSinceBackup;
 
     /// Apps the phone holds that the written layout did not: brought back by iOS, reported apart.
     const std::vector<std::string>& addedByiOS() const { return diff.added; }
@@ -61,9 +64,15 @@ public:
         : session_(std::move(session)), backups_(backups), archiveName_(std::move(archiveName)) {}
 
     ApplyReport apply(const IconState& target, bool backingUp);
-    /// Writes a backup's layout; apps the phone gained since go into a folder named
-    /// `archiveName` on a new last page.
+    /// Writes a backup's layout as far as the phone can still hold it: apps deleted since are
+    /// left out (and reported), apps the phone gained go into a folder named `archiveName`, and
+    /// widgets added since are kept beside it, on a new last page, or on the last pages with
+    /// room when the backup already has the most pages.
     ApplyReport restore(const Backup& backup, bool backingUp);
+
+    /// The layout a restore writes: `backup` brought up to date with `current` as above.
+    static IconState restoreTarget(IconState backup, const IconState& current, const std::string& archiveName,
+                                   std::vector<std::string>* removed = nullptr);
 
 private:
     ApplyReport write(const IconState& current, const IconState& target, std::optional<Backup> backup);

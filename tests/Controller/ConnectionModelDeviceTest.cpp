@@ -203,7 +203,12 @@ TEST(ConnectionModelOnTheSimulatedPhone, OrganizesWritesVerifiesAndRestores) {
     EXPECT_EQ(window.model->pendingTarget(), waiting);
     ASSERT_EQ(phone.command("unlock"), "ok unlock");
 
-    // The first backup written back: the phone holds its first layout again.
+    // Since then the user deleted an app and added a large widget on the phone.
+    ASSERT_EQ(phone.command("delete-app com.apple.tips"), "ok delete-app com.apple.tips");
+    ASSERT_EQ(phone.command("add-widget large"), "ok add-widget large");
+
+    // The first backup written back: the phone holds its first layout again, less the deleted
+    // app, with the new widget kept.
     window.model->closeOutcome();
     window.model->showBackups();
     ASSERT_FALSE(window.model->backups().empty());
@@ -212,11 +217,16 @@ TEST(ConnectionModelOnTheSimulatedPhone, OrganizesWritesVerifiesAndRestores) {
     const auto* restored = std::get_if<arranzo::ApplyOutcome::Restored>(&window.write([&] { window.model->confirmRestore(false); }).value);
     ASSERT_NE(restored, nullptr) << window.model->outcome()->id();
     EXPECT_EQ(restored->from.url, first.url);
+    EXPECT_TRUE(restored->report.isVerified());
+    EXPECT_EQ(restored->report.removedSinceBackup, std::vector<std::string>{"com.apple.tips"});
     EXPECT_FALSE(window.model->pendingTarget().has_value());
     // The first layout again, and the two apps the phone gained since in a last folder.
     std::vector<std::string> expected = before.allBundleIds();
+    std::erase(expected, "com.apple.tips");
     expected.insert(expected.end(), added.begin(), added.end());
-    EXPECT_EQ(readFromOutside().allBundleIds(), expected);
+    const gridmoor::IconState after = readFromOutside();
+    EXPECT_EQ(after.allBundleIds(), expected);
+    EXPECT_EQ(after.otherItemCount(), before.otherItemCount() + 1);
 }
 
 // Unplugged while colours are analysed: the run ends with what it could fetch, and only then

@@ -146,3 +146,85 @@ TEST(LayoutApplier, RestoresABackupWithTheAppsGainedSinceInAnArchiveFolder) {
     EXPECT_EQ(unchanged.expected, home);
     EXPECT_TRUE(unchanged.diff.isEmpty());
 }
+
+namespace {
+
+// Per page, its items as ids, "W:<size>" for a widget and "Name[ids]" for a folder.
+std::vector<std::vector<std::string>> picture(const IconState& state) {
+    std::vector<std::vector<std::string>> out;
+    for (const IconList& list : state.lists) {
+        std::vector<std::string> items;
+        for (const IconItem& item : list) {
+            if (const auto* a = item.app()) {
+                items.push_back(a->bundleId);
+            } else if (const auto* f = item.folder()) {
+                std::string text = f->name + "[";
+                for (const std::string& id : item.allBundleIds()) text += (text.back() == '[' ? "" : " ") + id;
+                items.push_back(text + "]");
+            } else {
+                items.push_back("W:" + *item.other()->raw.asDictionary()->find("gridSize")->asString());
+            }
+        }
+        out.push_back(items);
+    }
+    return out;
+}
+
+plist::Value addedWidget(const std::string& id, const std::string& size) {
+    plist::Value w = test::sizedWidget(size);
+    w.asDictionary()->set("uniqueIdentifier", id);
+    return w;
+}
+
+}  // namespace
+
+TEST(LayoutApplier, ARestoreTargetFollowsWhatThePhoneHoldsNow) {
+    using Pages = std::vector<std::vector<std::string>>;
+    std::vector<plist::Array> fifteen = {{}};
+    for (int p = 0; p < 14; ++p) fifteen.push_back(apps("p" + std::to_string(p) + "-", p == 12 ? 1 : 24));
+    fifteen.push_back(apps("last", 24));
+    std::vector<plist::Array> fifteenLessOne = fifteen;
+    fifteenLessOne[1].pop_back();
+    fifteenLessOne[1].push_back(app("new"));
+
+    struct Case {
+        const char* name;
+        IconState backup, current;
+        Pages expected;
+        std::vector<std::string> removed;
+    };
+    const std::vector<Case> cases = {
+        {"an app deleted since is left out", state({{}, {app("a"), app("b"), app("c")}}), state({{}, {app("a"), app("c")}}),
+         {{}, {"a", "c"}}, {"b"}},
+        {"a folder and a page emptied by deletions go",
+         state({{app("d")}, {app("a"), test::folder("F", {{app("x")}, {app("y")}})}, {app("z")}}),
+         state({{app("d")}, {app("a")}}), {{"d"}, {"a"}}, {"x", "y", "z"}},
+        {"a widget added since goes on the archive page", state({{}, {app("a")}}),
+         state({{}, {app("a")}, {addedWidget("N1", "medium")}}), {{}, {"a"}, {"W:medium"}}, {}},
+        {"a widget the backup has is not added twice", state({{}, {addedWidget("K", "small"), app("a")}}),
+         state({{}, {app("a")}, {addedWidget("K", "small")}}), {{}, {"W:small", "a"}}, {}},
+        {"new apps and new widgets share the archive page", state({{}, {app("a")}}),
+         state({{}, {app("n1"), app("a")}, {addedWidget("N1", "large"), addedWidget("N2", "medium")}, {app("n2")}}),
+         {{}, {"a"}, {"Archive[n1 n2]", "W:large"}, {"W:medium"}}, {}},
+        {"an app twice on the phone now is gathered once, its second icon beside the folder", state({{}, {app("a")}}),
+         state({{}, {app("a"), app("n")}, {app("n")}}), {{}, {"a"}, {"Archive[n]", "n"}}, {}},
+        {"an app the backup has twice and the phone once keeps its first icon",
+         state({{}, {app("a"), app("x")}, {app("x"), app("b")}}), state({{}, {app("a"), app("x"), app("b")}}),
+         {{}, {"a", "x"}, {"b"}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> removed;
+        const IconState target = LayoutApplier::restoreTarget(c.backup, c.current, "Archive", &removed);
+        EXPECT_EQ(picture(target), c.expected);
+        EXPECT_EQ(removed, c.removed);
+        EXPECT_EQ(WritePreflight::check(c.current, target), std::vector<PreflightViolation>{});
+    }
+
+    // A backup of 15 pages: the archive folder goes on the last page with room, not a 16th.
+    const IconState full = state(fifteen);
+    const IconState target = LayoutApplier::restoreTarget(full, state(fifteenLessOne), "Archive");
+    ASSERT_EQ(target.pages().size(), 15u);
+    EXPECT_EQ(picture(target)[13], (std::vector<std::string>{"p12-0", "Archive[new]"}));
+    EXPECT_EQ(WritePreflight::check(state(fifteenLessOne), target), std::vector<PreflightViolation>{});
+}

@@ -212,7 +212,7 @@ TEST(Window, ResultViewsSayWhatTheWriteDid) {
         return d;
     };
     const auto report = [&](bool withBackup, gridmoor::LayoutDiff diff) {
-        gridmoor::ApplyReport r{std::nullopt, layout, layout, std::move(diff)};
+        gridmoor::ApplyReport r{std::nullopt, layout, layout, std::move(diff), {}};
         if (withBackup) r.backup = backupAt(QDateTime(QDate(2024, 3, 9), QTime(14, 5, 27)));
         return r;
     };
@@ -240,12 +240,22 @@ TEST(Window, ResultViewsSayWhatTheWriteDid) {
           "Use Restore from Backup to go back to the layout from right before."}},
         {"restored, verified", {ApplyOutcome::Restored{report(false, gridmoor::LayoutDiff()), from}}, "Restored",
          {"Restored", "No backup was made.", "Everything made it to your iPhone.", restoredLine}},
+        {"restored, apps deleted since left out",
+         {ApplyOutcome::Restored{[&] {
+              auto r = report(false, gridmoor::LayoutDiff());
+              r.removedSinceBackup = {"gone.one", "gone.two"};
+              return r;
+          }(),
+                                 from}},
+         "Restored",
+         {"Restored", "No backup was made.", "Everything made it to your iPhone.",
+          "2 apps of the backup are no longer on your iPhone and were left out:", "gone.one, gone.two", restoredLine}},
         {"restored, not verified", {ApplyOutcome::Restored{report(false, diffOf({}, {}, {"v.one"}, {})), from}},
          "Restored, but the result is different",
          {"Restored, but the result is different", "No backup was made.", "Moved elsewhere: v.one",
           "Use Restore from Backup to go back to the layout from right before.", restoredLine}},
         {"applied, a widget lost",
-         {ApplyOutcome::Applied{gridmoor::ApplyReport{std::nullopt, withWidget, layout, gridmoor::LayoutDiff()}}},
+         {ApplyOutcome::Applied{gridmoor::ApplyReport{std::nullopt, withWidget, layout, gridmoor::LayoutDiff(), {}}}},
          "Applied, but the result is different",
          {"Applied, but the result is different", "No backup was made.", "Widgets missing: 1",
           "Use Restore from Backup to go back to the layout from right before."}},

@@ -54,6 +54,7 @@ int printReport(const gridmoor::ApplyReport& report, bool json) {
                    {"verified", report.isVerified()},
                    {"readBack", {{"apps", apps}, {"pages", pageCount(report.actual)}}},
                    {"addedByiOS", jsonArray(report.addedByiOS())},
+                   {"removedSinceBackup", jsonArray(report.removedSinceBackup)},
                    {"diff", {{"added", jsonArray(d.added)}, {"missing", jsonArray(d.missing)}, {"moved", jsonArray(d.moved)},
                              {"reordered", jsonArray(d.reordered)}}}});
     } else {
@@ -70,6 +71,7 @@ int printReport(const gridmoor::ApplyReport& report, bool json) {
             for (const auto& id : ids) std::cout << ' ' << id;
             std::cout << '\n';
         };
+        list("left out, deleted since the backup", report.removedSinceBackup);
         list("missing", d.missing);
         list("moved", d.moved);
         list("reordered", d.reordered);

@@ -80,6 +80,71 @@ Plist fixtureLayout(const std::filesystem::path& fixture) {
     return Plist(fromJson(json));
 }
 
+namespace {
+
+// Removes the app's icons from `items`, inside folders too; true when any went.
+bool removeApp(plist_t items, const std::string& bundleId) {
+    bool removed = false;
+    for (std::uint32_t i = plist_array_get_size(items); i-- > 0;) {
+        plist_t item = plist_array_get_item(items, i);
+        if (isApp(item)) {
+            plist_t id = itemAt(item, "bundleIdentifier");
+            char* text = nullptr;
+            if (plist_get_node_type(id) == PLIST_STRING) plist_get_string_val(id, &text);
+            const bool match = text && bundleId == text;
+            std::free(text);
+            if (match) {
+                plist_array_remove_item(items, i);
+                removed = true;
+            }
+        } else if (plist_t pages = plist_get_node_type(item) == PLIST_DICT ? itemAt(item, "iconLists") : nullptr;
+                   pages && plist_get_node_type(pages) == PLIST_ARRAY) {
+            bool inside = false;
+            for (std::uint32_t p = plist_array_get_size(pages); p-- > 0;) {
+                plist_t page = plist_array_get_item(pages, p);
+                if (plist_get_node_type(page) != PLIST_ARRAY || !removeApp(page, bundleId)) continue;
+                inside = true;
+                if (plist_array_get_size(page) == 0) plist_array_remove_item(pages, p);
+            }
+            removed |= inside;
+            if (inside && plist_array_get_size(pages) == 0) plist_array_remove_item(items, i);
+        }
+    }
+    return removed;
+}
+
+}  // namespace
+
+bool deleteApp(Phone& phone, const std::string& bundleId) {
+    plist_t layout = phone.layout.get();
+    if (!layout || plist_get_node_type(layout) != PLIST_ARRAY) return false;
+    bool removed = false;
+    for (std::uint32_t list = plist_array_get_size(layout); list-- > 0;) {
+        plist_t items = plist_array_get_item(layout, list);
+        if (plist_get_node_type(items) != PLIST_ARRAY || !removeApp(items, bundleId)) continue;
+        removed = true;
+        if (list > 0 && plist_array_get_size(items) == 0) plist_array_remove_item(layout, list);
+    }
+    return removed;
+}
+
+void addWidget(Phone& phone, const std::string& size) {
+    plist_t layout = phone.layout.get();
+    if (!layout || plist_get_node_type(layout) != PLIST_ARRAY) return;
+    const std::string n = std::to_string(++phone.addedWidgets);
+    Dict widget;
+    widget.set("iconType", "custom")
+        .set("elementType", "widget")
+        .set("gridSize", size)
+        .set("containerBundleIdentifier", "com.apple.weather")
+        .set("widgetIdentifier", "com.apple.weather.widget")
+        .set("displayName", "Added Widget " + n)
+        .set("uniqueIdentifier", "ADDED-WIDGET-" + n);
+    plist_t page = plist_new_array();
+    plist_array_append_item(page, widget.release().release());
+    plist_array_append_item(layout, page);
+}
+
 void changeAfterWrite(Phone& phone) {
     plist_t layout = phone.layout.get();
     if (!layout || plist_get_node_type(layout) != PLIST_ARRAY) return;

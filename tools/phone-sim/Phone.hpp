@@ -52,6 +52,7 @@ struct Phone {
     bool dropWidgetAfterWrite = false;  // the first widget on the pages is lost after a write
     bool dropAfterWrite = false;  // the service drops its answers once a write came in
     int returnedApps = 0;   // how many apps it brought back so far, for fresh bundle ids
+    int addedWidgets = 0;   // how many widgets the user added, for fresh identifiers
     Plist layout;
     // What the phone was asked, for tests that count round trips.
     int sessions = 0, services = 0, reads = 0, writes = 0, icons = 0;
@@ -66,6 +67,12 @@ Plist fixtureLayout(const std::filesystem::path& fixture);
 
 /// What the phone does to a layout it was given, according to its after-write settings.
 void changeAfterWrite(Phone& phone);
+
+/// The user deletes an app: every icon of `bundleId` leaves the layout, folders it empties
+/// too. False when the layout has no such app.
+bool deleteApp(Phone& phone, const std::string& bundleId);
+/// The user adds a widget of `size` ("small", "medium" or "large") on a new last page.
+void addWidget(Phone& phone, const std::string& size);
 
 /// The stored copy of the phone's written layout, kept across restarts with --persist.
 std::filesystem::path persistedLayoutPath(const std::filesystem::path& stateDirectory, const std::string& udid);

@@ -421,7 +421,8 @@ std::string Simulator::command(const std::string& line) {
     if (verb == "help") {
         return "commands: phone N | stats | unplug | plug | lock [device-locked] | unlock | untrust | reject-host | trust"
                " | stall|drop|garbage|oversize [service|lockdown] | slow MS | heal"
-               " | add-after-write N | swap-after-write | drop-widget-after-write | drop-after-write | plain-write";
+               " | add-after-write N | swap-after-write | drop-widget-after-write | drop-after-write | plain-write"
+               " | delete-app BUNDLE-ID | add-widget small|medium|large";
     }
     if (verb == "phone") {
         const std::size_t n = std::strtoul(argument.c_str(), nullptr, 10);
@@ -472,6 +473,10 @@ std::string Simulator::command(const std::string& line) {
         phone.dropWidgetAfterWrite = true;
     } else if (verb == "drop-after-write" && bare) {
         phone.dropAfterWrite = true;
+    } else if (verb == "delete-app" && !bare) {
+        if (!deleteApp(phone, argument)) return error("no app " + argument);
+    } else if (verb == "add-widget" && (argument == "small" || argument == "medium" || argument == "large")) {
+        addWidget(phone, argument);
     } else if (verb == "plain-write" && bare) {
         phone.addAfterWrite = 0;
         phone.swapAfterWrite = phone.dropAfterWrite = phone.dropWidgetAfterWrite = false;
