@@ -23,6 +23,13 @@ bool endsWith(std::string_view text, std::string_view suffix) {
     return true;
 }
 
+constexpr std::string_view formatTag = "arranzo-layout";
+
+bool isTagged(const nlohmann::ordered_json& json) {
+    const auto format = json.is_object() ? json.find("format") : json.end();
+    return json.is_object() && format != json.end() && *format == formatTag;
+}
+
 }  // namespace
 
 std::string_view formatName(LayoutFormat format) {
@@ -50,9 +57,25 @@ LayoutFormat layoutFormatForPath(std::string_view path) {
 IconState decodeLayout(std::span<const std::uint8_t> bytes) {
     if (looksLikeJson(bytes)) {
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        return IconState::fromPlistObject(plist::fromJson(plist::parseJson(text)));
+        const nlohmann::ordered_json json = plist::parseJson(text);
+        if (!isTagged(json)) return IconState::fromPlistObject(plist::fromJson(json));
+        const auto version = json.find("version");
+        if (version == json.end() || *version != 1) throw plist::Error("JSON layout of a version this program does not know");
+        const auto lists = json.find("lists");
+        if (lists == json.end()) throw plist::Error("JSON layout without \"lists\"");
+        return IconState::fromPlistObject(plist::fromTaggedJson(*lists));
     }
     return IconState::parse(bytes);
+}
+
+bool isLossyJson(std::span<const std::uint8_t> bytes) {
+    if (!looksLikeJson(bytes)) return false;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    try {
+        return !isTagged(plist::parseJson(text));
+    } catch (const plist::Error&) {
+        return false;  // not JSON at all: reading it says why
+    }
 }
 
 Bytes encodeLayout(const IconState& state, LayoutFormat format) {
@@ -60,7 +83,9 @@ Bytes encodeLayout(const IconState& state, LayoutFormat format) {
         case LayoutFormat::binary: return state.serialize();
         case LayoutFormat::xml: return plist::writeXml(state.plistObject());
         case LayoutFormat::json: {
-            const std::string text = plist::toJson(state.plistObject()).dump(2) + "\n";
+            nlohmann::ordered_json file = {{"format", formatTag}, {"version", 1}};
+            file["lists"] = plist::toTaggedJson(state.plistObject());
+            const std::string text = file.dump(2) + "\n";
             return Bytes(text.begin(), text.end());
         }
     }

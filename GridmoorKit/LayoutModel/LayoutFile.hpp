@@ -8,8 +8,10 @@
 
 namespace gridmoor {
 
-/// The forms a layout file takes: the phone's property list, binary or XML, or JSON in the
-/// fixture form (a top-level array: the dock first, then the pages).
+/// The forms a layout file takes: the phone's property list, binary or XML, or JSON. Written
+/// JSON is lossless: {"format": "arranzo-layout", "version": 1, "lists": […]}, the lists in
+/// `plist::toTaggedJson`'s form. The fixture form (a bare top-level array, dates and data as
+/// strings) is still read, but it no longer says what the phone held: see `isLossyJson`.
 enum class LayoutFormat { binary, xml, json };
 
 std::string_view formatName(LayoutFormat format);
@@ -20,6 +22,10 @@ LayoutFormat layoutFormatForPath(std::string_view path);
 /// Reads a layout in any of the three forms, recognised from the content. Raises
 /// `plist::Error` for bytes that are none of them and `IconStateError` for a wrong shape.
 IconState decodeLayout(std::span<const std::uint8_t> bytes);
+
+/// Whether `bytes` are JSON in the fixture form, or in the form older versions wrote, which
+/// turned dates and data into strings: a layout that must not be written to a phone.
+bool isLossyJson(std::span<const std::uint8_t> bytes);
 
 /// Writes a layout in the given form. Raises `plist::Error` when the form cannot hold a value.
 Bytes encodeLayout(const IconState& state, LayoutFormat format);

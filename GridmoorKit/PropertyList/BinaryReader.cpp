@@ -6,6 +6,7 @@
 // count and reference against the data before it follows it.
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -105,9 +106,12 @@ private:
                 if (low > 4) break;
                 const std::size_t width = std::size_t{1} << low;
                 need(pos + 1, width, ref);
-                // A 16-byte integer keeps its low 64 bits: the same pattern as any other.
+                // A 16-byte integer is how the format stores an unsigned value from 2^63 up (its
+                // high half zero); any other keeps its low 64 bits, a negative one included.
                 const std::size_t skip = width > 8 ? width - 8 : 0;
-                return static_cast<std::int64_t>(bigEndian(pos + 1 + skip, width - skip));
+                const std::uint64_t low = bigEndian(pos + 1 + skip, width - skip);
+                if (width == 16 && bigEndian(pos + 1, 8) == 0 && low > static_cast<std::uint64_t>(INT64_MAX)) return Unsigned{low};
+                return static_cast<std::int64_t>(low);
             }
             case 0x2: {
                 if (low == 2) {
@@ -181,7 +185,10 @@ private:
         if (!std::isfinite(seconds) || std::fabs(seconds) > 9.0e12) {
             fail("object " + std::to_string(ref) + " is a date out of range");
         }
-        return Date{std::llround(seconds * 1e6)};
+        const std::int64_t microseconds = std::llround(seconds * 1e6);
+        // Kept whole when microseconds would not give back the same real on writing.
+        if (static_cast<double>(microseconds) / 1e6 == seconds) return Date{microseconds, std::nullopt};
+        return Date{microseconds, seconds};
     }
 
     // Marks `ref` as open while its children are read, so that a reference back to it

@@ -191,10 +191,14 @@ BinaryWriter::Ref BinaryWriter::scalar(const Value& value) {
         out.push_back(static_cast<std::uint8_t>(*flag ? 0x09 : 0x08));
     } else if (const Date* date = value.asDate()) {
         out.push_back(static_cast<std::uint8_t>(0x33));
-        putDouble(out, static_cast<double>(date->microseconds) / 1e6);
+        putDouble(out, date->seconds());
     } else if (const Data* data = value.asData()) {
         putMarker(out, 0x4, data->size());
         out.insert(out.end(), data->begin(), data->end());
+    } else if (const Unsigned* big = value.asUnsigned()) {
+        out.push_back(static_cast<std::uint8_t>(0x14));
+        putBigEndian(out, 0, 8);
+        putBigEndian(out, big->value, 8);
     } else if (const Uid* uid = value.asUid()) {
         const std::size_t width = widthFor(uid->value);
         out.push_back(static_cast<std::uint8_t>(0x80 | (width - 1)));

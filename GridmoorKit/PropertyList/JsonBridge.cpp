@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "PropertyList/Codec.hpp"
 #include "PropertyList/detail/Formats.hpp"
@@ -33,8 +35,11 @@ Value fromJsonAt(const Json& json, const Json::json_pointer& at) {
             return json.get<bool>();
         case Json::value_t::number_integer:
             return json.get<std::int64_t>();
-        case Json::value_t::number_unsigned:
-            return static_cast<std::int64_t>(json.get<std::uint64_t>());  // the 64-bit pattern, see Value
+        case Json::value_t::number_unsigned: {
+            const auto n = json.get<std::uint64_t>();
+            if (n > static_cast<std::uint64_t>(INT64_MAX)) return Unsigned{n};
+            return static_cast<std::int64_t>(n);
+        }
         case Json::value_t::number_float:
             return json.get<double>();
         case Json::value_t::null:
@@ -61,7 +66,190 @@ std::string base64(const Data& data) {
     return out;
 }
 
+std::optional<Data> fromBase64(std::string_view text) {
+    const auto sextet = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+') return 62;
+        if (c == '/') return 63;
+        return -1;
+    };
+    if (text.size() % 4 != 0) return std::nullopt;
+    Data out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        int values[4];
+        int padding = 0;
+        for (int k = 0; k < 4; ++k) {
+            const char c = text[i + k];
+            if (c == '=' && i + 4 == text.size() && k >= 2) {
+                values[k] = 0;
+                ++padding;
+            } else if (padding > 0 || (values[k] = sextet(c)) < 0) {
+                return std::nullopt;
+            }
+        }
+        const std::uint32_t chunk = static_cast<std::uint32_t>(values[0] << 18 | values[1] << 12 | values[2] << 6 | values[3]);
+        out.push_back(static_cast<std::uint8_t>(chunk >> 16));
+        if (padding < 2) out.push_back(static_cast<std::uint8_t>(chunk >> 8 & 0xFF));
+        if (padding < 1) out.push_back(static_cast<std::uint8_t>(chunk & 0xFF));
+    }
+    return out;
+}
+
+constexpr std::string_view tags[] = {"$date", "$data", "$uid", "$real", "$utf16", "$dict"};
+
+Error badTag(const Json::json_pointer& at, const std::string& what) {
+    return Error("JSON " + what + " at " + (at.empty() ? std::string("the top level") : at.to_string()));
+}
+
+Value fromTaggedAt(const Json& json, const Json::json_pointer& at) {
+    if (json.is_object() && !json.empty() && json.begin().key().starts_with('$')) {
+        const std::string& tag = json.begin().key();
+        const Json& body = json.begin().value();
+        if (tag == "$date" && body.is_string() && (json.size() == 1 || (json.size() == 2 && json.contains("$seconds")))) {
+            std::optional<Date> date = parseIsoDate(body.get<std::string>());
+            if (!date) throw badTag(at, "date \"" + body.get<std::string>() + "\" is not ISO 8601");
+            if (json.size() == 2) {
+                if (!json["$seconds"].is_number()) throw badTag(at, "date's \"$seconds\" is not a number");
+                date->exactSeconds = json["$seconds"].get<double>();
+            }
+            return *date;
+        }
+        if (json.size() == 1) {
+            if (tag == "$data" && body.is_string()) {
+                if (auto data = fromBase64(body.get<std::string>())) return std::move(*data);
+                throw badTag(at, "data is not base64");
+            }
+            if (tag == "$uid" && body.is_number_unsigned()) return Uid{body.get<std::uint64_t>()};
+            if (tag == "$uid" && body.is_number_integer() && body.get<std::int64_t>() >= 0) {
+                return Uid{static_cast<std::uint64_t>(body.get<std::int64_t>())};
+            }
+            if (tag == "$real" && body.is_string()) {
+                const std::string name = body.get<std::string>();
+                if (name == "nan") return std::numeric_limits<double>::quiet_NaN();
+                if (name == "inf") return std::numeric_limits<double>::infinity();
+                if (name == "-inf") return -std::numeric_limits<double>::infinity();
+            }
+            if (tag == "$utf16" && body.is_array()) {
+                std::u16string units;
+                for (const Json& unit : body) {
+                    if (!unit.is_number_unsigned() || unit.get<std::uint64_t>() > 0xFFFF) throw badTag(at, "UTF-16 unit out of range");
+                    units.push_back(static_cast<char16_t>(unit.get<std::uint64_t>()));
+                }
+                return detail::utf8FromUtf16(units);
+            }
+            if (tag == "$dict" && body.is_object()) {
+                Dictionary dict;
+                for (const auto& [key, item] : body.items()) dict.append(key, fromTaggedAt(item, at / "$dict" / key));
+                return dict;
+            }
+        }
+        if (std::find(std::begin(tags), std::end(tags), tag) != std::end(tags)) throw badTag(at, "malformed " + tag);
+    }
+    switch (json.type()) {
+        case Json::value_t::object: {
+            Dictionary dict;
+            dict.reserve(json.size());
+            for (const auto& [key, item] : json.items()) dict.append(key, fromTaggedAt(item, at / key));
+            return dict;
+        }
+        case Json::value_t::array: {
+            Array items;
+            items.reserve(json.size());
+            for (std::size_t i = 0; i < json.size(); ++i) items.push_back(fromTaggedAt(json[i], at / i));
+            return items;
+        }
+        default:
+            return fromJsonAt(json, at);
+    }
+}
+
 }  // namespace
+
+Json toTaggedJson(const Value& value) {
+    return value.visit([](const auto& v) -> Json {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, Dictionary>) {
+            Json object = Json::object();
+            for (const auto& [key, item] : v) {
+                if (detail::holdsSurrogate(key)) throw Error("JSON cannot hold a key with an unpaired surrogate");
+                detail::utf16FromUtf8(key);
+                object[key] = toTaggedJson(item);
+            }
+            if (!v.empty() && v.begin()->first.starts_with('$')) return Json{{"$dict", std::move(object)}};
+            return object;
+        } else if constexpr (std::is_same_v<T, Array>) {
+            Json array = Json::array();
+            for (const Value& item : v) array.push_back(toTaggedJson(item));
+            return array;
+        } else if constexpr (std::is_same_v<T, double>) {
+            if (std::isnan(v)) return Json{{"$real", "nan"}};
+            if (std::isinf(v)) return Json{{"$real", v > 0 ? "inf" : "-inf"}};
+            return v;
+        } else if constexpr (std::is_same_v<T, Date>) {
+            Json date = {{"$date", isoDate(v)}};
+            if (v.exactSeconds && v.seconds() == *v.exactSeconds) date["$seconds"] = *v.exactSeconds;
+            return date;
+        } else if constexpr (std::is_same_v<T, Data>) {
+            return Json{{"$data", base64(v)}};
+        } else if constexpr (std::is_same_v<T, Uid>) {
+            return Json{{"$uid", v.value}};
+        } else if constexpr (std::is_same_v<T, Unsigned>) {
+            return v.value;
+        } else if constexpr (std::is_same_v<T, std::string>) {
+            if (detail::holdsSurrogate(v)) {
+                Json units = Json::array();
+                for (char16_t unit : detail::utf16FromUtf8(v)) units.push_back(static_cast<std::uint64_t>(unit));
+                return Json{{"$utf16", std::move(units)}};
+            }
+            detail::utf16FromUtf8(v);
+            return v;
+        } else {
+            return v;
+        }
+    });
+}
+
+Value fromTaggedJson(const Json& json) { return fromTaggedAt(json, Json::json_pointer()); }
+
+std::optional<Date> parseIsoDate(std::string_view text) {
+    // Digits only, read by hand: no locale may change what a date means.
+    const auto number = [&](std::size_t from, std::size_t count, int& out) {
+        if (from + count > text.size()) return false;
+        out = 0;
+        for (std::size_t i = from; i < from + count; ++i) {
+            if (text[i] < '0' || text[i] > '9') return false;
+            out = out * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    int year, month, day, hour, minute, second;
+    if (text.size() < 20 || !number(0, 4, year) || text[4] != '-' || !number(5, 2, month) || text[7] != '-' ||
+        !number(8, 2, day) || text[10] != 'T' || !number(11, 2, hour) || text[13] != ':' || !number(14, 2, minute) ||
+        text[16] != ':' || !number(17, 2, second) || text.back() != 'Z') {
+        return std::nullopt;
+    }
+    std::int64_t fraction = 0;
+    std::size_t at = 19;
+    if (text[at] == '.') {
+        std::size_t digits = 0;
+        for (++at; at < text.size() - 1; ++at, ++digits) {
+            if (text[at] < '0' || text[at] > '9' || digits >= 6) return std::nullopt;
+            fraction = fraction * 10 + (text[at] - '0');
+        }
+        if (digits == 0) return std::nullopt;
+        for (; digits < 6; ++digits) fraction *= 10;
+    }
+    if (at != text.size() - 1) return std::nullopt;
+    using namespace std::chrono;
+    const year_month_day ymd{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                             std::chrono::day{static_cast<unsigned>(day)}};
+    if (!ymd.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    const auto instant = sys_days{ymd} + hours{hour} + minutes{minute} + seconds{second} + microseconds{fraction};
+    return Date{duration_cast<microseconds>(instant.time_since_epoch()).count() - std::int64_t{978307200} * 1'000'000};
+}
 
 Json parseJson(std::string_view text) {
     const Json::parser_callback_t limitDepth = [](int depth, Json::parse_event_t, Json&) {
@@ -89,7 +277,9 @@ Json toJson(const Value& value) {
         if constexpr (std::is_same_v<T, Dictionary>) {
             Json object = Json::object();
             for (const auto& [key, item] : v) {
-                detail::utf16FromUtf8(key);  // JSON text is UTF-8: refuse what it cannot hold, before dump() would
+                // JSON text is UTF-8: refuse what it cannot hold, before dump() would.
+                if (detail::holdsSurrogate(key)) throw Error("JSON cannot hold a key with an unpaired surrogate");
+                detail::utf16FromUtf8(key);
                 object[key] = toJson(item);
             }
             return object;
@@ -106,7 +296,10 @@ Json toJson(const Value& value) {
             return base64(v);
         } else if constexpr (std::is_same_v<T, Uid>) {
             return Json{{"CF$UID", v.value}};
+        } else if constexpr (std::is_same_v<T, Unsigned>) {
+            return v.value;
         } else if constexpr (std::is_same_v<T, std::string>) {
+            if (detail::holdsSurrogate(v)) throw Error("JSON cannot hold a string with an unpaired surrogate");
             detail::utf16FromUtf8(v);
             return v;
         } else {

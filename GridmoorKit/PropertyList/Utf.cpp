@@ -12,6 +12,17 @@ bool isAscii(std::string_view text) {
     return true;
 }
 
+bool holdsSurrogate(std::string_view text) {
+    // 0xED followed by 0xA0–0xBF starts U+D800–U+DFFF.
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) == 0xED && static_cast<unsigned char>(text[i + 1]) >= 0xA0 &&
+            static_cast<unsigned char>(text[i + 1]) <= 0xBF) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::u16string utf16FromUtf8(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
@@ -34,7 +45,8 @@ std::u16string utf16FromUtf8(std::string_view text) {
             cp = (cp << 6) | (c & 0x3F);
         }
         static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < smallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) throw malformed(i);
+        // A surrogate's three-byte form is an unpaired surrogate read from UTF-16 (see Value).
+        if (cp < smallest[length] || cp > 0x10FFFF) throw malformed(i);
         if (cp >= 0x10000) {
             cp -= 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
@@ -55,9 +67,8 @@ std::string utf8FromUtf16(std::u16string_view text) {
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
         }
+        // An unpaired surrogate stays itself, in the three-byte form of its value.
         if (cp < 0x80) {
             out.push_back(static_cast<char>(cp));
         } else if (cp < 0x800) {

@@ -1,5 +1,7 @@
 #include "PropertyList/Value.hpp"
 
+#include <cmath>
+
 #include <algorithm>
 
 namespace gridmoor::plist {
@@ -39,6 +41,11 @@ bool Dictionary::erase(std::string_view key) {
 
 bool operator==(const Dictionary& a, const Dictionary& b) { return a.entries_ == b.entries_; }
 
+double Date::seconds() const {
+    if (exactSeconds && std::llround(*exactSeconds * 1e6) == microseconds) return *exactSeconds;
+    return static_cast<double>(microseconds) / 1e6;
+}
+
 std::string_view typeName(Value::Type type) {
     switch (type) {
         case Value::Type::dictionary: return "dictionary";
@@ -50,6 +57,7 @@ std::string_view typeName(Value::Type type) {
         case Value::Type::date: return "date";
         case Value::Type::data: return "data";
         case Value::Type::uid: return "uid";
+        case Value::Type::unsignedInteger: return "integer";
     }
     return "unknown";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,9 +21,28 @@ using Array = std::vector<Value>;
 using Data = std::vector<std::uint8_t>;
 
 /// A date as microseconds since 2001-01-01 00:00:00 UTC, the property-list epoch.
+///
+/// A binary property list stores a date as a real number of seconds. When the value read is
+/// not a whole number of microseconds, `exactSeconds` keeps it, so that the date is written
+/// back bit for bit; it is used only while it still rounds to `microseconds`.
 struct Date {
+    Date() = default;
+    Date(std::int64_t microseconds, std::optional<double> exactSeconds = std::nullopt)
+        : microseconds(microseconds), exactSeconds(exactSeconds) {}
+
     std::int64_t microseconds = 0;
+    std::optional<double> exactSeconds;
+    /// The seconds to write: the exact value read, or the microseconds as seconds.
+    double seconds() const;
     friend bool operator==(const Date&, const Date&) = default;
+};
+
+/// An unsigned integer above the signed 64-bit range (2^63 and up). The phone's binary
+/// property lists store such a value in 16 bytes; it is kept apart from the signed integers so
+/// that it keeps both its value and that form.
+struct Unsigned {
+    std::uint64_t value = 0;
+    friend bool operator==(const Unsigned&, const Unsigned&) = default;
 };
 
 /// A keyed-archiver reference. Kept so that nothing read is lost; the layout never uses it.
@@ -66,12 +86,13 @@ private:
 
 /// Any property-list value. A plain value type: copies are independent.
 ///
-/// Integers are signed 64-bit. The phone's property lists never tell an unsigned
-/// value above the signed range from a negative one, so such a value is kept as its
-/// 64-bit pattern and written back unchanged.
+/// Integers are signed 64-bit; an unsigned value from 2^63 up is an `Unsigned`.
+///
+/// A string is UTF-8, except that a UTF-16 string read with an unpaired surrogate keeps that
+/// surrogate as its three-byte form (as WTF-8 does), so that it is written back unchanged.
 class Value {
 public:
-    enum class Type { dictionary, array, string, integer, real, boolean, date, data, uid };
+    enum class Type { dictionary, array, string, integer, real, boolean, date, data, uid, unsignedInteger };
 
     Value() : storage_(Dictionary{}) {}
     Value(Dictionary v) : storage_(std::move(v)) {}
@@ -86,6 +107,7 @@ public:
     Value(Date v) : storage_(v) {}
     Value(Data v) : storage_(std::move(v)) {}
     Value(Uid v) : storage_(v) {}
+    Value(Unsigned v) : storage_(v) {}
 
     Type type() const { return static_cast<Type>(storage_.index()); }
 
@@ -106,6 +128,7 @@ public:
     const Date* asDate() const { return std::get_if<Date>(&storage_); }
     const Data* asData() const { return std::get_if<Data>(&storage_); }
     const Uid* asUid() const { return std::get_if<Uid>(&storage_); }
+    const Unsigned* asUnsigned() const { return std::get_if<Unsigned>(&storage_); }
 
     template <typename Visitor>
     decltype(auto) visit(Visitor&& visitor) const {
@@ -116,7 +139,7 @@ public:
 
 private:
     // The order of alternatives matches `Type`.
-    std::variant<Dictionary, Array, std::string, std::int64_t, double, bool, Date, Data, Uid> storage_;
+    std::variant<Dictionary, Array, std::string, std::int64_t, double, bool, Date, Data, Uid, Unsigned> storage_;
 };
 
 // Defined here because they need `Value` to be complete.

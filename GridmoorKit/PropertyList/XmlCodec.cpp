@@ -207,6 +207,8 @@ Node toNode(const Value& value, std::size_t depth) {
         }
         case Value::Type::uid:
             return Node(plist_new_uid(value.asUid()->value));
+        case Value::Type::unsignedInteger:
+            return Node(plist_new_uint(value.asUnsigned()->value));
     }
     throw Error("cannot write an unknown value");
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "LayoutModel/IconState.hpp"
+#include "LayoutModel/LayoutFile.hpp"
 #include "PropertyList/Codec.hpp"
 #include "support/LayoutBuilders.hpp"
 
@@ -161,4 +162,20 @@ TEST(IconState, ChangedFolderPagesAreWrittenAndOtherKeysKept) {
     EXPECT_EQ(*written.find("displayName"), Value("Work"));
     EXPECT_EQ(*written.find("unknownFolderKey"), Value(42));
     EXPECT_EQ(written.begin()->first, "listType");  // keys keep their order
+}
+
+TEST(LayoutFile, EveryFormGivesBackTheLayoutAndOldJsonIsToldApart) {
+    const IconState layout = IconState::fromPlistObject(plist::Array{
+        plist::Array{plist::Dictionary{{"bundleIdentifier", "a"}, {"iconModDate", plist::Date{800000000123456}}}},
+        plist::Array{plist::Dictionary{{"bundleIdentifier", "b"}, {"blob", plist::Data{1, 2, 3}}, {"uid", plist::Uid{4}}},
+                     plist::Dictionary{{"elementType", "widget"}, {"gridSize", "small"}, {"$odd", true}}}});
+    for (LayoutFormat format : {LayoutFormat::binary, LayoutFormat::json}) {
+        const Bytes bytes = encodeLayout(layout, format);
+        EXPECT_EQ(decodeLayout(bytes), layout) << formatName(format);
+        EXPECT_FALSE(isLossyJson(bytes)) << formatName(format);
+    }
+    const std::string old = R"([[{"bundleIdentifier": "a", "iconModDate": "2026-05-09T06:13:20Z"}]])";
+    EXPECT_TRUE(isLossyJson(Bytes(old.begin(), old.end())));
+    const std::string future = R"({"format": "arranzo-layout", "version": 9, "lists": [[]]})";
+    EXPECT_THROW(decodeLayout(Bytes(future.begin(), future.end())), plist::Error);
 }

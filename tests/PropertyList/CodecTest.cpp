@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <random>
@@ -287,4 +289,73 @@ TEST(PropertyListBinaryWriter, StreamedValuesEqualTheTreeAndMisuseIsRefused) {
         BinaryWriter b;
         EXPECT_THROW(misuse(b), Error) << name;
     }
+}
+
+namespace {
+
+// A binary property list made by hand: `objects` encoded in order, object 0 the top.
+Bytes craftedBinary(const std::vector<Bytes>& objects) {
+    Bytes out = bytesOf("bplist00");
+    std::vector<std::uint8_t> offsets;
+    for (const Bytes& object : objects) {
+        offsets.push_back(static_cast<std::uint8_t>(out.size()));
+        out.insert(out.end(), object.begin(), object.end());
+    }
+    const std::size_t table = out.size();
+    out.insert(out.end(), offsets.begin(), offsets.end());
+    Bytes trailer(32, 0);
+    trailer[6] = 1;  // offset size
+    trailer[7] = 1;  // reference size
+    trailer[15] = static_cast<std::uint8_t>(objects.size());
+    trailer[31] = static_cast<std::uint8_t>(table);
+    out.insert(out.end(), trailer.begin(), trailer.end());
+    return out;
+}
+
+Bytes bigEndianBytes(std::uint64_t value, int width) {
+    Bytes out;
+    for (int i = width - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    return out;
+}
+
+Bytes joined(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+bool contains(const Bytes& haystack, const Bytes& needle) {
+    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
+}
+
+}  // namespace
+
+TEST(PropertyListCodec, WhatWasReadIsWrittenBackUnchanged) {
+    double oddSeconds = 800000000.1234567;  // not a whole number of microseconds
+    std::uint64_t oddBits;
+    std::memcpy(&oddBits, &oddSeconds, 8);
+    const Bytes maxUnsigned = joined({{0x14}, bigEndianBytes(0, 8), bigEndianBytes(~std::uint64_t{0}, 8)});
+    const Bytes twoTo63 = joined({{0x14}, bigEndianBytes(0, 8), bigEndianBytes(std::uint64_t{1} << 63, 8)});
+    const Bytes minusOne16 = joined({{0x14}, bigEndianBytes(~std::uint64_t{0}, 8), bigEndianBytes(~std::uint64_t{0}, 8)});
+    const Bytes date = joined({{0x33}, bigEndianBytes(oddBits, 8)});
+    const Bytes loneHigh = joined({{0x62}, bigEndianBytes(0xD83D, 2), bigEndianBytes('A', 2)});
+    const Bytes loneLow = joined({{0x61}, bigEndianBytes(0xDC00, 2)});
+    const Bytes pair = joined({{0x62}, bigEndianBytes(0xD83D, 2), bigEndianBytes(0xDE00, 2)});
+    const Bytes file = craftedBinary({{0xA7, 1, 2, 3, 4, 5, 6, 7}, maxUnsigned, twoTo63, minusOne16, date, loneHigh, loneLow, pair});
+
+    const Value value = read(file);
+    const Array& items = *value.asArray();
+    EXPECT_EQ(items[0], Value(Unsigned{~std::uint64_t{0}}));
+    EXPECT_EQ(items[1], Value(Unsigned{std::uint64_t{1} << 63}));
+    EXPECT_EQ(items[2], Value(std::int64_t{-1}));  // a negative number in 16 bytes is just -1
+    EXPECT_EQ(items[3].asDate()->microseconds, 800000000123457);
+    EXPECT_EQ(items[6], Value("😀"));
+
+    const Bytes written = writeBinary(value);
+    EXPECT_EQ(read(written), value);
+    for (const Bytes& object : {maxUnsigned, twoTo63, date, loneHigh, loneLow, pair}) {
+        EXPECT_TRUE(contains(written, object)) << "an object changed on the way back";
+    }
+    // The UTF-16 string with an unpaired surrogate also survives a copy to UTF-8 text and back.
+    EXPECT_EQ(writeBinary(Array{Value(*items[4].asString())}), writeBinary(Array{items[4]}));
 }

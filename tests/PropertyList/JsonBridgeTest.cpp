@@ -11,7 +11,7 @@ TEST(JsonBridge, JsonTreeBecomesPropertyListValues) {
     const auto json = parseJson(R"([{"z": "s", "a": -3, "big": 18446744073709551615, "r": 0.5, "b": true}, []])");
     const Value value = fromJson(json);
     const Value expected = Array{
-        Dictionary{{"z", "s"}, {"a", -3}, {"big", std::int64_t{-1}}, {"r", 0.5}, {"b", true}},
+        Dictionary{{"z", "s"}, {"a", -3}, {"big", Unsigned{18446744073709551615u}}, {"r", 0.5}, {"b", true}},
         Array{},
     };
     EXPECT_EQ(value, expected);
@@ -60,4 +60,33 @@ TEST(JsonBridge, RefusesTextThatIsNotUtf8AndDatesBeyondIsoYears) {
         Date{std::numeric_limits<std::int64_t>::min()},
     };
     for (const Value& value : cases) EXPECT_THROW(toJson(value), Error);
+}
+
+TEST(JsonBridge, TheTaggedFormGivesBackEveryValue) {
+    const Value value = Array{
+        Dictionary{{"date", Date{800000000123456}}, {"odd date", Date{800000000123457, 800000000.1234567}},
+                   {"data", Data{0x00, 0xFF, 0x10}}, {"no data", Data{}}, {"uid", Uid{7}},
+                   {"unsigned", Unsigned{18446744073709551615u}}, {"min", std::numeric_limits<std::int64_t>::min()},
+                   {"real", 0.1}, {"whole real", 2.0}, {"infinite", -std::numeric_limits<double>::infinity()},
+                   {"lone surrogate", std::string("a\xED\xA0\xBD" "b")}, {"text", "카카오톡 😀"}},
+        Dictionary{{"$date", "a dictionary that looks like a tag"}},
+        Dictionary{{"$data", Dictionary{{"$uid", 1}}}, {"second", 2}},
+        Array{},
+        Dictionary{},
+    };
+    const std::string text = toTaggedJson(value).dump(2);
+    EXPECT_EQ(fromTaggedJson(parseJson(text)), value) << text;
+    // Dates read as dates, not strings; the exact seconds ride along only when there are any.
+    const auto json = toTaggedJson(value);
+    EXPECT_EQ(json[0]["date"], parseJson(R"({"$date": "2026-05-09T06:13:20.123456Z"})"));
+    EXPECT_TRUE(json[0]["odd date"].contains("$seconds"));
+    EXPECT_EQ(json[0]["data"], parseJson(R"({"$data": "AP8Q"})"));
+
+    for (const char* bad : {R"({"$date": "yesterday"})", R"({"$data": "***"})", R"({"$uid": -1})", R"({"$utf16": [70000]})",
+                            R"({"$real": "big"})"}) {
+        EXPECT_THROW(fromTaggedJson(parseJson(bad)), Error) << bad;
+    }
+    EXPECT_EQ(parseIsoDate("2001-01-01T00:00:00Z")->microseconds, 0);
+    EXPECT_EQ(parseIsoDate("2000-12-31T23:59:59.999999Z")->microseconds, -1);
+    EXPECT_FALSE(parseIsoDate("2001-02-30T00:00:00Z"));
 }

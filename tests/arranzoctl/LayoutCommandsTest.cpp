@@ -110,7 +110,20 @@ TEST_F(ArranzoctlTest, ConvertKeepsTheLayoutAcrossForms) {
     EXPECT_EQ(slurp(binary).substr(0, 8), "bplist00");
     EXPECT_EQ(slurp(xml).substr(0, 5), "<?xml");
     EXPECT_EQ(slurp(forced).substr(0, 8), "bplist00");
-    EXPECT_EQ(Json::parse(slurp(json)), Json::parse(slurp(smallLayout)));
+    // The JSON written is the lossless form: the same lists, in a wrapper that says so.
+    const Json written = Json::parse(slurp(json));
+    EXPECT_EQ(written["format"], "arranzo-layout");
+    EXPECT_EQ(written["lists"], Json::parse(slurp(smallLayout)));
+}
+
+TEST_F(ArranzoctlTest, WritesToAPhoneRefuseTheOldLossyJson) {
+    // The fixture form, dates as strings, as older versions wrote every JSON layout.
+    const std::string lossy = file("old.json", R"([[], [{"bundleIdentifier": "a", "iconModDate": "2025-01-01T00:00:00Z"}]])");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"apply", lossy}, {"device", "write", "--force", lossy}}) {
+        const auto r = run(args);
+        EXPECT_EQ(r.status, 1) << args.front();
+        EXPECT_NE(r.err.find("old.json: is JSON in the old form"), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(ArranzoctlTest, BadInputIsOneLineNamingTheFileAndExitsOne) {

@@ -112,7 +112,7 @@ void addDeviceCommands(CLI::App& app, Action& chosen) {
                              "add --force to do it anyway\n";
                 return exitError;
             }
-            const gridmoor::IconState layout = loadLayout(*in);
+            const gridmoor::IconState layout = loadTarget(*in);
             gridmoor::IdeviceTransport transport;
             const auto session = openPhone(transport, o->udid);
             session->writeIconState(gridmoor::encodeLayout(layout, gridmoor::LayoutFormat::binary), formatVersion(*o));

@@ -8,8 +8,9 @@
 
 namespace arranzoctl {
 
-gridmoor::IconState loadLayout(const std::string& path) {
-    const gridmoor::Bytes bytes = gridmoor::readFile(path);
+namespace {
+
+gridmoor::IconState decoded(const std::string& path, const gridmoor::Bytes& bytes) {
     try {
         return gridmoor::decodeLayout(bytes);
     } catch (const gridmoor::plist::Error& e) {
@@ -17,6 +18,20 @@ gridmoor::IconState loadLayout(const std::string& path) {
     } catch (const gridmoor::IconStateError& e) {
         throw gridmoor::FileError(path, "not a Home Screen layout: " + e.description());
     }
+}
+
+}  // namespace
+
+gridmoor::IconState loadLayout(const std::string& path) { return decoded(path, gridmoor::readFile(path)); }
+
+gridmoor::IconState loadTarget(const std::string& path) {
+    const gridmoor::Bytes bytes = gridmoor::readFile(path);
+    if (gridmoor::isLossyJson(bytes)) {
+        throw gridmoor::FileError(path, "is JSON in the old form, which turned dates and data into text; writing it would change "
+                                        "the phone's entries. Convert the layout again (arranzoctl layout convert, or device read) "
+                                        "and write that file");
+    }
+    return decoded(path, bytes);
 }
 
 std::string readText(const std::string& path) {

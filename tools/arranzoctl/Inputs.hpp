@@ -18,6 +18,9 @@ using Json = nlohmann::ordered_json;
 
 /// A layout file in any form; raises `gridmoor::FileError` naming the file for any fault.
 gridmoor::IconState loadLayout(const std::string& path);
+/// `loadLayout` for a layout about to be written to a phone: refuses lossy JSON (see
+/// `gridmoor::isLossyJson`), whose strings would replace the phone's dates and data.
+gridmoor::IconState loadTarget(const std::string& path);
 
 /// A preflight violation as {"case", its payload's fields, "message"}.
 Json violationJson(const gridmoor::PreflightViolation& violation);

@@ -129,7 +129,7 @@ void addSafetyCommands(CLI::App& app, Action& chosen) {
     apply->add_flag("--no-backup", o->noBackup, "Do not back up the current layout first");
     apply->callback([o, &chosen] {
         chosen = [o] {
-            const gridmoor::IconState target = loadLayout(o->file);
+            const gridmoor::IconState target = loadTarget(o->file);
             return applyWith(*o, [&](gridmoor::LayoutApplier& applier) { return applier.apply(target, !o->noBackup); });
         };
     });
