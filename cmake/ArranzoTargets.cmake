@@ -38,8 +38,8 @@ endfunction()
 # One GoogleTest executable, registered with CTest test by test.
 function(arranzo_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PROPERTIES" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE arranzo_compile_options ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+  target_link_libraries(${name} PRIVATE arranzo_compile_options ${ARG_DEPS} GTest::gtest)
   target_compile_definitions(${name} PRIVATE
     ARRANZO_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
     ARRANZO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
@@ -48,4 +48,15 @@ function(arranzo_test name)
     set(environment ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${ARG_PROPERTIES} ${environment})
+endfunction()
+
+# arranzo_test_in_locale(TEST LOCALE)
+# Runs the whole of test program TEST once more with LOCALE as the locale of the process.
+function(arranzo_test_in_locale name locale)
+  set(environment "ARRANZO_TEST_LOCALE=${locale}")
+  if(ARRANZO_SANITIZE)
+    list(APPEND environment "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  endif()
+  add_test(NAME ${name}.in.${locale} COMMAND ${name})
+  set_tests_properties(${name}.in.${locale} PROPERTIES ENVIRONMENT "${environment}")
 endfunction()

@@ -6,6 +6,8 @@
 
 #include <plist/plist.h>
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -29,6 +31,25 @@ using Node = std::unique_ptr<void, NodeDeleter>;
 
 struct MallocDeleter {
     void operator()(void* p) const { std::free(p); }
+};
+
+// libplist reads and writes XML reals with the C library's number functions, which follow the
+// locale: under a locale that writes "0,5" it would write and expect commas. The calls run with
+// the "C" numeric locale on their own thread only, leaving the process's locale alone.
+class CNumericLocale {
+public:
+    CNumericLocale() : c_(newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr))), previous_(c_ ? uselocale(c_) : nullptr) {}
+    ~CNumericLocale() {
+        if (!c_) return;
+        uselocale(previous_);
+        freelocale(c_);
+    }
+    CNumericLocale(const CNumericLocale&) = delete;
+    CNumericLocale& operator=(const CNumericLocale&) = delete;
+
+private:
+    locale_t c_;
+    locale_t previous_;
 };
 
 constexpr std::int64_t microsecondsPerSecond = 1'000'000;
@@ -222,7 +243,10 @@ Value readXml(std::span<const std::uint8_t> bytes) {
         throw Error("XML property list: containers are nested deeper than " + std::to_string(Limits::maxDepth) + " levels");
     }
     plist_t root = nullptr;
-    plist_from_xml(xml.data(), static_cast<std::uint32_t>(xml.size()), &root);
+    {
+        const CNumericLocale numbers;
+        plist_from_xml(xml.data(), static_cast<std::uint32_t>(xml.size()), &root);
+    }
     if (!root) throw Error("XML property list: the document is malformed or is not a property list");
     Node owned(root);
     return fromNode(root, 0);
@@ -232,7 +256,10 @@ Bytes writeXml(const Value& value) {
     const Node root = toNode(value, 0);
     char* xml = nullptr;
     std::uint32_t length = 0;
-    plist_to_xml(root.get(), &xml, &length);
+    {
+        const CNumericLocale numbers;
+        plist_to_xml(root.get(), &xml, &length);
+    }
     if (!xml) throw Error("the XML property list could not be written");
     Bytes out(xml, xml + length);
     plist_to_xml_free(xml);

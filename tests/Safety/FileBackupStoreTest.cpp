@@ -44,6 +44,7 @@ TEST(FileBackupStore, NamesBackupsByTheirInstantAndReadsTheNamesBack) {
     };
     // The same in a locale that writes decimals with a comma, as the application runs in a
     // German user's session (scripts/setup makes de_DE.UTF-8).
+    const std::string before = std::setlocale(LC_ALL, nullptr);
     for (const char* locale : {"C", "de_DE.UTF-8"}) {
         ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale << " is not installed: run scripts/setup";
         for (const Case& c : cases) {
@@ -51,7 +52,7 @@ TEST(FileBackupStore, NamesBackupsByTheirInstantAndReadsTheNamesBack) {
             EXPECT_EQ(FileBackupStore::dateFromName(c.stamp), c.date) << c.stamp << " in " << locale;
         }
     }
-    std::setlocale(LC_ALL, "C");
+    std::setlocale(LC_ALL, before.c_str());
     EXPECT_EQ(FileBackupStore::stamp(at(2025, 3, 9, 14, 5, 27, 318) + microseconds(999)), "2025-03-09T14-05-27.318");
     // Names that are no timestamp; a fraction that is no number counts as none.
     for (const char* name : {"notes", "2025-03-09", "2025-13-09T14-05-27.318", "2025-02-30T14-05-27", "2025-03-09T24-00-00",

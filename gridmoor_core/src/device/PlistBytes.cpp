@@ -1,5 +1,7 @@
 #include "device/PlistBytes.hpp"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -226,6 +228,25 @@ void truncate(plist_t node, int depth) {
     }
 }
 
+// libplist reads and writes XML reals with the C library's number functions, which follow the
+// locale: under a locale that writes "0,5" it would write and expect commas. The calls run with
+// the "C" numeric locale on their own thread only, leaving the process's locale alone.
+class CNumericLocale {
+public:
+    CNumericLocale() : c_(newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr))), previous_(c_ ? uselocale(c_) : nullptr) {}
+    ~CNumericLocale() {
+        if (!c_) return;
+        uselocale(previous_);
+        freelocale(c_);
+    }
+    CNumericLocale(const CNumericLocale&) = delete;
+    CNumericLocale& operator=(const CNumericLocale&) = delete;
+
+private:
+    locale_t c_;
+    locale_t previous_;
+};
+
 }  // namespace
 
 namespace plist_bytes {
@@ -241,18 +262,25 @@ PlistNode decode(const std::uint8_t* data, std::size_t size) {
         throw CoreError(CoreError::Kind::plist, "malformed binary property list (bad reference, cycle or nesting)");
     }
     plist_t node = nullptr;
-    plist_from_memory(reinterpret_cast<const char*>(data), static_cast<std::uint32_t>(size), &node);
+    {
+        const CNumericLocale numbers;
+        plist_from_memory(reinterpret_cast<const char*>(data), static_cast<std::uint32_t>(size), &node);
+    }
     if (!node) throw CoreError(CoreError::Kind::plist, binary ? "unreadable binary property list" : "not a property list");
     return PlistNode(node);
 }
 
 namespace {
 
+
 // libplist's two writers share one shape: write, copy out, free with the writer's own free.
 Bytes write(plist_t value, void (*writer)(plist_t, char**, std::uint32_t*), void (*release)(char*), const char* form) {
     char* out = nullptr;
     std::uint32_t length = 0;
-    writer(value, &out, &length);
+    {
+        const CNumericLocale numbers;
+        writer(value, &out, &length);
+    }
     if (!out) throw CoreError(CoreError::Kind::plist, std::string("cannot write the value as ") + form);
     Bytes bytes(out, out + length);
     release(out);
