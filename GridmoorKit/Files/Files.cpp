@@ -1,12 +1,15 @@
 #include "Files/Files.hpp"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <random>
 
 namespace gridmoor {
 
@@ -56,34 +59,79 @@ Bytes readFile(const std::string& path, std::size_t maxBytes) {
 
 namespace {
 
+void writeAll(int fd, const Bytes& bytes, const std::function<void(const std::string&)>& fail) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail("cannot write");
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) fail("cannot write");
+}
+
 // The bytes in a complete, synced temporary file beside `path`; its name starts with "." and
-// ends in random letters, so it is never taken for the file itself.
+// ends in random letters, so it is never taken for the file itself. Created with mode 0666 so
+// that the kernel applies the process's umask, which is never read or changed here: changing
+// it would race with every other thread creating files.
 std::string writeTemporary(const std::string& path, const Bytes& bytes) {
     const std::filesystem::path target(path);
     const std::filesystem::path directory = target.has_parent_path() ? target.parent_path() : ".";
-    std::string temporary = (directory / ("." + target.filename().string() + ".XXXXXX")).string();
-    Descriptor file{::mkstemp(temporary.data())};
-    if (file.fd < 0) failWithErrno(path, "cannot write");
-    const auto discard = [&](const std::string& doing) {
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        std::string suffix(8, 'x');
+        for (char& c : suffix) c = letters[random() % (sizeof letters - 1)];
+        temporary = (directory / ("." + target.filename().string() + "." + suffix)).string();
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt > 100)) failWithErrno(path, "cannot write");
+    }
+    Descriptor file{fd};
+    writeAll(file.fd, bytes, [&](const std::string& doing) {
         const int saved = errno;
         ::unlink(temporary.c_str());
         errno = saved;
         failWithErrno(path, doing);
-    };
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(file.fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            discard("cannot write");
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    // mkstemp makes the file private; give it the mode a plainly created file would have.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(file.fd, 0666 & ~mask) != 0 || ::fsync(file.fd) != 0) discard("cannot write");
+    });
     return temporary;
+}
+
+// The file system has no such operation, as opposed to a real failure such as a full disk.
+bool refusedByFileSystem(int error) {
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL || error == EMLINK;
+}
+
+// Gives `temporary` the name `path` unless it is taken: 1 done, 0 taken, -1 refused by the file
+// system (errno says why).
+int renameWithoutReplacing(const std::string& temporary, const std::string& path) {
+#if defined(__APPLE__)
+    if (::renamex_np(temporary.c_str(), path.c_str(), RENAME_EXCL) == 0) return 1;
+#elif defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 1;
+#else
+    errno = ENOSYS;
+#endif
+    return errno == EEXIST ? 0 : -1;
+}
+
+bool createExclusively(const std::string& path, const Bytes& bytes) {
+    Descriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
+    if (file.fd < 0) {
+        if (errno == EEXIST) return false;
+        failWithErrno(path, "cannot write");
+    }
+    // Written in place: a failure must not leave half a file under the name.
+    writeAll(file.fd, bytes, [&](const std::string& doing) {
+        const int saved = errno;
+        ::unlink(path.c_str());
+        errno = saved;
+        failWithErrno(path, doing);
+    });
+    return true;
 }
 
 }  // namespace
@@ -98,16 +146,31 @@ void writeFileAtomically(const std::string& path, const Bytes& bytes) {
     }
 }
 
-bool writeNewFileAtomically(const std::string& path, const Bytes& bytes) {
+bool writeNewFileAtomically(const std::string& path, const Bytes& bytes, NewFileMethod first) {
+    if (first == NewFileMethod::exclusiveCreate) return createExclusively(path, bytes);
     const std::string temporary = writeTemporary(path, bytes);
-    // link() gives the complete file its name only if that name is free.
-    const int linked = ::link(temporary.c_str(), path.c_str());
-    const int saved = errno;
-    ::unlink(temporary.c_str());
-    if (linked == 0) return true;
-    if (saved == EEXIST) return false;
-    errno = saved;
-    failWithErrno(path, "cannot write");
+    // The temporary goes whatever happens, keeping the errno of the step that decided.
+    const auto dropTemporary = [&] {
+        const int saved = errno;
+        ::unlink(temporary.c_str());
+        errno = saved;
+    };
+    if (first == NewFileMethod::hardLink) {
+        // link() gives the complete file its name only if that name is free.
+        const bool linked = ::link(temporary.c_str(), path.c_str()) == 0;
+        if (linked || errno == EEXIST || !refusedByFileSystem(errno)) {
+            dropTemporary();
+            if (linked) return true;
+            if (errno == EEXIST) return false;
+            failWithErrno(path, "cannot write");
+        }
+    }
+    const int renamed = renameWithoutReplacing(temporary, path);
+    if (renamed == 1) return true;
+    dropTemporary();
+    if (renamed == 0) return false;
+    if (!refusedByFileSystem(errno)) failWithErrno(path, "cannot write");
+    return createExclusively(path, bytes);
 }
 
 }  // namespace gridmoor

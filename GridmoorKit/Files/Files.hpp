@@ -32,8 +32,14 @@ Bytes readFile(const std::string& path, std::size_t maxBytes = std::size_t{256} 
 /// renamed over it, so a failed write never leaves half a layout behind.
 void writeFileAtomically(const std::string& path, const Bytes& bytes);
 
+/// How a complete new file takes its name without replacing another: a hard link to the
+/// written temporary file; else a rename that refuses to replace; else, where the file system
+/// offers neither (exFAT, some network shares), an exclusive create written in place.
+enum class NewFileMethod { hardLink, noReplaceRename, exclusiveCreate };
+
 /// Like writeFileAtomically, but never replaces: false, with nothing written, when a file
-/// of that name already exists.
-bool writeNewFileAtomically(const std::string& path, const Bytes& bytes);
+/// of that name already exists. Starts with `first` and moves down the list of methods while
+/// the file system refuses one.
+bool writeNewFileAtomically(const std::string& path, const Bytes& bytes, NewFileMethod first = NewFileMethod::hardLink);
 
 }  // namespace gridmoor

@@ -1,5 +1,7 @@
 #include "LayoutModel/IconItem.hpp"
 
+#include <algorithm>
+
 #include <unordered_map>
 
 #include "LayoutModel/IconStateError.hpp"
@@ -79,12 +81,16 @@ IconItem IconItem::fromPlistObject(plist::Value value) {
 
     const plist::Value* iconLists = dict->find(iconListsKey);
     const plist::Array* pageValues = iconLists ? iconLists->asArray() : nullptr;
-    if (!pageValues) throw IconStateError(IconStateError::FolderPagesNotArray{std::move(name)});
+    // Every page is checked before any is read, so that a fault of this folder is named as
+    // such and not as one of a folder inside it.
+    const auto isPage = [](const plist::Value& page) { return page.isArray(); };
+    if (!pageValues || !std::all_of(pageValues->begin(), pageValues->end(), isPage)) {
+        throw IconStateError(IconStateError::FolderPagesNotArray{std::move(name)});
+    }
     std::vector<IconList> pages;
     pages.reserve(pageValues->size());
     for (const plist::Value& pageValue : *pageValues) {
         const plist::Array* entries = pageValue.asArray();
-        if (!entries) throw IconStateError(IconStateError::FolderPagesNotArray{std::move(name)});
         IconList page;
         page.reserve(entries->size());
         for (const plist::Value& entry : *entries) page.push_back(fromPlistObject(entry));

@@ -106,15 +106,19 @@ std::optional<Backup> FileBackupStore::describe(const fs::path& file) {
 
 std::vector<Backup> FileBackupStore::list() {
     std::error_code error;
-    if (!fs::exists(directory_, error)) return {};
+    // Only a folder that is not there means no backups; one that cannot be looked at is an error.
+    const fs::file_status status = fs::status(directory_, error);
+    if (status.type() == fs::file_type::not_found) return {};
+    if (error) throw FileError(directory_.string(), "cannot read the folder: " + error.message());
     std::vector<Backup> backups;
     fs::directory_iterator it(directory_, error);
     if (error) throw FileError(directory_.string(), "cannot read the folder: " + error.message());
-    for (const fs::directory_entry& entry : it) {
-        const std::string name = entry.path().filename().string();
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        const std::string name = it->path().filename().string();
         if (!name.ends_with(extension)) continue;
-        if (auto backup = describe(entry.path())) backups.push_back(std::move(*backup));
+        if (auto backup = describe(it->path())) backups.push_back(std::move(*backup));
     }
+    if (error) throw FileError(directory_.string(), "cannot read the folder: " + error.message());
     std::stable_sort(backups.begin(), backups.end(), [](const Backup& a, const Backup& b) { return a.date > b.date; });
     return backups;
 }

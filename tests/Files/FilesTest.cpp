@@ -58,3 +58,24 @@ TEST_F(FilesTest, FailuresNameTheFileAndLeaveNothingBehind) {
     }
     EXPECT_EQ(gridmoor::readFile((dir_ / "big").string(), 2000).size(), 2000u);
 }
+
+// Each way of naming a new file, as a file system that refuses the ones before it would make
+// the store use: a new name is written whole, a taken one is left alone, nothing stays beside.
+TEST_F(FilesTest, NewFilesNeverReplaceWhicheverWayTheyAreNamed) {
+    using Method = gridmoor::NewFileMethod;
+    const mode_t before = ::umask(027);
+    for (Method method : {Method::hardLink, Method::noReplaceRename, Method::exclusiveCreate}) {
+        SCOPED_TRACE(static_cast<int>(method));
+        const std::string path = (dir_ / "backup.plist").string();
+        EXPECT_TRUE(gridmoor::writeNewFileAtomically(path, Bytes{'o', 'n', 'e'}, method));
+        EXPECT_FALSE(gridmoor::writeNewFileAtomically(path, Bytes{'t', 'w', 'o'}, method));
+        EXPECT_EQ(gridmoor::readFile(path), (Bytes{'o', 'n', 'e'}));
+        EXPECT_EQ(entries(), 1u);
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0640u);  // the umask applies, and is left as it was
+        EXPECT_EQ(::umask(027), 027u);
+        fs::remove(path);
+    }
+    ::umask(before);
+}

@@ -55,6 +55,10 @@ TEST(IconState, TreeShapeFaultsRaiseTheirCase) {
         {"fault in a nested folder",
          tree({{}, {folder("Outer", {{Dictionary{{"listType", "folder"}, {"displayName", "Inner"}}}})}}),
          IconStateError::FolderPagesNotArray{"Inner"}, "folderPagesNotArray(name: \"Inner\")"},
+        {"faulty outer folder holding a faulty inner one",
+         tree({{}, {Dictionary{{"listType", "folder"}, {"displayName", "Outer"},
+                               {"iconLists", Array{Array{Dictionary{{"listType", "folder"}, {"displayName", "Inner"}}}, "x"}}}}}),
+         IconStateError::FolderPagesNotArray{"Outer"}, "folderPagesNotArray(name: \"Outer\")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

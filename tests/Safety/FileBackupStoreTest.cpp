@@ -68,6 +68,12 @@ TEST(FileBackupStore, SavesListsLoadsAndSortsNewestFirst) {
     gridmoor::test::ScratchDir scratch("backups");
     FileBackupStore store(scratch / "deep" / "backups");
     EXPECT_TRUE(store.list().empty());  // no folder yet
+    // A folder that cannot be looked at is not an empty one: the list says so.
+    std::ofstream(scratch / "plain-file") << "x";
+    std::filesystem::create_symlink("loop", scratch / "loop");  // a link to itself
+    for (const std::filesystem::path& unreadable : {scratch / "plain-file", scratch / "loop"}) {
+        EXPECT_THROW(FileBackupStore(unreadable).list(), gridmoor::FileError) << unreadable;
+    }
 
     const Backup middle = store.save(bytesOf("middle"), at(2025, 3, 9, 14, 5, 27, 318));
     EXPECT_EQ(middle.url, scratch / "deep" / "backups" / "2025-03-09T14-05-27.318.plist");
