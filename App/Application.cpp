@@ -1,6 +1,7 @@
 #include "Application.hpp"
 
 #include <QApplication>
+#include <QIcon>
 #include <QStyleFactory>
 
 #include <cstdlib>
@@ -37,6 +38,9 @@ int runApplication(int argc, char** argv, const std::function<void(MainWindow&)>
     QApplication app(argc, argv);
     QApplication::setApplicationName("Arranzo");
     QApplication::setApplicationVersion(ARRANZO_VERSION);
+    // The launcher entry and the icon theme know the program by its application id.
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.arranzo.Arranzo"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("app.arranzo.Arranzo"), QIcon(QStringLiteral(":/icons/arranzo.png"))));
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     QApplication::setPalette(Theme::palette());
     Typography::ensureLoaded();

@@ -42,7 +42,8 @@ function(arranzo_test name)
   target_link_libraries(${name} PRIVATE arranzo_compile_options ${ARG_DEPS} GTest::gtest)
   target_compile_definitions(${name} PRIVATE
     ARRANZO_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
-    ARRANZO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    ARRANZO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    ARRANZO_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set(environment)
   if(ARRANZO_SANITIZE)
     set(environment ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")

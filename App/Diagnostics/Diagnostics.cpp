@@ -157,7 +157,7 @@ int probe() {
 
 int classify(const std::vector<std::string>& arguments) {
     return guarded("classify failed", [&] {
-        const std::filesystem::path fixtures = LaunchMode::repoFixtures();
+        const std::filesystem::path fixtures = LaunchMode::demoPhone();
         gridmoor::IconState layout;
         std::vector<gridmoor::AppInfo> apps;
         if (has(arguments, "--fixture")) {
@@ -294,7 +294,7 @@ void comparePrototype(const ColorOrganization& organization, const std::filesyst
 }
 
 int colorSort(const std::vector<std::string>& arguments) {
-    const std::filesystem::path fixtures = LaunchMode::repoFixtures();
+    const std::filesystem::path fixtures = LaunchMode::demoPhone();
     gridmoor::IconState layout;
     ColorOrganization::PNG png;
     std::shared_ptr<gridmoor::DeviceSession> session;

@@ -1,9 +1,10 @@
 #include "Launch/LaunchMode.hpp"
 
-#include <cstdlib>
-
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
+
+#include "Files/Resources.hpp"
 
 namespace arranzo {
 
@@ -36,7 +37,7 @@ LaunchMode LaunchMode::fromArguments(const std::vector<std::string>& arguments, 
     });
     if (!fixture) return normal();
     const auto given = value("--preview-fixture", arguments);
-    if (!given) return previewFixture(repoFixtures());
+    if (!given) return previewFixture(demoPhone());
     // Taken as a folder, relative ones against the working directory; an empty value names it.
     return previewFixture((workingDirectory / *given).lexically_normal());
 }
@@ -59,10 +60,10 @@ const std::optional<std::filesystem::path>& LaunchMode::snapshotDirectory() {
     return directory;
 }
 
-std::filesystem::path LaunchMode::repoFixtures() {
+std::filesystem::path LaunchMode::demoPhone() {
     // A developer (or a test) may point the fixture modes at another copy of the demo phone.
     if (const char* other = std::getenv("ARRANZO_FIXTURES_DIR"); other && *other) return other;
-    return ARRANZO_REPO_FIXTURES;
+    return gridmoor::resourceDirectory() / "demo-phone";
 }
 
 FixtureTransport::Device LaunchMode::fixtureDevice(const std::vector<std::string>& arguments) {

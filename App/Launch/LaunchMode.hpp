@@ -27,7 +27,7 @@ public:
 
     /// The mode the arguments ask for (the program path among them): a fixture mode when one is
     /// exactly "--preview-fixture" or begins with "--preview-fixture=", on the value's directory
-    /// (relative to `workingDirectory`) or, for the bare flag, on `repoFixtures`.
+    /// (relative to `workingDirectory`) or, for the bare flag, on `demoPhone`.
     static LaunchMode fromArguments(const std::vector<std::string>& arguments, const std::filesystem::path& workingDirectory);
 
     /// The text after `name` + "=" in the first argument that begins so; absent when none does.
@@ -39,9 +39,9 @@ public:
     /// This process's mode and snapshot folder ("--snapshot-dir="), each computed once.
     static const LaunchMode& current();
     static const std::optional<std::filesystem::path>& snapshotDirectory();
-    /// The source tree's fixtures/ folder, fixed when built (ARRANZO_FIXTURES_DIR names another);
-    /// for developers in their checkout.
-    static std::filesystem::path repoFixtures();
+    /// The demo phone among the program's resources (share/arranzo/demo-phone, in the build
+    /// tree as in an install); ARRANZO_FIXTURES_DIR names another.
+    static std::filesystem::path demoPhone();
 
     /// The fixture device's state from "--fixture-device=": connected unless the word is
     /// "none" or "untrusted".

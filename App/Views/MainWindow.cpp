@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "Files/Resources.hpp"
 #include "Localization/Text.hpp"
 #include "Views/Controls.hpp"
 #include "Views/Typography.hpp"
@@ -65,12 +66,8 @@ AcknowledgementsWindow::AcknowledgementsWindow(QWidget* parent) : QWidget(parent
 
 const QString& AcknowledgementsWindow::notices() {
     static const QString text = [] {
-        const QString program = QCoreApplication::applicationDirPath();
-        for (const QString& candidate : {program + "/../share/arranzo/THIRD_PARTY_NOTICES.txt", program + "/THIRD_PARTY_NOTICES.txt"}) {
-            QFile file(candidate);
-            if (file.open(QIODevice::ReadOnly)) return QString::fromUtf8(file.readAll());
-        }
-        return QString();
+        QFile file(QString::fromStdString((gridmoor::resourceDirectory() / "THIRD_PARTY_NOTICES.txt").string()));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }();
     return text;
 }

@@ -1,6 +1,7 @@
 #include "Classifier/RuleTables.hpp"
 
 #include "Classifier/AppGenre.hpp"
+#include "Files/Resources.hpp"
 
 #include <unistd.h>
 
@@ -14,28 +15,12 @@
 
 #include <nlohmann/json.hpp>
 
-#if defined(__APPLE__)
-#include <mach-o/dyld.h>
-#endif
 
 namespace gridmoor {
 
 namespace {
 
 using Json = nlohmann::json;
-
-std::filesystem::path programDirectory() {
-#if defined(__APPLE__)
-    char buffer[4096];
-    std::uint32_t size = sizeof buffer;
-    if (_NSGetExecutablePath(buffer, &size) != 0) return {};
-    return std::filesystem::weakly_canonical(buffer).parent_path();
-#else
-    std::error_code error;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : exe.parent_path();
-#endif
-}
 
 Json parseJson(std::string_view text, std::string_view file) {
     try {

@@ -45,14 +45,14 @@ std::string failedText(const ConnectionModel& model) {
 
 TEST(Assembly, AFixtureLaunchDoesTheWholeJobInTheTemporaryFolderOnly) {
     Machine machine;
-    const auto model = arranzo::makeModel(LaunchMode::previewFixture(LaunchMode::repoFixtures()), {"arranzo", "--preview-fixture"},
+    const auto model = arranzo::makeModel(LaunchMode::previewFixture(LaunchMode::demoPhone()), {"arranzo", "--preview-fixture"},
                                           machine.scheduler);
     ASSERT_NE(model->icons(), nullptr);
     EXPECT_EQ(model->icons()->cache()->directory(), machine.scratch / "tmp" / "Arranzo-fixture-icons");
     model->start();
     machine.scheduler.settle();
     ASSERT_EQ(model->phase().kind, Phase::Case::ready) << model->phase().message;
-    EXPECT_EQ(model->phase().snapshot->productVersion, "fixtures");
+    EXPECT_EQ(model->phase().snapshot->productVersion, "demo-phone");
 
     model->organize();
     machine.scheduler.settle();
@@ -75,7 +75,7 @@ TEST(Assembly, AFixtureLaunchDoesTheWholeJobInTheTemporaryFolderOnly) {
 TEST(Assembly, TheFixtureDevicesWordAndTheSavedAnswerReachTheController) {
     Machine machine;
     // Untrusted: one phone listed, which refuses to open.
-    const auto untrusted = arranzo::makeModel(LaunchMode::previewFixture(LaunchMode::repoFixtures()),
+    const auto untrusted = arranzo::makeModel(LaunchMode::previewFixture(LaunchMode::demoPhone()),
                                               {"arranzo", "--preview-fixture", "--fixture-device=untrusted"}, machine.scheduler);
     untrusted->start();
     machine.scheduler.settle();
@@ -86,7 +86,7 @@ TEST(Assembly, TheFixtureDevicesWordAndTheSavedAnswerReachTheController) {
     // A fixture without "itunes-lookup.json": organising by purpose fails with the read error.
     const fs::path bare = machine.scratch / "bare";
     fs::create_directories(bare);
-    fs::copy_file(LaunchMode::repoFixtures() / "current_raw.json", bare / "current_raw.json");
+    fs::copy_file(LaunchMode::demoPhone() / "current_raw.json", bare / "current_raw.json");
     const auto model = arranzo::makeModel(LaunchMode::previewFixture(bare), {"arranzo"}, machine.scheduler);
     model->start();
     machine.scheduler.settle();

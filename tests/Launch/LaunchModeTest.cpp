@@ -21,20 +21,21 @@ TEST(LaunchMode, ComesFromTheCommandLine) {
     };
     const Case cases[] = {
         {{"arranzo"}, LaunchMode::normal()},
-        {{"arranzo", "--preview-fixture"}, LaunchMode::previewFixture(LaunchMode::repoFixtures())},
+        {{"arranzo", "--preview-fixture"}, LaunchMode::previewFixture(LaunchMode::demoPhone())},
         {{"arranzo", "--preview-fixture=phones/mini"}, LaunchMode::previewFixture("/home/someone/work/phones/mini")},
         {{"arranzo", "--preview-fixture=../mini/"}, LaunchMode::previewFixture("/home/someone/mini/")},
         {{"arranzo", "--preview-fixture=/srv/phone"}, LaunchMode::previewFixture("/srv/phone")},
         {{"arranzo", "--preview-fixture=/srv/a", "--preview-fixture=/srv/b"}, LaunchMode::previewFixture("/srv/a")},
-        {{"arranzo", "--reduce-motion", "--preview-fixture"}, LaunchMode::previewFixture(LaunchMode::repoFixtures())},
+        {{"arranzo", "--reduce-motion", "--preview-fixture"}, LaunchMode::previewFixture(LaunchMode::demoPhone())},
         {{"arranzo", "--preview-fixtures"}, LaunchMode::normal()},
         {{"arranzo", "preview-fixture"}, LaunchMode::normal()},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(LaunchMode::fromArguments(c.arguments, cwd), c.expected) << testing::PrintToString(c.arguments);
     }
-    EXPECT_EQ(LaunchMode::repoFixtures().filename(), "fixtures");
-    EXPECT_TRUE(fs::exists(LaunchMode::repoFixtures() / "current_raw.json"));
+    // The demo phone is found beside the program (bin/../share/arranzo), not in the sources.
+    EXPECT_EQ(LaunchMode::demoPhone(), fs::path(ARRANZO_BINARY_DIR) / "share" / "arranzo" / "demo-phone");
+    EXPECT_TRUE(fs::exists(LaunchMode::demoPhone() / "current_raw.json"));
 }
 
 TEST(LaunchMode, ReadsValuesFlagsAndTheFixtureDevice) {

@@ -107,8 +107,9 @@ void addLayoutCommands(CLI::App& app, Action& chosen) {
     CLI::App* layout = app.add_subcommand("layout", "Look at, compare, check and convert layout files");
     layout->require_subcommand(1);
     layout->footer(
-        "Layout files are the phone's property lists, binary or XML, or JSON in the fixture form:\n"
-        "a top-level array holding the dock first, then the pages.\n");
+        "Layout files are the phone's property lists, binary or XML, or JSON. JSON is written\n"
+        "lossless ({\"format\": \"arranzo-layout\", …}, dates and data tagged); the fixture form, a\n"
+        "top-level array holding the dock first, then the pages, is read too but never written to a phone.\n");
 
     // Each subcommand's options live as long as the app; the shared_ptr keeps them alive
     // inside the callbacks.

@@ -16,6 +16,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "Files/Resources.hpp"
 #include "Simulator.hpp"
 
 namespace {
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
     app.add_option("--slow", slow, "Delay in milliseconds before every answer");
     app.add_option("--add-after-write", addAfterWrite, "Apps the phone brings back on a new last page after each write");
     CLI11_PARSE(app, argc, argv);
-    if (fixtures.empty()) fixtures.push_back(ARRANZO_FIXTURES_DIR);
+    if (fixtures.empty()) fixtures.push_back((gridmoor::resourceDirectory() / "demo-phone").string());
     for (const std::string& fault : faults) {
         const auto colon = fault.find(':');
         startCommands.push_back(colon == std::string::npos ? fault : fault.substr(0, colon) + " " + fault.substr(colon + 1));
