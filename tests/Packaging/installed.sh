@@ -13,7 +13,7 @@ keep() {
   rm -rf "$scratch"
 }
 trap keep EXIT
-mkdir -p "$scratch/home"
+mkdir -p "$scratch/home" && chmod 700 "$scratch/home"
 DESTDIR="$scratch/root" cmake --install "$build" --prefix /usr --strip > "$scratch/install.log"
 prefix=$scratch/root/usr
 
