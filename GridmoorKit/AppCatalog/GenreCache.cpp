@@ -70,7 +70,7 @@ GenreMap GenreCache::genres(const std::vector<std::string>& bundleIds, const Loo
             std::filesystem::create_directories(directory_, error);
             if (error) throw FileError(directory_.string(), "cannot create: " + error.message());
             const std::string text = encodeAppGenre(genre);
-            writeFileAtomically(file->string(), Bytes(text.begin(), text.end()));
+            writeFileAtomically(file->string(), Bytes(text.begin(), text.end()), Durability::cache);
         }
         result.insert_or_assign(id, std::move(genre));
     }

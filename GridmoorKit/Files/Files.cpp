@@ -59,7 +59,7 @@ Bytes readFile(const std::string& path, std::size_t maxBytes) {
 
 namespace {
 
-void writeAll(int fd, const Bytes& bytes, const std::function<void(const std::string&)>& fail) {
+void writeAll(int fd, const Bytes& bytes, const std::function<void(const std::string&)>& fail, Durability durability = Durability::synced) {
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -69,14 +69,14 @@ void writeAll(int fd, const Bytes& bytes, const std::function<void(const std::st
         }
         written += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0) fail("cannot write");
+    if (durability == Durability::synced && ::fsync(fd) != 0) fail("cannot write");
 }
 
-// The bytes in a complete, synced temporary file beside `path`; its name starts with "." and
+// The bytes in a complete temporary file beside `path` (synced unless it is a cache's); its name starts with "." and
 // ends in random letters, so it is never taken for the file itself. Created with mode 0666 so
 // that the kernel applies the process's umask, which is never read or changed here: changing
 // it would race with every other thread creating files.
-std::string writeTemporary(const std::string& path, const Bytes& bytes) {
+std::string writeTemporary(const std::string& path, const Bytes& bytes, Durability durability = Durability::synced) {
     const std::filesystem::path target(path);
     const std::filesystem::path directory = target.has_parent_path() ? target.parent_path() : ".";
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -91,12 +91,15 @@ std::string writeTemporary(const std::string& path, const Bytes& bytes) {
         if (fd < 0 && (errno != EEXIST || attempt > 100)) failWithErrno(path, "cannot write");
     }
     Descriptor file{fd};
-    writeAll(file.fd, bytes, [&](const std::string& doing) {
-        const int saved = errno;
-        ::unlink(temporary.c_str());
-        errno = saved;
-        failWithErrno(path, doing);
-    });
+    writeAll(
+        file.fd, bytes,
+        [&](const std::string& doing) {
+            const int saved = errno;
+            ::unlink(temporary.c_str());
+            errno = saved;
+            failWithErrno(path, doing);
+        },
+        durability);
     return temporary;
 }
 
@@ -136,8 +139,8 @@ bool createExclusively(const std::string& path, const Bytes& bytes) {
 
 }  // namespace
 
-void writeFileAtomically(const std::string& path, const Bytes& bytes) {
-    const std::string temporary = writeTemporary(path, bytes);
+void writeFileAtomically(const std::string& path, const Bytes& bytes, Durability durability) {
+    const std::string temporary = writeTemporary(path, bytes, durability);
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         const int saved = errno;
         ::unlink(temporary.c_str());

@@ -28,9 +28,15 @@ bool isPlainFileName(std::string_view name);
 /// directory, and for a file larger than `maxBytes`.
 Bytes readFile(const std::string& path, std::size_t maxBytes = std::size_t{256} << 20);
 
+/// How hard a write works to survive a crash of the whole machine.
+enum class Durability {
+    synced,  ///< flushed to the disk before it takes its name: layouts, backups, user files
+    cache,   ///< not flushed: a cache entry lost to a power cut is fetched again
+};
+
 /// Replaces the file in one step: the bytes go to a temporary file beside it, which is then
 /// renamed over it, so a failed write never leaves half a layout behind.
-void writeFileAtomically(const std::string& path, const Bytes& bytes);
+void writeFileAtomically(const std::string& path, const Bytes& bytes, Durability durability = Durability::synced);
 
 /// How a complete new file takes its name without replacing another: a hard link to the
 /// written temporary file; else a rename that refuses to replace; else, where the file system

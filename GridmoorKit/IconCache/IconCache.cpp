@@ -45,7 +45,7 @@ void IconCache::store(const Bytes& bytes, const std::string& bundleId) {
         std::error_code error;
         std::filesystem::create_directories(directory_, error);
         if (error) throw FileError(directory_.string(), "cannot create the folder: " + error.message());
-        writeFileAtomically(file->string(), bytes);
+        writeFileAtomically(file->string(), bytes, Durability::cache);
     }
     const std::lock_guard guard(lock_);
     memory_[bundleId] = bytes;
