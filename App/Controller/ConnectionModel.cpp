@@ -30,13 +30,21 @@ constexpr auto editMessageDuration = std::chrono::seconds(3);
 
 std::string number(std::int64_t n) { return std::to_string(n); }
 
-std::vector<gridmoor::AppInfo> appsWithGenres(const gridmoor::IconState& layout, const GenreSource& genreSource) {
+std::vector<gridmoor::AppInfo> appsWithGenres(const gridmoor::IconState& layout, const GenreSource& genreSource,
+                                              std::size_t* withoutGenre = nullptr) {
     std::vector<gridmoor::AppInfo> apps = gridmoor::movableApps(layout);
     std::vector<std::string> ids;
     ids.reserve(apps.size());
     for (const gridmoor::AppInfo& app : apps) ids.push_back(app.bundleId);
     if (!genreSource) return apps;  // no source: no genres, as when the store knows none of them
-    return gridmoor::withGenres(std::move(apps), genreSource(ids));
+    try {
+        return gridmoor::withGenres(std::move(apps), genreSource(ids));
+    } catch (const GenresOffline& offline) {
+        // Sorting goes on with what the cache knows; the built-in tables place the rest.
+        if (!withoutGenre) throw;
+        *withoutGenre = offline.withoutGenre();
+        return gridmoor::withGenres(std::move(apps), offline.cached());
+    }
 }
 
 }  // namespace
@@ -311,6 +319,7 @@ void ConnectionModel::dropSession() {
 void ConnectionModel::setPending(gridmoor::IconState target, std::string origin) {
     pendingTarget_ = std::move(target);
     pendingOrigin_ = std::move(origin);
+    pendingNote_.reset();
     editCount_ = 0;
     emit changed();
 }
@@ -318,6 +327,7 @@ void ConnectionModel::setPending(gridmoor::IconState target, std::string origin)
 void ConnectionModel::clearPending() {
     pendingTarget_.reset();
     pendingOrigin_.reset();
+    pendingNote_.reset();
     editCount_ = 0;
     emit changed();  // "Revert" calls it alone
 }
@@ -328,8 +338,9 @@ std::optional<PendingSummary> ConnectionModel::pendingSummary() const {
     if (!pendingOrigin_) {
         return PendingSummary{gridmoor::formatText(gridmoor::tr("You edited the preview %1 times."), {number(editCount_)}), notApplied};
     }
-    if (editCount_ < 1) return PendingSummary{*pendingOrigin_, notApplied};
-    return PendingSummary{*pendingOrigin_, editsDescription(editCount_) + " · " + notApplied};
+    const std::string note = pendingNote_ ? *pendingNote_ + " · " : std::string();
+    if (editCount_ < 1) return PendingSummary{*pendingOrigin_, note + notApplied};
+    return PendingSummary{*pendingOrigin_, note + editsDescription(editCount_) + " · " + notApplied};
 }
 
 // MARK: Organising
@@ -371,13 +382,16 @@ void ConnectionModel::organizeInBackground(Activity activity, std::function<T()>
 void ConnectionModel::organize() {
     if (!canAct()) return;
     gridmoor::IconState layout = phase_.snapshot->layout;
-    organizeInBackground<gridmoor::Classification>(
+    using Sorted = std::pair<gridmoor::Classification, std::size_t>;  // and how many apps went without a genre
+    organizeInBackground<Sorted>(
         Activity{Activity::Case::sorting},
         [layout, groups = groups_, genreSource = collaborators_.genreSource] {
-            const std::vector<gridmoor::AppInfo> apps = arranzo::appsWithGenres(layout, genreSource);
-            return gridmoor::RuleClassifier(gridmoor::RuleTables::bundled()).classify(apps, groups);
+            std::size_t withoutGenre = 0;
+            const std::vector<gridmoor::AppInfo> apps = arranzo::appsWithGenres(layout, genreSource, &withoutGenre);
+            return Sorted{gridmoor::RuleClassifier(gridmoor::RuleTables::bundled()).classify(apps, groups), withoutGenre};
         },
-        [layout](ConnectionModel& model, gridmoor::Classification classification) {
+        [layout](ConnectionModel& model, Sorted sorted) {
+            const auto& [classification, withoutGenre] = sorted;
             std::unordered_set<std::string> groups;
             for (const gridmoor::Assignment& a : classification.assignments) {
                 if (a.group) groups.insert(a.group->rawValue());
@@ -385,6 +399,10 @@ void ConnectionModel::organize() {
             model.compose(gridmoor::layoutUnits(classification, model.groups_), layout,
                           gridmoor::formatText(gridmoor::tr("Organized your apps into %1 groups by purpose."),
                                                {number(static_cast<std::int64_t>(groups.size()))}));
+            if (withoutGenre > 0 && model.pendingTarget_) {
+                model.pendingNote_ = gridmoor::formatText(gridmoor::tr("%1 apps sorted without their App Store genre"),
+                                                          {number(static_cast<std::int64_t>(withoutGenre))});
+            }
         },
         gridmoor::tr("Couldn’t sort your apps: "));
 }
@@ -435,15 +453,32 @@ void ConnectionModel::compose(const std::vector<gridmoor::LayoutUnit>& units, co
     }
 }
 
-const GenreSource& ConnectionModel::defaultGenreSource() {
-    static const GenreSource source = [] {
-        auto cache = std::make_shared<gridmoor::GenreCache>(gridmoor::GenreCache::defaultDirectory());
-        auto fetcher = std::make_shared<gridmoor::CurlFetcher>();
-        auto lookup = std::make_shared<gridmoor::ITunesLookup>(*fetcher, gridmoor::defaultCountry());
-        return GenreSource([cache, fetcher, lookup](const std::vector<std::string>& bundleIds) {
+GenreSource cachedGenreSource(const std::filesystem::path& cacheDirectory, const std::string& country) {
+    auto cache = std::make_shared<gridmoor::GenreCache>(cacheDirectory);
+    auto fetcher = std::make_shared<gridmoor::CurlFetcher>();
+    auto lookup = std::make_shared<gridmoor::ITunesLookup>(*fetcher, country);
+    return [cache, fetcher, lookup](const std::vector<std::string>& bundleIds) {
+        const auto offline = [&](const std::exception& why) {
+            gridmoor::GenreMap cached;
+            for (const std::string& id : bundleIds) {
+                if (auto genre = cache->cached(id)) cached.insert_or_assign(id, std::move(*genre));
+            }
+            return GenresOffline(std::move(cached), bundleIds.size() - cached.size(), why.what());
+        };
+        // The store could not be reached, or gave no usable answer: what the cache holds still
+        // counts. A cache that cannot be written is another matter and fails as it did.
+        try {
             return cache->genres(bundleIds, [&lookup](const std::vector<std::string>& missing) { return lookup->genres(missing); });
-        });
-    }();
+        } catch (const gridmoor::FetchError& e) {
+            throw offline(e);
+        } catch (const gridmoor::LookupError& e) {
+            throw offline(e);
+        }
+    };
+}
+
+const GenreSource& ConnectionModel::defaultGenreSource() {
+    static const GenreSource source = cachedGenreSource(gridmoor::GenreCache::defaultDirectory(), gridmoor::defaultCountry());
     return source;
 }
 

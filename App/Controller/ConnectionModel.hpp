@@ -103,6 +103,25 @@ struct SnapshotHook {
 /// App Store genres for bundle ids; called on a worker; may raise.
 using GenreSource = std::function<gridmoor::GenreMap(const std::vector<std::string>& bundleIds)>;
 
+/// Raised by a genre source that could not reach the App Store (no network, a proxy, the
+/// service down): the genres it had cached, and how many of the apps asked for went without.
+class GenresOffline : public std::runtime_error {
+public:
+    GenresOffline(gridmoor::GenreMap cached, std::size_t withoutGenre, const std::string& why)
+        : std::runtime_error(why), cached_(std::move(cached)), withoutGenre_(withoutGenre) {}
+    const gridmoor::GenreMap& cached() const { return cached_; }
+    std::size_t withoutGenre() const { return withoutGenre_; }
+
+private:
+    gridmoor::GenreMap cached_;
+    std::size_t withoutGenre_;
+};
+
+/// A genre source on the genre cache in `cacheDirectory`, asking the App Store of `country`
+/// (through `ITunesLookup`'s address) for what the cache lacks; when the store cannot be
+/// reached it raises `GenresOffline` with what the cache holds.
+GenreSource cachedGenreSource(const std::filesystem::path& cacheDirectory, const std::string& country);
+
 /// The controller behind one window: the connection to one phone and everything the screen
 /// shows. Lives on the UI thread; every device call runs on a worker through the scheduler.
 /// Views read its fields and call its operations; `changed` tells them to look again.
@@ -182,8 +201,8 @@ public:
     std::vector<gridmoor::AppInfo> appsWithGenres(const gridmoor::IconState& layout) const;
     /// Builds the target of a plan from `layout` and makes it the pending target.
     void compose(const std::vector<gridmoor::LayoutUnit>& units, const gridmoor::IconState& layout, std::string origin);
-    /// The genre source of normal launches: the genre cache in the caches folder, asking the
-    /// App Store of the user's country for what it lacks. Built once per process.
+    /// The genre source of normal launches: `cachedGenreSource` on the caches folder and the
+    /// App Store of the user's country. Built once per process.
     static const GenreSource& defaultGenreSource();
 
     // Writing and backups.
@@ -265,6 +284,7 @@ private:
     bool busy_ = false;
     std::optional<gridmoor::IconState> pendingTarget_;
     std::optional<std::string> pendingOrigin_;
+    std::optional<std::string> pendingNote_;  // what the origin line leaves out: apps sorted offline
     int editCount_ = 0;
     std::optional<std::string> editMessage_;
     int editMessageToken_ = 0;

@@ -7,10 +7,13 @@
 #include <QElapsedTimer>
 #include <QThreadPool>
 
+#include "AppCatalog/GenreCache.hpp"
 #include "Controller/Assembly.hpp"
 #include "Controller/ConnectionModel.hpp"
 #include "Controller/QtScheduler.hpp"
 #include "DeviceKit/IdeviceTransport.hpp"
+#include "Files/Files.hpp"
+#include "support/ScopedEnv.hpp"
 #include "support/SimulatedPhone.hpp"
 
 using namespace std::chrono_literals;
@@ -21,18 +24,24 @@ namespace {
 
 // One window's controller with what the application gives it, polling every 200 ms.
 struct Window {
+    Window() = default;
+    // With another genre source than the demo phone's saved App Store answer.
+    explicit Window(std::function<arranzo::GenreSource(const std::filesystem::path& scratch)> genres)
+        : genreSource(genres(scratch.path())) {}
+
     int argc = 1;
     char name[16] = "ControllerTest";
     char* argv[2] = {name, nullptr};
     QCoreApplication app{argc, argv};
     gridmoor::test::ScratchDir scratch{"controller-device"};
     arranzo::QtScheduler scheduler;
+    arranzo::GenreSource genreSource = arranzo::fixtureGenreSource(std::string(ARRANZO_SOURCE_DIR) + "/fixtures");
     std::unique_ptr<arranzo::IconLibrary> icons =
         std::make_unique<arranzo::IconLibrary>(std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler);
     std::unique_ptr<ConnectionModel> model = std::make_unique<ConnectionModel>(
         ConnectionModel::Collaborators{std::make_shared<gridmoor::IdeviceTransport>(),
                                        std::make_shared<gridmoor::FileBackupStore>(scratch / "backups"), icons.get(),
-                                       arranzo::fixtureGenreSource(std::string(ARRANZO_SOURCE_DIR) + "/fixtures"), {}},
+                                       genreSource, {}},
         scheduler, 200ms);
 
     ~Window() {
@@ -254,4 +263,30 @@ TEST(ConnectionModelOnTheSimulatedPhone, AColourRunOutlastsAnUnplugThenItsTarget
     EXPECT_TRUE(window.model->discardedOnDisconnect());
     EXPECT_FALSE(window.model->pendingTarget().has_value());
     EXPECT_FALSE(window.model->outcome().has_value());
+}
+
+// No App Store to ask (the lookup address is a closed port): organising by purpose still works,
+// from the genres cached earlier and the built-in tables, and says how many apps went without.
+TEST(ConnectionModelOnTheSimulatedPhone, OrganizesByPurposeOfflineFromTheCache) {
+    gridmoor::test::SimulatedPhone phone;
+    ASSERT_TRUE(phone.ready());
+    const gridmoor::test::ScopedEnv closed({{std::string("ARRANZO_LOOKUP_URL"), std::string("http://127.0.0.1:1/lookup")}});
+    Window window([](const std::filesystem::path& scratch) {
+        // One app's genres are in the cache from an earlier run.
+        const gridmoor::GenreCache cache(scratch / "genres");
+        const std::string spotify = gridmoor::encodeAppGenre(gridmoor::AppGenre{"Music", {6011}});
+        std::filesystem::create_directories(cache.directory());
+        gridmoor::writeFileAtomically(cache.fileFor("com.spotify.client")->string(), gridmoor::Bytes(spotify.begin(), spotify.end()));
+        return arranzo::cachedGenreSource(scratch / "genres", "us");
+    });
+    window.model->start();
+    ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->phase().message;
+    const std::size_t movable = ConnectionModel::movableApps(window.model->phase().snapshot->layout).size();
+
+    window.organize();
+    ASSERT_FALSE(window.model->outcome().has_value()) << window.model->outcome()->id();
+    const auto summary = window.model->pendingSummary();
+    ASSERT_TRUE(summary.has_value());
+    EXPECT_EQ(summary->title, "Organized your apps into 6 groups by purpose.");
+    EXPECT_EQ(summary->detail, std::to_string(movable - 1) + " apps sorted without their App Store genre · Not applied to your iPhone yet.");
 }
