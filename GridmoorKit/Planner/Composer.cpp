@@ -54,13 +54,13 @@ plist::Dictionary folderTemplate(const IconState& state) {
     }
     if (raws.empty()) return plist::Dictionary{{"listType", "folder"}};
     plist::Dictionary shared;
-    for (const auto& [key, value] : *raws.front()) {
-        if (isPerFolderKey(key)) continue;
-        const bool everywhere = std::all_of(raws.begin() + 1, raws.end(), [&](const plist::Dictionary* raw) {
-            const plist::Value* other = raw->find(key);
-            return other && *other == value;
+    for (const plist::Dictionary::Entry& entry : *raws.front()) {
+        if (isPerFolderKey(entry.first)) continue;
+        const bool everywhere = std::all_of(raws.begin() + 1, raws.end(), [&entry](const plist::Dictionary* raw) {
+            const plist::Value* other = raw->find(entry.first);
+            return other && *other == entry.second;
         });
-        if (everywhere) shared.append(key, value);
+        if (everywhere) shared.append(entry.first, entry.second);
     }
     if (!shared.contains("listType")) shared.set("listType", "folder");
     return shared;
