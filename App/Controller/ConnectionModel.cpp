@@ -317,6 +317,7 @@ void ConnectionModel::dropSession() {
 }
 
 void ConnectionModel::setPending(gridmoor::IconState target, std::string origin) {
+    remember();
     pendingTarget_ = std::move(target);
     pendingOrigin_ = std::move(origin);
     pendingNote_.reset();
@@ -329,7 +330,51 @@ void ConnectionModel::clearPending() {
     pendingOrigin_.reset();
     pendingNote_.reset();
     editCount_ = 0;
-    emit changed();  // "Revert" calls it alone
+    undoHistory_.clear();
+    redoHistory_.clear();
+    emit changed();
+}
+
+void ConnectionModel::revert() {
+    if (!canAct() || !pendingTarget_) return;
+    remember();
+    pendingTarget_.reset();
+    pendingOrigin_.reset();
+    pendingNote_.reset();
+    editCount_ = 0;
+    emit changed();
+}
+
+ConnectionModel::PendingState ConnectionModel::pendingState() const {
+    return PendingState{pendingTarget_, pendingOrigin_, pendingNote_, editCount_};
+}
+
+void ConnectionModel::restorePending(PendingState state) {
+    pendingTarget_ = std::move(state.target);
+    pendingOrigin_ = std::move(state.origin);
+    pendingNote_ = std::move(state.note);
+    editCount_ = state.editCount;
+}
+
+void ConnectionModel::remember() {
+    undoHistory_.push_back(pendingState());
+    redoHistory_.clear();
+}
+
+void ConnectionModel::undo() {
+    if (!canUndo()) return;
+    redoHistory_.push_back(pendingState());
+    restorePending(std::move(undoHistory_.back()));
+    undoHistory_.pop_back();
+    emit changed();
+}
+
+void ConnectionModel::redo() {
+    if (!canRedo()) return;
+    undoHistory_.push_back(pendingState());
+    restorePending(std::move(redoHistory_.back()));
+    redoHistory_.pop_back();
+    emit changed();
 }
 
 std::optional<PendingSummary> ConnectionModel::pendingSummary() const {
@@ -638,6 +683,7 @@ bool ConnectionModel::moveApp(const std::string& bundleId, const gridmoor::DropT
     if (!base) return false;
     try {
         gridmoor::IconState moved = gridmoor::LayoutEditor::move(bundleId, target, *base);
+        remember();
         pendingTarget_ = std::move(moved);
         ++editCount_;
         emit changed();
@@ -659,7 +705,9 @@ void ConnectionModel::renameFolder(const gridmoor::FolderPath& path, const std::
     const gridmoor::IconItem& item = list[static_cast<std::size_t>(path.slot)];
     // Only a folder can be renamed; counting an edit that changed nothing would mislead.
     if (!item.folder() || item.displayName() == trimmed) return;
-    pendingTarget_ = gridmoor::LayoutEditor::renameFolder(path, trimmed, *base);
+    gridmoor::IconState renamed = gridmoor::LayoutEditor::renameFolder(path, trimmed, *base);
+    remember();
+    pendingTarget_ = std::move(renamed);
     ++editCount_;
     emit changed();
 }

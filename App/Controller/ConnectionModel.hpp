@@ -181,10 +181,20 @@ public:
     void connect(const gridmoor::DeviceInfo& device);
     /// Reads the layout again from the connected phone; nothing without a session or while busy.
     void read();
-    /// Stores a proposed layout and how it came about; the edit count starts again.
+    /// Stores a proposed layout and how it came about; the edit count starts again. The
+    /// pending target it replaces can be had back with `undo`.
     void setPending(gridmoor::IconState target, std::string origin);
-    /// Drops the pending target, its origin and its edit count.
+    /// Drops the pending target, its origin and its edit count, and the undo history with them:
+    /// for a read, a write, a restore or a lost phone, after which the old targets mean nothing.
     void clearPending();
+    /// The user's Revert: drops the pending target as `clearPending` does, but undoably.
+    void revert();
+    /// Takes back the last change of the pending target (an organize, an edit, a revert), or
+    /// makes it again; each is undone or redone whole, with its summary. Nothing while busy.
+    void undo();
+    void redo();
+    bool canUndo() const { return canAct() && !undoHistory_.empty(); }
+    bool canRedo() const { return canAct() && !redoHistory_.empty(); }
     /// The headline and second line under the preview; none without a pending target.
     std::optional<PendingSummary> pendingSummary() const;
 
@@ -285,6 +295,17 @@ private:
     std::optional<gridmoor::IconState> pendingTarget_;
     std::optional<std::string> pendingOrigin_;
     std::optional<std::string> pendingNote_;  // what the origin line leaves out: apps sorted offline
+
+    // The pending target with what its summary says, as the undo history keeps it.
+    struct PendingState {
+        std::optional<gridmoor::IconState> target;
+        std::optional<std::string> origin, note;
+        std::int64_t editCount = 0;
+    };
+    PendingState pendingState() const;
+    void restorePending(PendingState state);
+    void remember();  // before a change of the pending target that can be undone
+    std::vector<PendingState> undoHistory_, redoHistory_;
     int editCount_ = 0;
     std::optional<std::string> editMessage_;
     int editMessageToken_ = 0;

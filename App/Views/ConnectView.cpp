@@ -501,7 +501,7 @@ QWidget* ConnectView::makeContent() {
     bar->setSpacing(8);
     bar->addStretch();
     revert_ = Controls::borderedButton(text("Revert"));
-    QObject::connect(revert_, &QPushButton::clicked, this, [this] { model_.clearPending(); });
+    QObject::connect(revert_, &QPushButton::clicked, this, [this] { model_.revert(); });
     organize_ = Controls::prominentButton(text("Organize"));
     organize_->setIcon(chevronDown(Qt::white));
     organize_->setLayoutDirection(Qt::RightToLeft);  // the chevron after the word

@@ -30,9 +30,9 @@ AppCommands::AppCommands(ConnectionModel* model, QObject* parent) : QObject(pare
     organizeByPurpose = action("Organize by Purpose", QKeySequence(Qt::CTRL | Qt::Key_O), [](ConnectionModel& m) { m.organize(); });
     organizeByColor = action("Organize by Color", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [](ConnectionModel& m) { m.organizeByColor(); });
     apply = action("Apply to iPhone…", QKeySequence(Qt::CTRL | Qt::Key_Return), [](ConnectionModel& m) { m.requestApply(); });
-    revert = action("Revert", {}, [](ConnectionModel& m) {
-        if (m.canAct()) m.clearPending();
-    });
+    revert = action("Revert", {}, [](ConnectionModel& m) { m.revert(); });
+    undo = action("Undo", QKeySequence::Undo, [](ConnectionModel& m) { m.undo(); });
+    redo = action("Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [](ConnectionModel& m) { m.redo(); });
     restore = action("Restore from Backup…", {}, [](ConnectionModel& m) { m.showBackups(); });
     if (model_) QObject::connect(model_, &ConnectionModel::changed, this, [this] { refresh(); });
     refresh();
@@ -44,6 +44,8 @@ void AppCommands::refresh() {
     for (QAction* a : {reload, organizeByPurpose, organizeByColor, restore}) a->setEnabled(canAct);
     apply->setEnabled(pending);
     revert->setEnabled(pending);
+    undo->setEnabled(model_ && model_->canUndo());
+    redo->setEnabled(model_ && model_->canRedo());
 }
 
 AcknowledgementsWindow::AcknowledgementsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -88,6 +90,8 @@ MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion
     iphone->addSeparator();
     iphone->addAction(commands_->apply);
     iphone->addAction(commands_->revert);
+    iphone->addAction(commands_->undo);
+    iphone->addAction(commands_->redo);
     iphone->addSeparator();
     iphone->addAction(commands_->restore);
 

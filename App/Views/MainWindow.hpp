@@ -22,10 +22,12 @@ public:
     QAction* reload;
     QAction* organizeByPurpose;
     QAction* organizeByColor;
+    QAction* undo;
+    QAction* redo;
     QAction* apply;
     QAction* revert;
     QAction* restore;
-    QList<QAction*> all() const { return {reload, organizeByPurpose, organizeByColor, apply, revert, restore}; }
+    QList<QAction*> all() const { return {reload, organizeByPurpose, organizeByColor, apply, revert, undo, redo, restore}; }
 
 private:
     QPointer<ConnectionModel> model_;

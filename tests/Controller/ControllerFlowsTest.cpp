@@ -246,6 +246,51 @@ TEST(ControllerEdits, TheFirstEditStartsATargetWithoutOrigin) {
     EXPECT_EQ(phone.model->pendingTarget()->pages()[1][4].displayName(), "Utilities");
 }
 
+TEST(ControllerEdits, UndoAndRedoWalkBackThroughEveryChangeUntilARead) {
+    Phone phone;
+    using State = std::tuple<std::optional<IconState>, std::optional<std::string>, std::int64_t, std::optional<arranzo::PendingSummary>>;
+    const auto state = [&] {
+        return State{phone.model->pendingTarget(), phone.model->pendingOrigin(), phone.model->editCount(), phone.model->pendingSummary()};
+    };
+    std::vector<State> seen{state()};
+    ASSERT_TRUE(phone.model->moveApp("com.example.blue", DropTarget{DropTarget::Page{1, 0}}));
+    seen.push_back(state());
+    phone.model->renameFolder({1, 4}, "Utilities");
+    seen.push_back(state());
+    phone.model->organize();
+    phone.scheduler.settle();
+    ASSERT_TRUE(phone.model->pendingOrigin().has_value());
+    seen.push_back(state());
+    ASSERT_TRUE(phone.model->moveApp("com.example.red", DropTarget{DropTarget::Page{1, 0}}));
+    seen.push_back(state());
+    phone.model->revert();
+    seen.push_back(state());
+    EXPECT_FALSE(phone.model->canRedo());
+
+    // Back to the start, each earlier target exactly, then forward again to the end.
+    for (std::size_t i = seen.size() - 1; i-- > 0;) {
+        ASSERT_TRUE(phone.model->canUndo()) << i;
+        phone.model->undo();
+        EXPECT_TRUE(state() == seen[i]) << "after undoing back to step " << i;
+    }
+    EXPECT_FALSE(phone.model->canUndo());
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        phone.model->redo();
+        EXPECT_TRUE(state() == seen[i]) << "after redoing step " << i;
+    }
+
+    // A new change drops what could be redone; a read drops the whole history.
+    phone.model->undo();
+    phone.model->undo();
+    ASSERT_TRUE(phone.model->moveApp("com.example.red", DropTarget{DropTarget::Page{1, 1}}));
+    EXPECT_FALSE(phone.model->canRedo());
+    phone.model->read();
+    phone.scheduler.settle();
+    EXPECT_FALSE(phone.model->pendingTarget().has_value());
+    EXPECT_FALSE(phone.model->canUndo());
+    EXPECT_FALSE(phone.model->canRedo());
+}
+
 TEST(ControllerEdits, ARefusedMoveShowsItsMessageForThreeSeconds) {
     Phone phone;
     const int before = phone.model->editMessageToken();

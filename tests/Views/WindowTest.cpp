@@ -357,21 +357,28 @@ TEST(Window, TheIPhoneMenuFollowsTheController) {
     const auto enabled = [](const arranzo::AppCommands& commands) {
         std::vector<bool> states;
         for (QAction* a : commands.all()) states.push_back(a->isEnabled());
-        return states;  // reload, purpose, color, apply, revert, restore
+        return states;  // reload, purpose, color, apply, revert, undo, redo, restore
     };
     arranzo::AppCommands none(nullptr);
-    EXPECT_EQ(enabled(none), std::vector<bool>(6, false));
+    EXPECT_EQ(enabled(none), std::vector<bool>(8, false));
 
     Window w({phoneA});
     w.settle();
     arranzo::AppCommands commands(&w.model);
-    EXPECT_EQ(enabled(commands), (std::vector<bool>{true, true, true, false, false, true}));
+    EXPECT_EQ(enabled(commands), (std::vector<bool>{true, true, true, false, false, false, false, true}));
     commands.organizeByPurpose->trigger();
     QCoreApplication::processEvents();
-    EXPECT_EQ(enabled(commands), std::vector<bool>(6, false));  // busy
+    EXPECT_EQ(enabled(commands), std::vector<bool>(8, false));  // busy
     w.settle();
-    EXPECT_EQ(enabled(commands), std::vector<bool>(6, true));
+    EXPECT_EQ(enabled(commands), (std::vector<bool>{true, true, true, true, true, true, false, true}));
     commands.revert->trigger();
     EXPECT_FALSE(w.model.pendingTarget().has_value());
-    EXPECT_EQ(enabled(commands), (std::vector<bool>{true, true, true, false, false, true}));
+    EXPECT_EQ(enabled(commands), (std::vector<bool>{true, true, true, false, false, true, false, true}));
+    // Ctrl+Z takes the revert back; Ctrl+Shift+Z makes it again.
+    EXPECT_EQ(commands.undo->shortcut(), QKeySequence(QKeySequence::Undo));
+    EXPECT_EQ(commands.redo->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    commands.undo->trigger();
+    EXPECT_TRUE(w.model.pendingTarget().has_value());
+    commands.redo->trigger();
+    EXPECT_FALSE(w.model.pendingTarget().has_value());
 }
