@@ -15,18 +15,27 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Value fromJsonAt(const Json& json, const Json::json_pointer& at) {
+Value fromTag(const Json& json, const Json::json_pointer& at);
+
+// A JSON tree as a value; `tagged` reads `toTaggedJson`'s tags as what they stand for.
+Value fromJsonAt(const Json& json, const Json::json_pointer& at, bool tagged);
+
+Dictionary dictionaryFrom(const Json& object, const Json::json_pointer& at, bool tagged) {
+    Dictionary dict;
+    dict.reserve(object.size());
+    for (const auto& [key, item] : object.items()) dict.append(key, fromJsonAt(item, at / key, tagged));
+    return dict;
+}
+
+Value fromJsonAt(const Json& json, const Json::json_pointer& at, bool tagged) {
+    if (tagged && json.is_object() && !json.empty() && json.begin().key().starts_with('$')) return fromTag(json, at);
     switch (json.type()) {
-        case Json::value_t::object: {
-            Dictionary dict;
-            dict.reserve(json.size());
-            for (const auto& [key, item] : json.items()) dict.append(key, fromJsonAt(item, at / key));
-            return dict;
-        }
+        case Json::value_t::object:
+            return dictionaryFrom(json, at, tagged);
         case Json::value_t::array: {
             Array items;
             items.reserve(json.size());
-            for (std::size_t i = 0; i < json.size(); ++i) items.push_back(fromJsonAt(json[i], at / i));
+            for (std::size_t i = 0; i < json.size(); ++i) items.push_back(fromJsonAt(json[i], at / i, tagged));
             return items;
         }
         case Json::value_t::string:
@@ -104,66 +113,46 @@ Error badTag(const Json::json_pointer& at, const std::string& what) {
     return Error("JSON " + what + " at " + (at.empty() ? std::string("the top level") : at.to_string()));
 }
 
-Value fromTaggedAt(const Json& json, const Json::json_pointer& at) {
-    if (json.is_object() && !json.empty() && json.begin().key().starts_with('$')) {
-        const std::string& tag = json.begin().key();
-        const Json& body = json.begin().value();
-        if (tag == "$date" && body.is_string() && (json.size() == 1 || (json.size() == 2 && json.contains("$seconds")))) {
-            std::optional<Date> date = parseIsoDate(body.get<std::string>());
-            if (!date) throw badTag(at, "date \"" + body.get<std::string>() + "\" is not ISO 8601");
-            if (json.size() == 2) {
-                if (!json["$seconds"].is_number()) throw badTag(at, "date's \"$seconds\" is not a number");
-                date->exactSeconds = json["$seconds"].get<double>();
-            }
-            return *date;
+Value fromTag(const Json& json, const Json::json_pointer& at) {
+    const std::string& tag = json.begin().key();
+    const Json& body = json.begin().value();
+    if (tag == "$date" && body.is_string() && (json.size() == 1 || (json.size() == 2 && json.contains("$seconds")))) {
+        std::optional<Date> date = parseIsoDate(body.get<std::string>());
+        if (!date) throw badTag(at, "date \"" + body.get<std::string>() + "\" is not ISO 8601");
+        if (json.size() == 2) {
+            if (!json["$seconds"].is_number()) throw badTag(at, "date's \"$seconds\" is not a number");
+            date->exactSeconds = json["$seconds"].get<double>();
         }
-        if (json.size() == 1) {
-            if (tag == "$data" && body.is_string()) {
-                if (auto data = fromBase64(body.get<std::string>())) return std::move(*data);
-                throw badTag(at, "data is not base64");
-            }
-            if (tag == "$uid" && body.is_number_unsigned()) return Uid{body.get<std::uint64_t>()};
-            if (tag == "$uid" && body.is_number_integer() && body.get<std::int64_t>() >= 0) {
-                return Uid{static_cast<std::uint64_t>(body.get<std::int64_t>())};
-            }
-            if (tag == "$real" && body.is_string()) {
-                const std::string name = body.get<std::string>();
-                if (name == "nan") return std::numeric_limits<double>::quiet_NaN();
-                if (name == "inf") return std::numeric_limits<double>::infinity();
-                if (name == "-inf") return -std::numeric_limits<double>::infinity();
-            }
-            if (tag == "$utf16" && body.is_array()) {
-                std::u16string units;
-                for (const Json& unit : body) {
-                    if (!unit.is_number_unsigned() || unit.get<std::uint64_t>() > 0xFFFF) throw badTag(at, "UTF-16 unit out of range");
-                    units.push_back(static_cast<char16_t>(unit.get<std::uint64_t>()));
-                }
-                return detail::utf8FromUtf16(units);
-            }
-            if (tag == "$dict" && body.is_object()) {
-                Dictionary dict;
-                for (const auto& [key, item] : body.items()) dict.append(key, fromTaggedAt(item, at / "$dict" / key));
-                return dict;
-            }
-        }
-        if (std::find(std::begin(tags), std::end(tags), tag) != std::end(tags)) throw badTag(at, "malformed " + tag);
+        return *date;
     }
-    switch (json.type()) {
-        case Json::value_t::object: {
-            Dictionary dict;
-            dict.reserve(json.size());
-            for (const auto& [key, item] : json.items()) dict.append(key, fromTaggedAt(item, at / key));
-            return dict;
+    if (json.size() == 1) {
+        if (tag == "$data" && body.is_string()) {
+            if (auto data = fromBase64(body.get<std::string>())) return std::move(*data);
+            throw badTag(at, "data is not base64");
         }
-        case Json::value_t::array: {
-            Array items;
-            items.reserve(json.size());
-            for (std::size_t i = 0; i < json.size(); ++i) items.push_back(fromTaggedAt(json[i], at / i));
-            return items;
+        if (tag == "$uid" && body.is_number_unsigned()) return Uid{body.get<std::uint64_t>()};
+        if (tag == "$uid" && body.is_number_integer() && body.get<std::int64_t>() >= 0) {
+            return Uid{static_cast<std::uint64_t>(body.get<std::int64_t>())};
         }
-        default:
-            return fromJsonAt(json, at);
+        if (tag == "$real" && body.is_string()) {
+            const std::string name = body.get<std::string>();
+            if (name == "nan") return std::numeric_limits<double>::quiet_NaN();
+            if (name == "inf") return std::numeric_limits<double>::infinity();
+            if (name == "-inf") return -std::numeric_limits<double>::infinity();
+        }
+        if (tag == "$utf16" && body.is_array()) {
+            std::u16string units;
+            for (const Json& unit : body) {
+                if (!unit.is_number_unsigned() || unit.get<std::uint64_t>() > 0xFFFF) throw badTag(at, "UTF-16 unit out of range");
+                units.push_back(static_cast<char16_t>(unit.get<std::uint64_t>()));
+            }
+            return detail::utf8FromUtf16(units);
+        }
+        if (tag == "$dict" && body.is_object()) return dictionaryFrom(body, at / "$dict", true);
     }
+    if (std::find(std::begin(tags), std::end(tags), tag) != std::end(tags)) throw badTag(at, "malformed " + tag);
+    // A key that merely begins with "$", as in the fixture form: an ordinary dictionary.
+    return dictionaryFrom(json, at, true);
 }
 
 }  // namespace
@@ -212,7 +201,7 @@ Json toTaggedJson(const Value& value) {
     });
 }
 
-Value fromTaggedJson(const Json& json) { return fromTaggedAt(json, Json::json_pointer()); }
+Value fromTaggedJson(const Json& json) { return fromJsonAt(json, Json::json_pointer(), true); }
 
 std::optional<Date> parseIsoDate(std::string_view text) {
     // Digits only, read by hand: no locale may change what a date means.
@@ -269,7 +258,7 @@ Json parseJson(std::string_view text) {
     }
 }
 
-Value fromJson(const Json& json) { return fromJsonAt(json, Json::json_pointer()); }
+Value fromJson(const Json& json) { return fromJsonAt(json, Json::json_pointer(), false); }
 
 Json toJson(const Value& value) {
     return value.visit([](const auto& v) -> Json {
