@@ -155,40 +155,44 @@ Value fromTag(const Json& json, const Json::json_pointer& at) {
     return dictionaryFrom(json, at, true);
 }
 
-}  // namespace
-
-Json toTaggedJson(const Value& value) {
-    return value.visit([](const auto& v) -> Json {
+// A value as JSON; `tagged` writes what plain JSON cannot hold as `toTaggedJson`'s tags,
+// where the plain form writes text or refuses.
+Json toJsonValue(const Value& value, bool tagged) {
+    return value.visit([tagged](const auto& v) -> Json {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, Dictionary>) {
             Json object = Json::object();
             for (const auto& [key, item] : v) {
+                // JSON text is UTF-8: refuse what it cannot hold, before dump() would.
                 if (detail::holdsSurrogate(key)) throw Error("JSON cannot hold a key with an unpaired surrogate");
                 detail::utf16FromUtf8(key);
-                object[key] = toTaggedJson(item);
+                object[key] = toJsonValue(item, tagged);
             }
-            if (!v.empty() && v.begin()->first.starts_with('$')) return Json{{"$dict", std::move(object)}};
+            if (tagged && !v.empty() && v.begin()->first.starts_with('$')) return Json{{"$dict", std::move(object)}};
             return object;
         } else if constexpr (std::is_same_v<T, Array>) {
             Json array = Json::array();
-            for (const Value& item : v) array.push_back(toTaggedJson(item));
+            for (const Value& item : v) array.push_back(toJsonValue(item, tagged));
             return array;
         } else if constexpr (std::is_same_v<T, double>) {
+            if (std::isfinite(v)) return v;
+            if (!tagged) throw Error("JSON cannot hold the real " + std::to_string(v));
             if (std::isnan(v)) return Json{{"$real", "nan"}};
-            if (std::isinf(v)) return Json{{"$real", v > 0 ? "inf" : "-inf"}};
-            return v;
+            return Json{{"$real", v > 0 ? "inf" : "-inf"}};
         } else if constexpr (std::is_same_v<T, Date>) {
+            if (!tagged) return isoDate(v);
             Json date = {{"$date", isoDate(v)}};
             if (v.exactSeconds && v.seconds() == *v.exactSeconds) date["$seconds"] = *v.exactSeconds;
             return date;
         } else if constexpr (std::is_same_v<T, Data>) {
-            return Json{{"$data", base64(v)}};
+            return tagged ? Json{{"$data", base64(v)}} : Json(base64(v));
         } else if constexpr (std::is_same_v<T, Uid>) {
-            return Json{{"$uid", v.value}};
+            return Json{{tagged ? "$uid" : "CF$UID", v.value}};
         } else if constexpr (std::is_same_v<T, Unsigned>) {
             return v.value;
         } else if constexpr (std::is_same_v<T, std::string>) {
             if (detail::holdsSurrogate(v)) {
+                if (!tagged) throw Error("JSON cannot hold a string with an unpaired surrogate");
                 Json units = Json::array();
                 for (char16_t unit : detail::utf16FromUtf8(v)) units.push_back(static_cast<std::uint64_t>(unit));
                 return Json{{"$utf16", std::move(units)}};
@@ -200,6 +204,8 @@ Json toTaggedJson(const Value& value) {
         }
     });
 }
+
+}  // namespace
 
 Value fromTaggedJson(const Json& json) { return fromJsonAt(json, Json::json_pointer(), true); }
 
@@ -260,42 +266,9 @@ Json parseJson(std::string_view text) {
 
 Value fromJson(const Json& json) { return fromJsonAt(json, Json::json_pointer(), false); }
 
-Json toJson(const Value& value) {
-    return value.visit([](const auto& v) -> Json {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, Dictionary>) {
-            Json object = Json::object();
-            for (const auto& [key, item] : v) {
-                // JSON text is UTF-8: refuse what it cannot hold, before dump() would.
-                if (detail::holdsSurrogate(key)) throw Error("JSON cannot hold a key with an unpaired surrogate");
-                detail::utf16FromUtf8(key);
-                object[key] = toJson(item);
-            }
-            return object;
-        } else if constexpr (std::is_same_v<T, Array>) {
-            Json array = Json::array();
-            for (const Value& item : v) array.push_back(toJson(item));
-            return array;
-        } else if constexpr (std::is_same_v<T, double>) {
-            if (!std::isfinite(v)) throw Error("JSON cannot hold the real " + std::to_string(v));
-            return v;
-        } else if constexpr (std::is_same_v<T, Date>) {
-            return isoDate(v);
-        } else if constexpr (std::is_same_v<T, Data>) {
-            return base64(v);
-        } else if constexpr (std::is_same_v<T, Uid>) {
-            return Json{{"CF$UID", v.value}};
-        } else if constexpr (std::is_same_v<T, Unsigned>) {
-            return v.value;
-        } else if constexpr (std::is_same_v<T, std::string>) {
-            if (detail::holdsSurrogate(v)) throw Error("JSON cannot hold a string with an unpaired surrogate");
-            detail::utf16FromUtf8(v);
-            return v;
-        } else {
-            return v;
-        }
-    });
-}
+Json toJson(const Value& value) { return toJsonValue(value, false); }
+
+Json toTaggedJson(const Value& value) { return toJsonValue(value, true); }
 
 std::string isoDate(Date date) {
     using namespace std::chrono;
