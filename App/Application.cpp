@@ -56,7 +56,7 @@ int runApplication(int argc, char** argv, const std::function<void(MainWindow&)>
         hook = SnapshotHook{*directory,
                             [modelRef](const std::filesystem::path& to, const LayoutSnapshot& snapshot, gridmoor::DeviceSession& session) {
                                 PreviewSnapshotter::write(snapshot, *(*modelRef)->icons(),
-                                                          [&session](const std::string& id) { return session.iconPNG(id); }, to);
+                                                          gridmoor::IconCache::fetchFrom(session), to);
                             },
                             [] { QMetaObject::invokeMethod(qApp, [] { QApplication::exit(0); }, Qt::QueuedConnection); }};
     }

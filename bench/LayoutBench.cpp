@@ -58,6 +58,16 @@ void BM_Parse(benchmark::State& state) {
 }
 BENCHMARK(BM_Parse)->Apply(pageArgs);
 
+void BM_Serialize(benchmark::State& state) {
+    const IconState layout = bench::syntheticLayout(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        Bytes written = layout.serialize();
+        benchmark::DoNotOptimize(written.data());
+    }
+    setApps(state, layout);
+}
+BENCHMARK(BM_Serialize)->Apply(pageArgs);
+
 void BM_PlacementsAndDiff(benchmark::State& state) {
     const IconState expected = bench::syntheticLayout(static_cast<int>(state.range(0)));
     const IconState actual = readBack(expected);

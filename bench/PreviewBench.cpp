@@ -21,7 +21,7 @@ void BM_PaintPage(benchmark::State& state) {
     arranzo::QtScheduler scheduler;
     arranzo::IconLibrary icons(std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler);
     const arranzo::LayoutSnapshot snapshot = arranzo::FixtureSource::snapshot(demo);
-    icons.loadSynchronously(snapshot.layout.allBundleIds(), arranzo::FixtureSource::iconFetch(demo / "icons"));
+    icons.loadSynchronously(snapshot.layout.allBundleIds(), gridmoor::IconCache::oneByOne(arranzo::FixtureSource::iconFetch(demo / "icons")));
     arranzo::PhonePreviewView view(&icons, 1.0);
     view.setIconState(snapshot.layout);
     view.resize(view.sizeHint());
@@ -43,7 +43,7 @@ BENCHMARK(BM_PaintPage)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAg
 // Every page and the first folder of the demo phone, icons from the cache, to PNG files.
 void BM_WriteDemoSnapshots(benchmark::State& state) {
     const arranzo::LayoutSnapshot snapshot = arranzo::FixtureSource::snapshot(demo);
-    const auto fetch = arranzo::FixtureSource::iconFetch(demo / "icons");
+    const auto fetch = gridmoor::IconCache::oneByOne(arranzo::FixtureSource::iconFetch(demo / "icons"));
     for (auto _ : state) {
         arranzo::QtScheduler scheduler;
         arranzo::IconLibrary icons(std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler);

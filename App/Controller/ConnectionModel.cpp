@@ -224,7 +224,7 @@ void ConnectionModel::show(LayoutSnapshot snapshot) {
     const std::vector<std::string> ids = snapshot.layout.allBundleIds();
     phase_ = Phase::ready(std::move(snapshot));
     if (collaborators_.icons) {
-        collaborators_.icons->load(ids, [session = session_](const std::string& id) { return session->iconPNG(id); });
+        collaborators_.icons->load(ids, gridmoor::IconCache::fetchFrom(session_));
     }
 }
 
@@ -480,7 +480,14 @@ void ConnectionModel::organizeByColor() {
     };
     organizeInBackground<ColorOrganization>(
         Activity{Activity::Case::analyzingColors, 0, 0},
-        [layout, groups = groups_, png = std::move(png), progress = std::move(progress)] {
+        [layout, groups = groups_, png = std::move(png), progress = std::move(progress), cache, session = session_] {
+            // Whatever the cache lacks is asked of the phone in one batch before the sort asks icon by icon.
+            if (cache) {
+                try {
+                    cache->pngs(layout.allBundleIds(), gridmoor::IconCache::fetchFrom(session));
+                } catch (...) {  // the sort asks again and counts what is missing
+                }
+            }
             return ColorOrganization::make(layout, groups, png, progress);
         },
         [layout](ConnectionModel& model, ColorOrganization organization) {

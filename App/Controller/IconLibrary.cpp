@@ -6,19 +6,43 @@ namespace arranzo {
 
 namespace {
 
-// The icon decoded from the cache's or `fetch`'s bytes; none for a failure, empty bytes or no image.
-std::optional<QImage> decodedIcon(gridmoor::IconCache& cache, const std::string& bundleId, const gridmoor::IconCache::Fetch& fetch) {
-    gridmoor::Bytes bytes;
-    try {
-        bytes = cache.png(bundleId, fetch);
-    } catch (...) {  // a failed icon is only a missing one
-        return std::nullopt;
-    }
+// The icon decoded from PNG bytes, on the worker, so that the UI thread only stores it; none for
+// empty bytes or bytes that are no image.
+std::optional<QImage> decoded(const gridmoor::Bytes& bytes) {
     if (bytes.empty()) return std::nullopt;
-    // Decoded on the worker, so the UI thread only stores the image.
     QImage image;
     if (!image.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "PNG")) return std::nullopt;
     return image;
+}
+
+// The images of one batch, by id; a batch that fails as a whole, or an icon that fails, is missing.
+std::vector<std::pair<std::string, QImage>> decodedBatch(gridmoor::IconCache& cache, const std::vector<std::string>& ids,
+                                                         const gridmoor::IconCache::FetchMany& fetch) {
+    std::vector<gridmoor::IconCache::Fetched> fetched;
+    try {
+        fetched = cache.pngs(ids, fetch);
+    } catch (...) {  // failed icons are only missing ones
+        return {};
+    }
+    std::vector<std::pair<std::string, QImage>> images;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (fetched[i].failure) continue;
+        if (auto image = decoded(fetched[i].png)) images.emplace_back(ids[i], std::move(*image));
+    }
+    return images;
+}
+
+// `ids` without those `known` and without repeats, cut into batches.
+template <typename Known>
+std::vector<std::vector<std::string>> batches(const std::vector<std::string>& ids, Known&& known) {
+    std::vector<std::vector<std::string>> out;
+    std::unordered_set<std::string> listed;
+    for (const std::string& id : ids) {
+        if (known(id) || !listed.insert(id).second) continue;
+        if (out.empty() || out.back().size() == IconLibrary::batchSize) out.emplace_back();
+        out.back().push_back(id);
+    }
+    return out;
 }
 
 }  // namespace
@@ -38,13 +62,9 @@ void IconLibrary::set(const std::string& bundleId, QImage image) {
     emit imageArrived(QString::fromStdString(bundleId));
 }
 
-void IconLibrary::load(const std::vector<std::string>& bundleIds, gridmoor::IconCache::Fetch fetch) {
+void IconLibrary::load(const std::vector<std::string>& bundleIds, gridmoor::IconCache::FetchMany fetch) {
     cancelLoading();
-    std::vector<std::string> work;
-    std::unordered_set<std::string> listed;
-    for (const std::string& id : bundleIds) {
-        if (!images_.contains(id) && listed.insert(id).second) work.push_back(id);
-    }
+    auto work = batches(bundleIds, [this](const std::string& id) { return images_.contains(id); });
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     loading_ = cancelled;
     // The worker holds the cache and the library's liveness, never the library itself.
@@ -52,13 +72,13 @@ void IconLibrary::load(const std::vector<std::string>& bundleIds, gridmoor::Icon
     Scheduler& scheduler = scheduler_;
     scheduler_.background<bool>(
         [work = std::move(work), fetch = std::move(fetch), cache = cache_, cancelled, library, &scheduler] {
-            for (const std::string& id : work) {
+            for (const auto& batch : work) {
                 if (*cancelled) break;
-                auto image = decodedIcon(*cache, id, fetch);
-                if (!image) continue;
-                scheduler.post([library, id, image = std::move(*image)]() mutable {
-                    if (const auto self = library.lock()) (*self)->set(id, std::move(image));
-                });
+                for (auto& [id, image] : decodedBatch(*cache, batch, fetch)) {
+                    scheduler.post([library, id = std::move(id), image = std::move(image)]() mutable {
+                        if (const auto self = library.lock()) (*self)->set(id, std::move(image));
+                    });
+                }
             }
             return true;
         },
@@ -69,10 +89,9 @@ void IconLibrary::cancelLoading() {
     if (loading_) *loading_ = true;
 }
 
-void IconLibrary::loadSynchronously(const std::vector<std::string>& bundleIds, const gridmoor::IconCache::Fetch& fetch) {
-    for (const std::string& id : bundleIds) {
-        if (images_.contains(id)) continue;
-        if (auto image = decodedIcon(*cache_, id, fetch)) set(id, std::move(*image));
+void IconLibrary::loadSynchronously(const std::vector<std::string>& bundleIds, const gridmoor::IconCache::FetchMany& fetch) {
+    for (const auto& batch : batches(bundleIds, [this](const std::string& id) { return images_.contains(id); })) {
+        for (auto& [id, image] : decodedBatch(*cache_, batch, fetch)) set(id, std::move(image));
     }
 }
 

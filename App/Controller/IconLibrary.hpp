@@ -32,14 +32,18 @@ public:
     /// The icon cache behind the images, for work that wants the PNG bytes themselves.
     const std::shared_ptr<gridmoor::IconCache>& cache() const { return cache_; }
 
+    /// Icons missing from the cache are asked of the phone this many at a time, so that a
+    /// cancelled load stops soon and the first icons show before the last arrive.
+    static constexpr std::size_t batchSize = 32;
+
     /// Loads the icons not yet here, in order, each id once, on a worker; each arrival is
     /// announced with `imageArrived`. Cancels the previous load, which stops before its next
-    /// icon. `fetch` must be safe on any thread; its failures and empty answers leave no image.
-    void load(const std::vector<std::string>& bundleIds, gridmoor::IconCache::Fetch fetch);
-    /// Stops the running load before its next icon (the phone it asks has gone away).
+    /// batch. `fetch` must be safe on any thread; its failures and empty answers leave no image.
+    void load(const std::vector<std::string>& bundleIds, gridmoor::IconCache::FetchMany fetch);
+    /// Stops the running load before its next batch (the phone it asks has gone away).
     void cancelLoading();
     /// The same work on the calling thread, before returning; the running load is left alone.
-    void loadSynchronously(const std::vector<std::string>& bundleIds, const gridmoor::IconCache::Fetch& fetch);
+    void loadSynchronously(const std::vector<std::string>& bundleIds, const gridmoor::IconCache::FetchMany& fetch);
 
 signals:
     void imageArrived(const QString& bundleId);

@@ -364,7 +364,8 @@ int colorSort(const std::vector<std::string>& arguments) {
             QtScheduler scheduler;
             IconLibrary icons(std::make_shared<gridmoor::IconCache>(FixtureSource::cacheDirectory()), scheduler);
             PreviewSnapshotter::write({"Diagnostics", "", target}, icons,
-                                      [png](const std::string& id) { return png(id).value_or(gridmoor::Bytes{}); }, *directory);
+                                      gridmoor::IconCache::oneByOne([png](const std::string& id) { return png(id).value_or(gridmoor::Bytes{}); }),
+                                      *directory);
             log("snapshot: " + *directory);
         }
         return 0;

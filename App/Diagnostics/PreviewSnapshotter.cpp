@@ -62,7 +62,7 @@ protected:
 
 }  // namespace
 
-void PreviewSnapshotter::write(const LayoutSnapshot& snapshot, IconLibrary& icons, const gridmoor::IconCache::Fetch& fetch,
+void PreviewSnapshotter::write(const LayoutSnapshot& snapshot, IconLibrary& icons, const gridmoor::IconCache::FetchMany& fetch,
                                const std::filesystem::path& directory) {
     std::filesystem::create_directories(directory);
     const gridmoor::IconState& layout = snapshot.layout;

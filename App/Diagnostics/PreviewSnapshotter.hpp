@@ -16,7 +16,7 @@ namespace PreviewSnapshotter {
 /// Loads the layout's icons into `icons` first (through `fetch` when the cache lacks them).
 /// Runs on the UI thread. Raises the file system's error when the folder cannot be made or a
 /// file cannot be written; the files already written stay.
-void write(const LayoutSnapshot& snapshot, IconLibrary& icons, const gridmoor::IconCache::Fetch& fetch,
+void write(const LayoutSnapshot& snapshot, IconLibrary& icons, const gridmoor::IconCache::FetchMany& fetch,
            const std::filesystem::path& directory);
 
 }  // namespace PreviewSnapshotter

@@ -1,6 +1,7 @@
 #include "AppCatalog/CurlFetcher.hpp"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <memory>
 #include <mutex>
@@ -9,32 +10,87 @@ namespace gridmoor {
 
 namespace {
 
-void initialiseOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl is loaded at the first fetch, not when the program starts: linked directly, it and
+// the two dozen libraries it pulls in took most of the start-up time of every command,
+// including the many that never go online.
+struct Curl {
+    decltype(&curl_global_init) global_init;
+    decltype(&curl_easy_init) easy_init;
+    decltype(&curl_easy_setopt) easy_setopt;
+    decltype(&curl_easy_perform) easy_perform;
+    decltype(&curl_easy_cleanup) easy_cleanup;
+    decltype(&curl_easy_strerror) easy_strerror;
+    decltype(&curl_free) free;
+    decltype(&curl_url) url;
+    decltype(&curl_url_set) url_set;
+    decltype(&curl_url_get) url_get;
+    decltype(&curl_url_cleanup) url_cleanup;
+};
+
+#ifdef __APPLE__
+constexpr const char* curlLibrary = "libcurl.4.dylib";
+#else
+constexpr const char* curlLibrary = "libcurl.so.4";
+#endif
+
+template <typename Function>
+void bind(void* library, Function& function, const char* name) {
+    void* address = ::dlsym(library, name);
+    if (!address) throw FetchError(std::string("the HTTP library ") + curlLibrary + " has no " + name);
+    function = reinterpret_cast<Function>(address);
 }
 
+Curl loadCurl() {
+    void* library = ::dlopen(curlLibrary, RTLD_NOW | RTLD_LOCAL);  // kept for the rest of the process
+    if (!library) {
+        const char* why = ::dlerror();
+        throw FetchError(std::string("cannot load the HTTP library ") + curlLibrary + (why ? std::string(": ") + why : ""));
+    }
+    Curl api{};
+    bind(library, api.global_init, "curl_global_init");
+    bind(library, api.easy_init, "curl_easy_init");
+    bind(library, api.easy_setopt, "curl_easy_setopt");
+    bind(library, api.easy_perform, "curl_easy_perform");
+    bind(library, api.easy_cleanup, "curl_easy_cleanup");
+    bind(library, api.easy_strerror, "curl_easy_strerror");
+    bind(library, api.free, "curl_free");
+    bind(library, api.url, "curl_url");
+    bind(library, api.url_set, "curl_url_set");
+    bind(library, api.url_get, "curl_url_get");
+    bind(library, api.url_cleanup, "curl_url_cleanup");
+    api.global_init(CURL_GLOBAL_DEFAULT);
+    return api;
+}
+
+// Loaded and initialised once; a failure to load raises FetchError, and the next fetch tries again.
+const Curl& curl() {
+    static const Curl api = loadCurl();
+    return api;
+}
+
+void initialiseOnce() { curl(); }
+
 struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    void operator()(CURLU* url) const { curl().url_cleanup(url); }
 };
 struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    void operator()(CURL* easy) const { curl().easy_cleanup(easy); }
 };
 struct CurlStringDeleter {
-    void operator()(char* text) const { curl_free(text); }
+    void operator()(char* text) const { curl().free(text); }
 };
 
 std::string part(CURLU* url, CURLUPart which) {
     char* text = nullptr;
-    if (curl_url_get(url, which, &text, 0) != CURLUE_OK || !text) return {};
+    if (curl().url_get(url, which, &text, 0) != CURLUE_OK || !text) return {};
     const std::unique_ptr<char, CurlStringDeleter> owned(text);
     return text;
 }
 
 // The protocols this address may use: https anywhere, http only to this machine.
 std::string allowedProtocols(const std::string& address) {
-    const std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) {
+    const std::unique_ptr<CURLU, UrlDeleter> url(curl().url());
+    if (!url || curl().url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) {
         throw FetchError("not a valid address: " + address);
     }
     const std::string scheme = part(url.get(), CURLUPART_SCHEME);
@@ -66,31 +122,31 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* conte
 Bytes CurlFetcher::data(const std::string& url) {
     const std::string protocols = allowedProtocols(url);
     initialiseOnce();
-    const std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    const std::unique_ptr<CURL, EasyDeleter> easy(curl().easy_init());
     if (!easy) throw FetchError("could not start a request");
 
     Body body{{}, limits_.maxBodyBytes};
     char errorText[CURL_ERROR_SIZE] = {};
     CURL* h = easy.get();
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, protocols.c_str());
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(limits_.timeout.count()));
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // timeouts without signals: safe off the main thread
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(h, CURLOPT_USERAGENT, "Arranzo/0.1");
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+    curl().easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl().easy_setopt(h, CURLOPT_PROTOCOLS_STR, protocols.c_str());
+    curl().easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl().easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl().easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+    curl().easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(limits_.timeout.count()));
+    curl().easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // timeouts without signals: safe off the main thread
+    curl().easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    curl().easy_setopt(h, CURLOPT_USERAGENT, "Arranzo/0.1");
+    curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
+    curl().easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    curl().easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
 
-    const CURLcode result = curl_easy_perform(h);
+    const CURLcode result = curl().easy_perform(h);
     if (body.overflowed) {
         throw FetchError("the answer from " + url + " is larger than " + std::to_string(limits_.maxBodyBytes) + " bytes");
     }
     if (result != CURLE_OK) {
-        throw FetchError(std::string(errorText[0] ? errorText : curl_easy_strerror(result)) + " (" + url + ")");
+        throw FetchError(std::string(errorText[0] ? errorText : curl().easy_strerror(result)) + " (" + url + ")");
     }
     return std::move(body.bytes);
 }

@@ -1,30 +1,62 @@
 #include "AppFolders/AppFolders.hpp"
 
-#include <QDir>
-#include <QStandardPaths>
-#include <QString>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
 
 namespace gridmoor::AppFolders {
 
 namespace {
 
-std::filesystem::path firstLocation(QStandardPaths::StandardLocation location) {
-    const QStringList found = QStandardPaths::standardLocations(location);
-    return std::filesystem::path(found.isEmpty() ? QString().toStdString() : found.first().toStdString());
+// An environment folder only when it is set and absolute, as the XDG rules say.
+std::optional<std::filesystem::path> absoluteVariable(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value || value[0] != '/') return std::nullopt;
+    return std::filesystem::path(value);
 }
+
+#ifndef __APPLE__
+std::filesystem::path xdgFolder(const char* variable, const char* underHome) {
+    if (auto folder = absoluteVariable(variable)) return *folder;
+    return home() / underHome;
+}
+#endif
 
 }  // namespace
 
-std::filesystem::path applicationSupport() {
-    return firstLocation(QStandardPaths::GenericDataLocation) / std::string(name);
+std::filesystem::path home() {
+    if (const char* value = std::getenv("HOME"); value && *value) return value;
+    // No HOME (a service, a stripped environment): the account's own folder.
+    if (const passwd* account = ::getpwuid(::getuid()); account && account->pw_dir) return account->pw_dir;
+    return "/";
 }
 
-std::filesystem::path caches() { return firstLocation(QStandardPaths::GenericCacheLocation) / std::string(name); }
+std::filesystem::path dataHome() {
+#ifdef __APPLE__
+    return home() / "Library/Application Support";
+#else
+    return xdgFolder("XDG_DATA_HOME", ".local/share");
+#endif
+}
 
-std::filesystem::path legacyData() { return firstLocation(QStandardPaths::GenericDataLocation) / std::string(legacyName); }
+std::filesystem::path cacheHome() {
+#ifdef __APPLE__
+    return home() / "Library/Caches";
+#else
+    return xdgFolder("XDG_CACHE_HOME", ".cache");
+#endif
+}
+
+std::filesystem::path applicationSupport() { return dataHome() / std::string(name); }
+
+std::filesystem::path caches() { return cacheHome() / std::string(name); }
+
+std::filesystem::path legacyData() { return dataHome() / std::string(legacyName); }
 
 std::string displayPath(const std::filesystem::path& path) {
-    const std::string home = QDir::homePath().toStdString();
+    const std::string home = AppFolders::home().string();
     const std::string text = path.string();
     if (home.empty() || home == "/" || !text.starts_with(home)) return text;
     if (text.size() == home.size()) return "~";

@@ -26,6 +26,14 @@ namespace AppFolders {
 inline constexpr std::string_view name = "Arranzo";
 inline constexpr std::string_view legacyName = "Gridmoor";
 
+/// The user's home folder: HOME, else the account's.
+std::filesystem::path home();
+/// The user's data folder: XDG_DATA_HOME when absolute, else ~/.local/share on Linux;
+/// ~/Library/Application Support on macOS.
+std::filesystem::path dataHome();
+/// The user's cache folder: XDG_CACHE_HOME when absolute, else ~/.cache on Linux; ~/Library/Caches on macOS.
+std::filesystem::path cacheHome();
+
 /// The user's data folder plus "Arranzo": ~/.local/share/Arranzo on Linux (XDG_DATA_HOME),
 /// ~/Library/Application Support/Arranzo on macOS.
 std::filesystem::path applicationSupport();

@@ -24,7 +24,10 @@ DeviceError::DeviceError(Kind kind, std::string message)
 
 DeviceError DeviceError::fromLastCoreError(std::int32_t code) {
     const char* text = gm_last_error_message();
-    std::string message = text ? text : "";
+    return fromCoreError(code, text ? text : "");
+}
+
+DeviceError DeviceError::fromCoreError(std::int32_t code, std::string message) {
     switch (code) {
         case GM_ERR_INVALID_ARGUMENT: return DeviceError(Kind::invalidArgument, std::move(message));
         case GM_ERR_NOT_FOUND: return DeviceError(Kind::deviceNotFound, std::move(message));

@@ -25,6 +25,8 @@ public:
     /// The error for a status code of the core device library, carrying the library's
     /// last-error text of the calling thread (empty when it recorded none). By code only.
     static DeviceError fromLastCoreError(std::int32_t code);
+    /// The error for a status code of the core device library and its text.
+    static DeviceError fromCoreError(std::int32_t code, std::string text);
 
     Kind kind() const { return kind_; }
     /// The phone daemon could not be reached at all: not installed, not running, or refusing.

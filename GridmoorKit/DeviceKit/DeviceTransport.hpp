@@ -33,6 +33,27 @@ public:
     virtual void writeIconState(const Bytes& layout, const std::optional<std::string>& formatVersion) = 0;
     /// The PNG of the app's Home Screen icon, as the phone renders it.
     virtual Bytes iconPNG(const std::string& bundleId) = 0;
+
+    /// One icon of `iconPNGs`: its PNG, or the error that `iconPNG` would have raised for it.
+    struct IconResult {
+        Bytes png;
+        std::optional<DeviceError> error;
+    };
+    /// The icons of several apps, one result per id in order. Raises nothing per icon. This
+    /// asks one by one; a transport that can do better (a real phone, which answers requests
+    /// sent back to back) overrides it.
+    virtual std::vector<IconResult> iconPNGs(const std::vector<std::string>& bundleIds) {
+        std::vector<IconResult> results;
+        results.reserve(bundleIds.size());
+        for (const std::string& id : bundleIds) {
+            try {
+                results.push_back({iconPNG(id), std::nullopt});
+            } catch (const DeviceError& e) {
+                results.push_back({Bytes(), e});
+            }
+        }
+        return results;
+    }
 };
 
 /// Finds phones and opens them. Implementations hold no connection of their own.

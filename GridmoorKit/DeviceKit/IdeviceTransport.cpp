@@ -86,4 +86,28 @@ Bytes IdeviceSession::iconPNG(const std::string& bundleId) {
     return takeBytes(data, length);
 }
 
+std::vector<DeviceSession::IconResult> IdeviceSession::iconPNGs(const std::vector<std::string>& bundleIds) {
+    std::vector<const char*> ids;
+    ids.reserve(bundleIds.size());
+    for (const std::string& id : bundleIds) ids.push_back(id.c_str());
+    const std::lock_guard guard(lock_);
+    GmIconResult* fetched = nullptr;
+    if (const std::int32_t code = gm_device_get_icon_pngs(handle_.get(), ids.data(), ids.size(), &fetched); code != GM_OK) {
+        throw DeviceError::fromLastCoreError(code);
+    }
+    const auto release = [count = ids.size()](GmIconResult* p) { gm_icon_results_free(p, count); };
+    const std::unique_ptr<GmIconResult, decltype(release)> owned(fetched, release);
+    std::vector<IconResult> results;
+    results.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const GmIconResult& r = fetched[i];
+        if (r.status == GM_OK) {
+            results.push_back({r.png ? Bytes(r.png, r.png + r.png_len) : Bytes(), std::nullopt});
+        } else {
+            results.push_back({Bytes(), DeviceError::fromCoreError(r.status, r.error ? r.error : "")});
+        }
+    }
+    return results;
+}
+
 }  // namespace gridmoor

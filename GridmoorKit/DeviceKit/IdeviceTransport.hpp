@@ -20,7 +20,7 @@ public:
     std::shared_ptr<DeviceSession> open(const std::string& udid) override;
 };
 
-/// One opened phone. Its three operations take one lock, so calls from several threads run
+/// One opened phone. Its operations take one lock, so calls from several threads run
 /// one after another; the library handle closes when the last reference goes.
 class IdeviceSession final : public DeviceSession {
 public:
@@ -38,6 +38,8 @@ public:
     Bytes readIconState(const std::optional<std::string>& formatVersion) override;
     void writeIconState(const Bytes& layout, const std::optional<std::string>& formatVersion) override;
     Bytes iconPNG(const std::string& bundleId) override;
+    /// On one connection, the requests sent back to back (see gm_device_get_icon_pngs).
+    std::vector<IconResult> iconPNGs(const std::vector<std::string>& bundleIds) override;
 
 private:
     std::mutex lock_;

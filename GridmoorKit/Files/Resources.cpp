@@ -4,8 +4,12 @@
 #include <mach-o/dyld.h>
 #endif
 
+#include <dlfcn.h>
+
 #include <cstdint>
 #include <system_error>
+
+#include "Files/Files.hpp"
 
 namespace gridmoor {
 
@@ -28,6 +32,25 @@ std::filesystem::path resourceDirectory() {
     const std::filesystem::path program = programDirectory();
     if (program.empty()) return {};
     return (program / ".." / "share" / "arranzo").lexically_normal();
+}
+
+std::filesystem::path privateLibraryDirectory() {
+    const std::filesystem::path program = programDirectory();
+    if (program.empty()) return {};
+    return (program / ".." / ARRANZO_PRIVATE_LIBDIR).lexically_normal();
+}
+
+void* privateSymbol(const std::string& module, const char* symbol) {
+    const std::filesystem::path file = privateLibraryDirectory() / module;
+    // A module loaded before is found again, not loaded twice; it is never unloaded.
+    void* library = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* why = ::dlerror();
+        throw FileError(file.string(), "cannot load " + file.string() + ": " + (why ? why : "unknown reason"));
+    }
+    void* address = ::dlsym(library, symbol);
+    if (!address) throw FileError(file.string(), file.string() + " has no " + symbol);
+    return address;
 }
 
 }  // namespace gridmoor

@@ -1,5 +1,7 @@
 #include "IconCache/IconCache.hpp"
 
+#include <stdexcept>
+
 #include "AppFolders/AppFolders.hpp"
 #include "Files/Files.hpp"
 
@@ -38,6 +40,70 @@ Bytes IconCache::png(const std::string& bundleId, const Fetch& fetch) {
     if (fetched.empty()) return fetched;
     store(fetched, bundleId);
     return fetched;
+}
+
+IconCache::FetchMany IconCache::fetchFrom(DeviceSession& session) {
+    return [&session](const std::vector<std::string>& ids) {
+        std::vector<Fetched> out;
+        out.reserve(ids.size());
+        for (auto& result : session.iconPNGs(ids)) {
+            out.push_back({std::move(result.png), result.error ? std::optional(result.error->description()) : std::nullopt});
+        }
+        return out;
+    };
+}
+
+IconCache::FetchMany IconCache::fetchFrom(std::shared_ptr<DeviceSession> session) {
+    return [session = std::move(session)](const std::vector<std::string>& ids) { return fetchFrom(*session)(ids); };
+}
+
+IconCache::FetchMany IconCache::oneByOne(Fetch fetch) {
+    return [fetch = std::move(fetch)](const std::vector<std::string>& bundleIds) {
+        std::vector<Fetched> results(bundleIds.size());
+        for (std::size_t i = 0; i < bundleIds.size(); ++i) {
+            try {
+                results[i].png = fetch(bundleIds[i]);
+            } catch (const std::exception& e) {
+                results[i].failure = e.what();
+            }
+        }
+        return results;
+    };
+}
+
+std::vector<IconCache::Fetched> IconCache::pngs(const std::vector<std::string>& bundleIds, const FetchMany& fetchMany) {
+    std::vector<Fetched> results(bundleIds.size());
+    std::vector<std::string> missing;
+    std::unordered_map<std::string, std::vector<std::size_t>> wanted;  // a missing id's places in `results`
+    for (std::size_t i = 0; i < bundleIds.size(); ++i) {
+        if (auto bytes = cached(bundleIds[i])) {
+            results[i].png = std::move(*bytes);
+            continue;
+        }
+        auto& places = wanted[bundleIds[i]];
+        if (places.empty()) missing.push_back(bundleIds[i]);
+        places.push_back(i);
+    }
+    if (missing.empty()) return results;
+    std::vector<Fetched> fetched = fetchMany(missing);
+    if (fetched.size() != missing.size()) {
+        throw std::logic_error("an icon fetch answered " + std::to_string(fetched.size()) + " of " + std::to_string(missing.size()) + " icons");
+    }
+    std::optional<FileError> storeFailure;
+    for (std::size_t k = 0; k < missing.size(); ++k) {
+        if (!fetched[k].failure && !fetched[k].png.empty()) {
+            try {
+                store(fetched[k].png, missing[k]);
+            } catch (const FileError& e) {
+                if (!storeFailure) storeFailure = e;
+                const std::lock_guard guard(lock_);
+                memory_[missing[k]] = fetched[k].png;
+            }
+        }
+        for (std::size_t place : wanted[missing[k]]) results[place] = fetched[k];
+    }
+    if (storeFailure) throw *storeFailure;
+    return results;
 }
 
 void IconCache::store(const Bytes& bytes, const std::string& bundleId) {

@@ -2,11 +2,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
+#include "DeviceKit/DeviceTransport.hpp"
 #include "PropertyList/Value.hpp"
 
 namespace gridmoor {
@@ -17,6 +20,20 @@ namespace gridmoor {
 class IconCache {
 public:
     using Fetch = std::function<Bytes(const std::string& bundleId)>;
+    /// One icon of a batch: its bytes (empty when the phone has none), or why it failed.
+    struct Fetched {
+        Bytes png;
+        std::optional<std::string> failure;
+    };
+    /// Asks the phone for several icons at once: one result per id, in order.
+    using FetchMany = std::function<std::vector<Fetched>(const std::vector<std::string>& bundleIds)>;
+
+    /// A phone session's icons, asked in batches; the fetch keeps the session open.
+    static FetchMany fetchFrom(std::shared_ptr<DeviceSession> session);
+    /// The same for a session the caller keeps open while the fetch is used.
+    static FetchMany fetchFrom(DeviceSession& session);
+    /// A batch fetch that asks `fetch` once per id; what it raises is that icon's failure.
+    static FetchMany oneByOne(Fetch fetch);
 
     explicit IconCache(std::filesystem::path directory) : directory_(std::move(directory)) {}
 
@@ -30,6 +47,11 @@ public:
     /// The cached icon, or else `fetch`'s, stored for next time (empty bytes are not stored).
     /// Raises what `fetch` raises, and `FileError` when storing fails.
     Bytes png(const std::string& bundleId, const Fetch& fetch);
+    /// The icons of `bundleIds`, one result per id in order: each stored one from the cache,
+    /// every other id asked once, all in one call of `fetchMany`, and stored for next time
+    /// (empty bytes are not). Raises what `fetchMany` raises, and `FileError` when storing fails,
+    /// after every fetched icon is kept in memory for this run.
+    std::vector<Fetched> pngs(const std::vector<std::string>& bundleIds, const FetchMany& fetchMany);
 
 private:
     void store(const Bytes& bytes, const std::string& bundleId);

@@ -79,8 +79,8 @@ IconItem IconItem::fromPlistObject(plist::Value value) {
     const plist::Value* displayName = dict->find(displayNameKey);
     std::string name = displayName && displayName->isString() ? *displayName->asString() : std::string();
 
-    const plist::Value* iconLists = dict->find(iconListsKey);
-    const plist::Array* pageValues = iconLists ? iconLists->asArray() : nullptr;
+    plist::Value* iconLists = dict->find(iconListsKey);
+    plist::Array* pageValues = iconLists ? iconLists->asArray() : nullptr;
     // Every page is checked before any is read, so that a fault of this folder is named as
     // such and not as one of a folder inside it.
     const auto isPage = [](const plist::Value& page) { return page.isArray(); };
@@ -89,14 +89,16 @@ IconItem IconItem::fromPlistObject(plist::Value value) {
     }
     std::vector<IconList> pages;
     pages.reserve(pageValues->size());
-    for (const plist::Value& pageValue : *pageValues) {
-        const plist::Array* entries = pageValue.asArray();
+    for (plist::Value& pageValue : *pageValues) {
+        plist::Array* entries = pageValue.asArray();
         IconList page;
         page.reserve(entries->size());
-        for (const plist::Value& entry : *entries) page.push_back(fromPlistObject(entry));
+        for (plist::Value& entry : *entries) page.push_back(fromPlistObject(std::move(entry)));
         pages.push_back(std::move(page));
     }
-    // `raw` keeps "iconLists" as read, so the folder's contents are copied, not moved.
+    // The contents now live in `pages`; "iconLists" stays in `raw`, empty, to keep its place
+    // among the keys, and is written from `pages`.
+    *iconLists = plist::Array{};
     return Folder{std::move(name), std::move(pages), std::move(*dict)};
 }
 

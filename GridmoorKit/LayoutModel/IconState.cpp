@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "LayoutModel/Walk.hpp"
 #include "LayoutModel/detail/Walk.hpp"
 #include "PropertyList/Codec.hpp"
 
@@ -40,6 +41,11 @@ plist::Value IconState::plistObject() const {
 
 Bytes IconState::serialize() const {
     plist::BinaryWriter writer;
+    // A phone's app entry takes about 80 bytes once its keys are shared; sized ahead, the
+    // output is never copied while it grows.
+    std::size_t apps = 0;
+    forEachBundleId(lists, [&apps](const std::string&) { ++apps; });
+    writer.reserve(64 + 96 * apps);
     writer.beginArray();
     for (const IconList& list : lists) {
         writer.beginArray();

@@ -131,13 +131,15 @@ private:
                 const std::uint64_t n = count(pos, ref);
                 need(pos, n, ref);
                 spendText(n);
-                return Data(data_.begin() + pos, data_.begin() + pos + n);
+                const std::uint8_t* bytes = data_.data() + pos;
+                return Data(bytes, bytes + n);
             }
             case 0x5: {
                 const std::uint64_t n = count(pos, ref);
                 need(pos, n, ref);
                 spendText(n);
-                return std::string(data_.begin() + pos, data_.begin() + pos + n);
+                // From a pointer and a length, so that the bytes are copied at once, not one by one.
+                return std::string(reinterpret_cast<const char*>(data_.data() + pos), n);
             }
             case 0x6: {
                 const std::uint64_t n = count(pos, ref);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,9 @@ namespace gridmoor::plist {
 class BinaryWriter {
 public:
     BinaryWriter();
+    ~BinaryWriter();
+    BinaryWriter(const BinaryWriter&) = delete;
+    BinaryWriter& operator=(const BinaryWriter&) = delete;
 
     void beginArray();
     void beginDictionary();
@@ -31,47 +35,30 @@ public:
     void end();
     /// A whole value, its contents included.
     void value(const Value& value);
+    /// A whole dictionary (taken as it is: no copy into a `Value` first).
+    void value(const Dictionary& dictionary);
+    /// Makes room for an output of about `bytes`, for a caller that can tell its size ahead.
+    void reserve(std::size_t bytes) { out_.reserve(bytes); }
     /// The encoded property list. Precondition: one top-level value, every container closed.
     Bytes finish();
 
 private:
-    // An object before the final numbering: the index-th scalar, or with `containerBit`
-    // the index-th container. Four bytes, since an icon state makes tens of thousands.
+    // The bookkeeping of one write, defined with the writer; its buffers are reused by the
+    // next writer on the same thread, so that writing a layout allocates little besides the output.
+    struct State;
     using Ref = std::uint32_t;
-    static constexpr Ref containerBit = Ref{1} << 31;
-    struct Container {
-        std::uint8_t kind;  // 0xA array, 0xD dictionary
-        std::size_t firstRef = 0;
-        std::size_t refCount = 0;  // a dictionary's run holds its keys, then its values
-    };
-    struct Frame {
-        std::size_t container;
-        std::size_t mark;  // where its references start in `pending_`
-        bool expectingValue = false;
-    };
 
     void add(Ref ref);
     void begin(std::uint8_t kind);
     Ref string(std::string_view text);
     Ref scalar(const Value& value);
     Ref share(std::size_t start);
-    std::string_view encoded(std::size_t index) const;
-    std::string_view bufferView() const;
-    void growSlots();
-    void place(std::uint32_t entry, std::size_t hash);
+    static std::unique_ptr<State>& spare();
 
     // The header, then every distinct scalar, encoded, in order: the start of the output,
     // which `finish` completes in place.
-    Bytes scalars_;
-    std::vector<std::size_t> scalarOffsets_;  // where each starts in `scalars_`
-    std::size_t committedEnd_ = 8;            // the end of the last kept scalar
-    std::vector<std::size_t> hashes_;         // the hash of each scalar
-    std::vector<std::uint32_t> slots_;        // open addressing: 0 = empty, else index + 1
-    std::vector<Container> containers_;
-    std::vector<Ref> refs_;     // the containers' references, each container's run contiguous
-    std::vector<Ref> pending_;  // references of the containers still open
-    std::vector<Frame> frames_;
-    std::vector<Ref> roots_;
+    Bytes out_;
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace gridmoor::plist

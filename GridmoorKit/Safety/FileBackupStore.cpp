@@ -1,15 +1,13 @@
 #include <sys/stat.h>
 
-#include <QFile>
-#include <QStandardPaths>
-#include <QString>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 
 #include "AppFolders/AppFolders.hpp"
 #include "Files/Files.hpp"
+#include "Files/Resources.hpp"
 #include "Safety/Backup.hpp"
 
 namespace gridmoor {
@@ -153,15 +151,22 @@ std::optional<fs::path> FileBackupStore::trash(const Backup& backup) {
     // The home Trash lives in the user's data folder. On a fresh machine that folder does not
     // exist yet, and Qt, finding no Trash, filled "files/" and "info/" under the working
     // directory instead and reported success; so the folder is made here first.
-    const fs::path dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString();
+    const fs::path dataHome = AppFolders::dataHome();
     std::error_code error;
     if (dataHome.empty() || !dataHome.is_absolute()) throw refuse("the user's data folder is unknown");
     fs::create_directories(dataHome, error);
     if (error) throw refuse("cannot create " + dataHome.string() + ": " + error.message());
 
-    QFile file(QString::fromStdString(source));
-    if (!file.moveToTrash()) throw refuse(file.errorString().toStdString());
-    const fs::path landed = file.fileName().toStdString();
+    using MoveToTrash = int (*)(const char*, char**, char**);
+    const auto moveToTrash = reinterpret_cast<MoveToTrash>(privateSymbol("libarranzo-trash.so", "arranzo_move_to_trash"));
+    char* landedText = nullptr;
+    char* errorText = nullptr;
+    const bool moved = moveToTrash(source.c_str(), &landedText, &errorText) == 1;
+    const std::string text = moved ? (landedText ? landedText : "") : (errorText ? errorText : "unknown reason");
+    std::free(landedText);
+    std::free(errorText);
+    if (!moved) throw refuse(text);
+    const fs::path landed = text;
     if (inTrash(landed)) return landed;
     // Somewhere else is no Trash: put the backup back where it was and forget the record.
     fs::rename(landed, backup.url, error);

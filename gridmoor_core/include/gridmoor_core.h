@@ -58,6 +58,22 @@ int32_t gm_device_set_icon_state(GmDevice* device, const uint8_t* plist, size_t 
 /* The PNG of an app's icon, to be freed with gm_bytes_free. */
 int32_t gm_device_get_icon_png(GmDevice* device, const char* bundle_id, uint8_t** out, size_t* out_len);
 
+/* One icon of a batch: its PNG, or why it could not be fetched. */
+typedef struct GmIconResult {
+    int32_t status;  /* GM_OK, or the code fetching this icon alone would have returned */
+    uint8_t* png;    /* with GM_OK: the PNG (null when the phone sent no bytes) */
+    size_t png_len;
+    char* error;     /* otherwise: the failure's text, as gm_last_error_message would give it */
+} GmIconResult;
+
+/* The icons of `count` apps as one operation of at most 30 seconds: the requests go out back
+ * to back on one connection while the answers are read. One result per id, in order, each
+ * with its own status; the array is freed with gm_icon_results_free. Any failure drops the
+ * connection; the icon it hit fails, and the rest are asked for again on a new connection. The
+ * return value is GM_OK unless an argument is invalid or memory runs out. */
+int32_t gm_device_get_icon_pngs(GmDevice* device, const char* const* bundle_ids, size_t count, GmIconResult** out);
+void gm_icon_results_free(GmIconResult* results, size_t count);
+
 void gm_bytes_free(uint8_t* bytes, size_t len);
 void gm_string_free(char* text);
 

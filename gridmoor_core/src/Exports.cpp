@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "device/Device.hpp"
 #include "gridmoor_core.h"
@@ -187,6 +188,51 @@ int32_t gm_device_get_icon_png(GmDevice* device, const char* bundle_id, uint8_t*
     gridmoor::core::Bytes bytes;
     const std::int32_t code = guarded([&] { bytes = device->device->getIconPng(bundle_id); });
     return code != GM_OK ? code : handOut(bytes, out, out_len);
+}
+
+int32_t gm_device_get_icon_pngs(GmDevice* device, const char* const* bundle_ids, size_t count, GmIconResult** out) {
+    if (!device) return fail(GM_ERR_INVALID_ARGUMENT, "device is null");
+    if (!out) return fail(GM_ERR_INVALID_ARGUMENT, "out is null");
+    if (count > 0 && !bundle_ids) return fail(GM_ERR_INVALID_ARGUMENT, "bundle_ids is null");
+    std::vector<std::string> ids;
+    ids.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (!bundle_ids[i] || !isUtf8(bundle_ids[i])) {
+            return fail(GM_ERR_INVALID_ARGUMENT, "bundle_ids[" + std::to_string(i) + "] is null or not utf-8");
+        }
+        ids.emplace_back(bundle_ids[i]);
+    }
+    std::vector<gridmoor::core::IconFetch> fetched;
+    if (const std::int32_t code = guarded([&] { fetched = device->device->getIconPngs(ids); }); code != GM_OK) return code;
+    if (count == 0) {
+        *out = nullptr;
+        return GM_OK;
+    }
+    const auto release = [count](GmIconResult* results) { gm_icon_results_free(results, count); };
+    std::unique_ptr<GmIconResult, decltype(release)> results(static_cast<GmIconResult*>(std::calloc(count, sizeof(GmIconResult))),
+                                                             release);
+    if (!results) return fail(GM_ERR_OTHER, "out of memory");
+    for (size_t i = 0; i < count; ++i) {
+        GmIconResult& result = results.get()[i];
+        if (const auto& error = fetched[i].error) {
+            result.status = error->code();
+            result.error = copyText(error->text());
+            if (!result.error) return fail(GM_ERR_OTHER, "out of memory");
+        } else if (handOut(fetched[i].png, &result.png, &result.png_len) != GM_OK) {
+            return GM_ERR_OTHER;
+        }
+    }
+    *out = results.release();
+    return GM_OK;
+}
+
+void gm_icon_results_free(GmIconResult* results, size_t count) {
+    if (!results) return;
+    for (size_t i = 0; i < count; ++i) {
+        gm_bytes_free(results[i].png, results[i].png_len);
+        std::free(results[i].error);
+    }
+    std::free(results);
 }
 
 void gm_bytes_free(uint8_t* bytes, size_t len) {

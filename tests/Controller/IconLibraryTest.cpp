@@ -1,8 +1,10 @@
-// The icon library: icons decoded in the background from the cache, each id once, a new load
-// cancelling the last before its next icon, failures leaving no image, images only growing.
+// The icon library: icons decoded in the background from the cache, each id once and the
+// missing ones in batches, a new load cancelling the last before its next batch, failures
+// leaving no image, images only growing.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <stdexcept>
 
@@ -19,23 +21,38 @@ namespace {
 
 const Bytes png = gridmoor::readFile(std::string(ARRANZO_TEST_DATA) + "/fixture-mini/icons/com.example.mail.png");
 
-// A phone's icons: the mail icon for every id but "broken" (raises), "blank" (no bytes) and
-// "junk" (bytes that are no image). Counts its calls, and fails the test when called on the UI
-// thread by a background load.
+// A phone's icons: the mail icon for every id but "broken" (fails), "blank" (no bytes) and
+// "junk" (bytes that are no image). Counts each id asked and the size of each batch, and fails
+// the test when called on the UI thread by a background load.
 struct Phone {
     std::map<std::string, int> asked;
+    std::vector<std::size_t> batches;
     bool mustBeInBackground = true;
-    gridmoor::IconCache::Fetch fetch() {
-        return [this](const std::string& id) -> Bytes {
-            EXPECT_EQ(ManualScheduler::inBackground(), mustBeInBackground) << id;
-            ++asked[id];
-            if (id == "broken") throw std::runtime_error("the phone stalled");
-            if (id == "blank") return {};
-            if (id == "junk") return {'n', 'o', 't'};
-            return png;
+    std::function<void()> duringBatch;  // runs once, while the first batch is being fetched
+    gridmoor::IconCache::FetchMany fetch() {
+        return [this](const std::vector<std::string>& ids) {
+            EXPECT_EQ(ManualScheduler::inBackground(), mustBeInBackground);
+            batches.push_back(ids.size());
+            if (duringBatch) std::exchange(duringBatch, nullptr)();
+            std::vector<gridmoor::IconCache::Fetched> out;
+            for (const std::string& id : ids) {
+                ++asked[id];
+                if (id == "broken") {
+                    out.push_back({{}, "the phone stalled"});
+                } else {
+                    out.push_back({id == "blank" ? Bytes{} : id == "junk" ? Bytes{'n', 'o', 't'} : png, std::nullopt});
+                }
+            }
+            return out;
         };
     }
 };
+
+std::vector<std::string> manyIds(const std::string& prefix, std::size_t count) {
+    std::vector<std::string> ids;
+    for (std::size_t i = 0; i < count; ++i) ids.push_back(prefix + std::to_string(i));
+    return ids;
+}
 
 struct Library {
     gridmoor::test::ScratchDir scratch{"icon-library"};
@@ -57,6 +74,7 @@ TEST(IconLibrary, LoadsEachIconOnceInTheBackgroundAndSkipsWhatFails) {
     EXPECT_EQ(l.library->size(), 0u);  // nothing before the worker ran and the UI thread took it
     l.scheduler.settle();
     EXPECT_EQ(phone.asked, (std::map<std::string, int>{{"a", 1}, {"b", 1}, {"blank", 1}, {"broken", 1}, {"junk", 1}}));
+    EXPECT_EQ(phone.batches, (std::vector<std::size_t>{5}));  // every missing icon in one request
     EXPECT_EQ(l.arrived, (std::vector<std::string>{"a", "b"}));
     ASSERT_TRUE(l.library->image("a").has_value());
     EXPECT_EQ(l.library->image("a")->width(), QImage::fromData(png.data(), static_cast<int>(png.size())).width());
@@ -76,23 +94,26 @@ TEST(IconLibrary, LoadsEachIconOnceInTheBackgroundAndSkipsWhatFails) {
     EXPECT_EQ(phone.asked["d"], 1);
 }
 
-TEST(IconLibrary, ANewLoadCancelsTheLastBeforeItsNextIcon) {
+TEST(IconLibrary, AsksInBatchesAndANewLoadCancelsTheLastBeforeItsNextBatch) {
     Library l;
     Phone phone;
-    bool replaced = false;
-    const auto first = [&](const std::string& id) -> Bytes {
-        if (!replaced) {  // while the first icon is being fetched, the user opens another layout
-            replaced = true;
-            l.library->load({"x"}, phone.fetch());
-        }
-        return phone.fetch()(id);
-    };
-    l.library->load({"a", "b", "c"}, first);
+    // While the first batch is being fetched, the user opens another layout.
+    phone.duringBatch = [&] { l.library->load({"x"}, phone.fetch()); };
+    const std::vector<std::string> ids = manyIds("app", IconLibrary::batchSize + 8);
+    l.library->load(ids, phone.fetch());
     l.scheduler.settle();
-    EXPECT_EQ(phone.asked, (std::map<std::string, int>{{"a", 1}, {"x", 1}}));  // the fetch in progress finishes
-    EXPECT_TRUE(l.library->image("a").has_value());
+    EXPECT_EQ(phone.batches, (std::vector<std::size_t>{IconLibrary::batchSize, 1}));  // the batch in progress finishes
+    EXPECT_TRUE(l.library->image("app0").has_value());
     EXPECT_TRUE(l.library->image("x").has_value());
-    EXPECT_FALSE(l.library->image("b").has_value());
+    EXPECT_FALSE(l.library->image(ids.back()).has_value());
+
+    // Uncancelled, every icon arrives, the missing ones in full batches.
+    Library all;
+    Phone fresh;
+    all.library->load(ids, fresh.fetch());
+    all.scheduler.settle();
+    EXPECT_EQ(fresh.batches, (std::vector<std::size_t>{IconLibrary::batchSize, 8}));
+    EXPECT_EQ(all.library->size(), ids.size());
 }
 
 TEST(IconLibrary, ADiscardedLibraryIsNeverWritten) {

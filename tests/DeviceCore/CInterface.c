@@ -36,6 +36,14 @@ int c_interface_round(const char* expected_name, const char* bundle_id) {
     CHECK(png_len > 8 && memcmp(png + 1, "PNG", 3) == 0);
     gm_bytes_free(png, png_len);
 
+    /* A batch: one result per id, in order, each with its own status. */
+    const char* ids[] = {bundle_id, "com.nytimes.crossword"};
+    GmIconResult* results = NULL;
+    CHECK(gm_device_get_icon_pngs(device, ids, 2, &results) == GM_OK && results != NULL);
+    CHECK(results[0].status == GM_OK && results[0].png_len > 8 && results[0].error == NULL);
+    CHECK(results[1].status == GM_OK && results[1].png == NULL && results[1].png_len == 0);
+    gm_icon_results_free(results, 2);
+
     /* Bytes that are no property list never reach the phone, and the handle stays usable. */
     CHECK(gm_device_set_icon_state(device, (const uint8_t*)"nonsense", 8, NULL) == GM_ERR_PLIST);
     CHECK(gm_last_error_message() != NULL);

@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <future>
 #include <chrono>
 #include <cstring>
@@ -136,6 +138,14 @@ TEST(CoreInterface, ChecksArgumentsBeforeAnyWork) {
         {[](GmDevice* f, GmDeviceInfo**, GmDevice**, std::uint8_t**, std::size_t* n) { return gm_device_get_icon_png(f, "a", nullptr, n); }, "out/len is null"},
         {[](GmDevice* f, GmDeviceInfo**, GmDevice**, std::uint8_t** o, std::size_t* n) { return gm_device_get_icon_png(f, nullptr, o, n); }, "bundle_id is null or not utf-8"},
         {[](GmDevice* f, GmDeviceInfo**, GmDevice**, std::uint8_t** o, std::size_t* n) { return gm_device_get_icon_png(f, "\xED\xA0\x80", o, n); }, "bundle_id is null or not utf-8"},
+        {[](GmDevice*, GmDeviceInfo**, GmDevice**, std::uint8_t**, std::size_t*) { GmIconResult* r; return gm_device_get_icon_pngs(nullptr, nullptr, 0, &r); }, "device is null"},
+        {[](GmDevice* f, GmDeviceInfo**, GmDevice**, std::uint8_t**, std::size_t*) { return gm_device_get_icon_pngs(f, nullptr, 0, nullptr); }, "out is null"},
+        {[](GmDevice* f, GmDeviceInfo**, GmDevice**, std::uint8_t**, std::size_t*) { GmIconResult* r; return gm_device_get_icon_pngs(f, nullptr, 2, &r); }, "bundle_ids is null"},
+        {[](GmDevice* f, GmDeviceInfo**, GmDevice**, std::uint8_t**, std::size_t*) {
+            GmIconResult* r;
+            const char* ids[] = {"a", "\xC3\x28"};
+            return gm_device_get_icon_pngs(f, ids, 2, &r);
+         }, "bundle_ids[1] is null or not utf-8"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.call(fake, &infos, &device, &out, &count), GM_ERR_INVALID_ARGUMENT) << c.text;
@@ -151,6 +161,7 @@ TEST(CoreInterface, ChecksArgumentsBeforeAnyWork) {
     gm_bytes_free(nullptr, 10);
     gm_bytes_free(reinterpret_cast<std::uint8_t*>(&dummy), 0);
     gm_device_infos_free(nullptr, 4);
+    gm_icon_results_free(nullptr, 3);
     gm_device_infos_free(reinterpret_cast<GmDeviceInfo*>(&dummy), 0);
 }
 
@@ -477,6 +488,155 @@ TEST(CoreDevice, SharesOneServiceConnectionUntilAWrite) {
         ASSERT_NE(readState(handle.device, code, version), nullptr);
         EXPECT_NE(phone.command("stats").find("format=none"), std::string::npos);
     }
+}
+
+namespace {
+
+// Every icon the demo phone has, one it lacks, and a name that could be no file of it.
+std::vector<std::string> demoIconIds() {
+    std::vector<std::string> ids;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(ARRANZO_SOURCE_DIR) + "/fixtures/icons")) {
+        if (entry.path().extension() == ".png") ids.push_back(entry.path().stem().string());
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.insert(ids.begin() + 3, "com.nytimes.crossword");
+    ids.push_back("../current_raw.json");
+    return ids;
+}
+
+// One icon's outcome through the C interface: its status, and its bytes or its error text.
+// The texts are not compared: a connection dropped with requests still unread is "reset"
+// where one dropped between requests is "closed".
+struct Outcome {
+    std::int32_t status = GM_OK;
+    core::Bytes png;
+    std::string error;
+    friend bool operator==(const Outcome& a, const Outcome& b) { return a.status == b.status && a.png == b.png; }
+    friend void PrintTo(const Outcome& o, std::ostream* out) { *out << o.status << " with " << o.png.size() << " bytes " << o.error; }
+};
+
+std::vector<Outcome> oneByOne(GmDevice* device, const std::vector<std::string>& ids) {
+    std::vector<Outcome> out;
+    for (const std::string& id : ids) {
+        std::uint8_t* png = nullptr;
+        std::size_t length = 0;
+        Outcome o;
+        o.status = gm_device_get_icon_png(device, id.c_str(), &png, &length);
+        if (o.status == GM_OK) {
+            o.png.assign(png, png + length);
+        } else {
+            o.error = lastError();
+        }
+        gm_bytes_free(png, length);
+        out.push_back(std::move(o));
+    }
+    return out;
+}
+
+std::vector<Outcome> batch(GmDevice* device, const std::vector<std::string>& ids) {
+    std::vector<const char*> names;
+    for (const std::string& id : ids) names.push_back(id.c_str());
+    GmIconResult* results = nullptr;
+    EXPECT_EQ(gm_device_get_icon_pngs(device, names.data(), names.size(), &results), GM_OK) << lastError();
+    std::vector<Outcome> out;
+    for (std::size_t i = 0; results && i < ids.size(); ++i) {
+        out.push_back({results[i].status, results[i].png ? core::Bytes(results[i].png, results[i].png + results[i].png_len) : core::Bytes(),
+                       results[i].error ? results[i].error : ""});
+    }
+    gm_icon_results_free(results, ids.size());
+    return out;
+}
+
+}  // namespace
+
+TEST(CoreDevice, FetchesABatchOfIconsAsOneByOneWouldEvenWithAFaultMidBatch) {
+    SimulatedPhone phone;
+    ASSERT_TRUE(phone.ready());
+    Handle handle(onlyUdid());
+    ASSERT_EQ(handle.code, GM_OK) << lastError();
+    const std::vector<std::string> ids = demoIconIds();
+    ASSERT_GT(ids.size(), 100u);
+
+    const std::vector<Outcome> expected = oneByOne(handle.device, ids);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(expected[i].status, GM_OK) << ids[i];
+        EXPECT_EQ(expected[i].png.empty(), ids[i] == "com.nytimes.crossword" || ids[i] == "../current_raw.json") << ids[i];
+    }
+    const int servicesBefore = stats(phone)["services"];
+    EXPECT_EQ(batch(handle.device, ids), expected);
+    EXPECT_EQ(stats(phone)["services"], servicesBefore);  // on the connection already open
+    EXPECT_TRUE(batch(handle.device, {}).empty());
+
+    // A fault on the n-th answer: that icon fails as it would alone, the rest arrive on a new
+    // connection, and fetching one by one with the same fault gives the same outcomes.
+    struct Case {
+        std::string fault;
+        std::size_t failing;
+        std::int32_t status;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"drop-after-icons 40", 40, GM_ERR_OTHER, "connection"},
+        {"drop-after-icons 0", 0, GM_ERR_OTHER, "connection"},
+        {"garbage-after-icons 7", 7, GM_ERR_PLIST, "PlistError"},
+        {"drop-after-icons " + std::to_string(ids.size() - 1), ids.size() - 1, GM_ERR_OTHER, "connection"},
+    };
+    for (const Case& c : cases) {
+        std::vector<Outcome> faulted;
+        for (const bool batched : {true, false}) {
+            oneByOne(handle.device, {ids[0]});  // each run starts on an open connection
+            ASSERT_EQ(phone.command(c.fault), "ok " + c.fault);
+            const int services = stats(phone)["services"];
+            const std::vector<Outcome> got = batched ? batch(handle.device, ids) : oneByOne(handle.device, ids);
+            ASSERT_EQ(got.size(), ids.size());
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                if (i == c.failing) {
+                    EXPECT_EQ(got[i].status, c.status) << c.fault << ": " << got[i].error;
+                    EXPECT_NE(got[i].error.find(c.text), std::string::npos) << c.fault << ": " << got[i].error;
+                } else {
+                    EXPECT_EQ(got[i], expected[i]) << c.fault << ", " << ids[i];
+                }
+            }
+            // One new connection for the icons after the one that failed, if there are any.
+            EXPECT_EQ(stats(phone)["services"], services + (c.failing + 1 < ids.size() ? 1 : 0)) << c.fault;
+            if (batched) {
+                faulted = got;
+            } else {
+                EXPECT_EQ(got, faulted) << c.fault;
+            }
+        }
+    }
+}
+
+TEST(CoreDevice, EndsABatchAtItsLimitOrWhenThePhoneIsGone) {
+    SimulatedPhone phone;
+    ASSERT_TRUE(phone.ready());
+    auto device = core::Device::open(onlyUdid());
+    const std::vector<std::string> ids = demoIconIds();
+    ASSERT_EQ(device->getIconPngs({ids[0]}).at(0).error, std::nullopt);
+
+    // A phone that stops answering: one limit for the whole batch, every icon a timeout.
+    ASSERT_EQ(phone.command("stall"), "ok stall");
+    const auto start = std::chrono::steady_clock::now();
+    const auto stalled = device->getIconPngs(ids, std::chrono::milliseconds(800));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    for (const auto& icon : stalled) {
+        ASSERT_TRUE(icon.error.has_value());
+        EXPECT_EQ(icon.error->kind(), core::CoreError::Kind::timeout) << icon.error->text();
+    }
+    EXPECT_FALSE(device->hasServiceConnection());
+
+    // Unplugged: a first and a second new connection fail, then the rest fail without trying.
+    ASSERT_EQ(phone.command("heal"), "ok heal");
+    ASSERT_EQ(phone.command("unplug"), "ok unplug");
+    const int sessions = stats(phone)["sessions"];
+    const auto gone = device->getIconPngs(ids);
+    for (const auto& icon : gone) EXPECT_TRUE(icon.error.has_value());
+    EXPECT_EQ(stats(phone)["sessions"], sessions);
+
+    ASSERT_EQ(phone.command("plug"), "ok plug");
+    const auto back = device->getIconPngs(ids);
+    EXPECT_TRUE(std::none_of(back.begin(), back.end(), [](const core::IconFetch& icon) { return icon.error.has_value(); }));
 }
 
 TEST(CoreDevice, RefusesBytesThatAreNoLayoutBeforeSendingThem) {

@@ -26,6 +26,10 @@ for file in bin/arranzo bin/arranzoctl bin/arranzo-phone-sim \
     share/doc/arranzo/copyright; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
+# The program's own modules, loaded when a command needs them.
+for module in libarranzo-app.so libarranzo-trash.so; do
+  [ -n "$(find "$prefix" -name "$module")" ] || { echo "not installed: $module"; exit 1; }
+done
 desktop-file-validate "$prefix/share/applications/app.arranzo.Arranzo.desktop"
 appstreamcli validate --no-net "$prefix/share/metainfo/app.arranzo.Arranzo.metainfo.xml"
 
@@ -35,6 +39,7 @@ set -eu
 cd "$scratch"
 export HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/home" QT_QPA_PLATFORM=offscreen
 unset DISPLAY WAYLAND_DISPLAY ARRANZO_FIXTURES_DIR
+"$prefix/bin/arranzo" --version | grep -q "^arranzo [0-9]"
 "$prefix/bin/arranzo" --classify --fixture > classify.log 2>&1
 "$prefix/bin/arranzo" --preview-fixture --snapshot-dir="$scratch/snapshots" > snapshots.log 2>&1
 test -s "$scratch/snapshots/page-1.png"

@@ -82,7 +82,7 @@ struct Preview {
         const gridmoor::IconState layout = demoLayout();
         std::vector<std::string> ids = layout.allBundleIds();
         std::erase(ids, "noicon");
-        icons.loadSynchronously(ids, [](const std::string& id) { return pngOf(id); });
+        icons.loadSynchronously(ids, gridmoor::IconCache::oneByOne([](const std::string& id) { return pngOf(id); }));
         if (editing) {
             view.setEditing(arranzo::PreviewEditing{[this](const std::string& id, const DropTarget& target) {
                                                         moves.emplace_back(id, target);

@@ -52,7 +52,7 @@ TEST(PreviewSnapshotter, WritesAFilePerPageAndOneForTheFirstFolderOnThePages) {
         arranzo::IconLibrary icons(std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler);
         const fs::path out = scratch / "out" / "deeper";
         testing::internal::CaptureStderr();
-        arranzo::PreviewSnapshotter::write({"Phone", "18.0", layoutOf(c.layout)}, icons, [](const std::string&) { return gridmoor::Bytes{}; },
+        arranzo::PreviewSnapshotter::write({"Phone", "18.0", layoutOf(c.layout)}, icons, gridmoor::IconCache::oneByOne([](const std::string&) { return gridmoor::Bytes{}; }),
                                            out);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.summary);
         EXPECT_EQ(filesIn(out), c.files);
@@ -70,5 +70,5 @@ TEST(PreviewSnapshotter, RaisesWhenTheFolderCannotBeMade) {
     arranzo::IconLibrary icons(std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler);
     scratch.file("taken", "a file");
     EXPECT_ANY_THROW(arranzo::PreviewSnapshotter::write({"Phone", "18.0", layoutOf(R"([[], [{"bundleIdentifier": "a"}]])")}, icons,
-                                                        [](const std::string&) { return gridmoor::Bytes{}; }, scratch / "taken" / "out"));
+                                                        gridmoor::IconCache::oneByOne([](const std::string&) { return gridmoor::Bytes{}; }), scratch / "taken" / "out"));
 }

@@ -204,21 +204,21 @@ void addDeviceIconsCommand(CLI::App& device, Action& chosen) {
             const auto layout = gridmoor::IconState::parse(session->readIconState(gridmoor::LayoutApplier::formatVersion));
             gridmoor::IconCache cache(o->cache.empty() ? gridmoor::IconCache::defaultDirectory() : fs::path(o->cache));
             std::size_t fetched = 0, cached = 0, missing = 0;
-            std::vector<std::string> failures;
+            std::vector<std::string> failures, wanted;
             std::unordered_set<std::string> seen;
             for (const std::string& id : layout.allBundleIds()) {
                 if (!seen.insert(id).second) continue;
                 if (cache.cached(id)) {
                     ++cached;
-                    continue;
+                } else {
+                    wanted.push_back(id);
                 }
-                try {
-                    const auto png = cache.png(id, [&](const std::string& b) { return session->iconPNG(b); });
-                    ++(png.empty() ? missing : fetched);
-                } catch (const gridmoor::DeviceError& e) {
-                    ++missing;  // one icon lost, not the run
-                    failures.push_back(id + ": " + e.description());
-                }
+            }
+            // Every missing icon in one batch; one icon lost is not the run lost.
+            const auto results = cache.pngs(wanted, gridmoor::IconCache::fetchFrom(*session));
+            for (std::size_t i = 0; i < wanted.size(); ++i) {
+                if (results[i].failure) failures.push_back(wanted[i] + ": " + *results[i].failure);
+                ++(results[i].failure || results[i].png.empty() ? missing : fetched);
             }
             if (o->json) {
                 printJson({{"fetched", fetched}, {"cached", cached}, {"missing", missing}, {"failures", jsonArray(failures)},

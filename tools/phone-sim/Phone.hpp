@@ -47,6 +47,10 @@ struct Phone {
     std::string lockError;  // "" when unlocked; else "PasswordProtected" or "DeviceLocked"
     Fault lockdownFault = Fault::none, serviceFault = Fault::none;
     int slowMilliseconds = 0;
+    // One fault on an icon answer: after `iconFaultAfter` more icons are answered well, the next
+    // answer gets `iconFault`, once; -1 when none is armed.
+    Fault iconFault = Fault::none;
+    int iconFaultAfter = -1;
     int addAfterWrite = 0;  // apps the phone brings back after a write, on a new last page
     bool swapAfterWrite = false;
     bool dropWidgetAfterWrite = false;  // the first widget on the pages is lost after a write

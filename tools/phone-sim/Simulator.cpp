@@ -214,13 +214,13 @@ std::vector<std::uint8_t> Simulator::encode(plist_t node, bool service) const {
     return service && !options_.xmlService ? toBinary(node) : toXml(node);
 }
 
-bool Simulator::sendAnswer(Channel& channel, std::size_t phoneIndex, plist_t answer, bool service) {
+bool Simulator::sendAnswer(Channel& channel, std::size_t phoneIndex, plist_t answer, bool service, std::optional<Fault> once) {
     Fault fault;
     int delay;
     {
         const std::lock_guard lock(mutex_);
         const Phone& phone = phones_[phoneIndex];
-        fault = service ? phone.serviceFault : phone.lockdownFault;
+        fault = once.value_or(service ? phone.serviceFault : phone.lockdownFault);
         delay = phone.slowMilliseconds;
     }
     if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
@@ -360,6 +360,7 @@ void Simulator::serveHomeScreen(Channel& channel, std::size_t phoneIndex) {
         if (!request || plist_get_node_type(request.get()) != PLIST_DICT) return;
         const std::string command = stringAt(request.get(), "command").value_or("");
         Plist answer;
+        std::optional<Fault> once;
         if (command == "getIconState") {
             const std::lock_guard lock(mutex_);
             ++phones_[phoneIndex].reads;
@@ -369,7 +370,10 @@ void Simulator::serveHomeScreen(Channel& channel, std::size_t phoneIndex) {
             const std::string bundleId = stringAt(request.get(), "bundleId").value_or("");
             {
                 const std::lock_guard lock(mutex_);
-                ++phones_[phoneIndex].icons;
+                Phone& phone = phones_[phoneIndex];
+                ++phone.icons;
+                if (phone.iconFaultAfter == 0) once = phone.iconFault;
+                if (phone.iconFaultAfter >= 0) --phone.iconFaultAfter;
             }
             // An app without an icon file gets empty data, as the phone does for one it cannot draw.
             const std::vector<std::uint8_t> png = isPlainFileName(bundleId) ? readBytes(icons / (bundleId + ".png"))
@@ -398,7 +402,7 @@ void Simulator::serveHomeScreen(Channel& channel, std::size_t phoneIndex) {
         } else {
             answer = Dict().set("error", "unknown command").release();
         }
-        if (!sendAnswer(channel, phoneIndex, answer.get(), true)) return;
+        if (!sendAnswer(channel, phoneIndex, answer.get(), true, once)) return;
     }
 }
 
@@ -422,7 +426,7 @@ std::string Simulator::command(const std::string& line) {
         return "commands: phone N | stats | unplug | plug | lock [device-locked] | unlock | untrust | reject-host | trust"
                " | stall|drop|garbage|oversize [service|lockdown] | slow MS | heal"
                " | add-after-write N | swap-after-write | drop-widget-after-write | drop-after-write | plain-write"
-               " | delete-app BUNDLE-ID | add-widget small|medium|large";
+               " | delete-app BUNDLE-ID | add-widget small|medium|large | drop-after-icons N | garbage-after-icons N";
     }
     if (verb == "phone") {
         const std::size_t n = std::strtoul(argument.c_str(), nullptr, 10);
@@ -465,12 +469,17 @@ std::string Simulator::command(const std::string& line) {
     } else if (verb == "heal" && bare) {
         phone.serviceFault = phone.lockdownFault = Fault::none;
         phone.slowMilliseconds = 0;
+        phone.iconFaultAfter = -1;
     } else if (verb == "add-after-write" && !bare && argument.find_first_not_of("0123456789") == std::string::npos && argument.size() < 4) {
         phone.addAfterWrite = std::stoi(argument);
     } else if (verb == "swap-after-write" && bare) {
         phone.swapAfterWrite = true;
     } else if (verb == "drop-widget-after-write" && bare) {
         phone.dropWidgetAfterWrite = true;
+    } else if ((verb == "drop-after-icons" || verb == "garbage-after-icons") && !bare &&
+               argument.find_first_not_of("0123456789") == std::string::npos && argument.size() < 5) {
+        phone.iconFault = verb == "drop-after-icons" ? Fault::drop : Fault::garbage;
+        phone.iconFaultAfter = std::stoi(argument);
     } else if (verb == "drop-after-write" && bare) {
         phone.dropAfterWrite = true;
     } else if (verb == "delete-app" && !bare) {

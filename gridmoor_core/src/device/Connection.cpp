@@ -93,14 +93,16 @@ asio::awaitable<void> Connection::readExact(void* data, std::size_t size) {
     }
 }
 
-asio::awaitable<void> Connection::sendFrame(plist_t message) {
+Bytes frameOf(plist_t message) {
     const Bytes body = plist_bytes::encodeXml(message);
     Bytes frame(4 + body.size());
     const auto length = static_cast<std::uint32_t>(body.size());
     for (int i = 0; i < 4; ++i) frame[i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
     std::copy(body.begin(), body.end(), frame.begin() + 4);
-    co_await writeAll(frame);
+    return frame;
 }
+
+asio::awaitable<void> Connection::sendFrame(plist_t message) { co_await writeAll(frameOf(message)); }
 
 std::uint32_t frameBodyLength(const std::uint8_t (&prefix)[4]) {
     const std::uint32_t length = std::uint32_t{prefix[0]} << 24 | std::uint32_t{prefix[1]} << 16 | std::uint32_t{prefix[2]} << 8 | prefix[3];

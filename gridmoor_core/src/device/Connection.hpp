@@ -20,6 +20,9 @@ inline constexpr std::uint32_t maxFrameSize = 64u << 20;
 /// an io CoreError above `maxFrameSize`, before anything is allocated for it.
 std::uint32_t frameBodyLength(const std::uint8_t (&prefix)[4]);
 
+/// A lockdown or service message as sent: a 4-byte big-endian length, then an XML property list.
+Bytes frameOf(plist_t message);
+
 /// Where the USB multiplexing daemon listens: a UNIX socket or a TCP host and port.
 struct DaemonAddress {
     bool isUnix = true;

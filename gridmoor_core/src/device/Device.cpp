@@ -1,5 +1,7 @@
 #include "device/Device.hpp"
 
+#include <asio/experimental/awaitable_operators.hpp>
+
 namespace gridmoor::core {
 
 namespace {
@@ -10,6 +12,44 @@ PlistNode command(const char* name) {
     PlistNode message(plist_new_dict());
     plist_dict_set_item(message.get(), "command", plist_new_string(name));
     return message;
+}
+
+PlistNode iconRequest(const std::string& bundleId) {
+    PlistNode message = command("getIconPNGData");
+    plist_dict_set_item(message.get(), "bundleId", plist_new_string(bundleId.c_str()));
+    return message;
+}
+
+// Either half of a pipelined batch closes the connection when it fails, so that the other
+// half, blocked on the same socket, ends too.
+asio::awaitable<void> sendRequests(std::shared_ptr<Connection> service, Bytes requests) {
+    try {
+        co_await service->writeAll(requests);
+    } catch (...) {
+        service->close();
+        throw;
+    }
+}
+
+// Reads the answers for `results[next]` onwards, advancing `next` past each one taken. An
+// answer that holds no icon is that icon's failure (`answerFailed`) and ends the connection.
+asio::awaitable<void> readIconAnswers(std::shared_ptr<Connection> service, std::vector<IconFetch>& results, std::size_t& next,
+                                      bool& answerFailed) {
+    try {
+        for (; next < results.size(); ++next) {
+            const PlistNode answer = co_await service->receiveFrame();
+            try {
+                results[next].png = iconPngFromAnswer(answer.get());
+            } catch (const CoreError& e) {
+                results[next++].error = e;
+                answerFailed = true;
+                throw;
+            }
+        }
+    } catch (...) {
+        service->close();
+        throw;
+    }
 }
 
 struct Opened {
@@ -139,9 +179,7 @@ Bytes Device::getIconPng(const std::string& bundleId, std::chrono::milliseconds 
     try {
         return blockOn<Bytes>(limit, [&](OperationScope& scope) -> asio::awaitable<Bytes> {
             auto service = co_await springboard(scope);
-            PlistNode message = command("getIconPNGData");
-            plist_dict_set_item(message.get(), "bundleId", plist_new_string(bundleId.c_str()));
-            co_await service->sendFrame(message.get());
+            co_await service->sendFrame(iconRequest(bundleId).get());
             const PlistNode answer = co_await service->receiveFrame();
             co_return iconPngFromAnswer(answer.get());
         });
@@ -149,6 +187,42 @@ Bytes Device::getIconPng(const std::string& bundleId, std::chrono::milliseconds 
         dropService();
         throw;
     }
+}
+
+std::vector<IconFetch> Device::getIconPngs(const std::vector<std::string>& bundleIds, std::chrono::milliseconds limit) {
+    std::vector<IconFetch> results(bundleIds.size());
+    std::size_t next = 0;  // the first icon without a result
+    // Every failure is caught inside, so that the icons answered before it keep their PNGs.
+    blockOn<bool>(limit, [&](OperationScope& scope) -> asio::awaitable<bool> {
+        using namespace asio::experimental::awaitable_operators;
+        int fruitlessTries = 0;
+        while (next < results.size()) {
+            const std::size_t first = next;
+            bool answerFailed = false;
+            std::optional<CoreError> failure;
+            try {
+                auto service = co_await springboard(scope);
+                Bytes requests;
+                for (std::size_t i = first; i < bundleIds.size(); ++i) {
+                    const Bytes frame = frameOf(iconRequest(bundleIds[i]).get());
+                    requests.insert(requests.end(), frame.begin(), frame.end());
+                }
+                co_await (sendRequests(service, std::move(requests)) && readIconAnswers(service, results, next, answerFailed));
+            } catch (...) {
+                failure = classify(std::current_exception(), scope.expired());
+            }
+            if (!failure) break;
+            dropService();
+            if (!answerFailed) results[next++].error = *failure;  // the icon in flight
+            fruitlessTries = next - first > 1 || answerFailed ? 0 : fruitlessTries + 1;
+            // A limit that passed, or a second new connection that gave nothing: the rest fail alike.
+            if (scope.expired() || fruitlessTries >= 2) {
+                for (; next < results.size(); ++next) results[next].error = *failure;
+            }
+        }
+        co_return true;
+    });
+    return results;
 }
 
 }  // namespace gridmoor::core

@@ -17,6 +17,12 @@ PlistNode iconStateFromAnswer(PlistNode answer);
 /// The PNG bytes of a getIconPNGData answer.
 Bytes iconPngFromAnswer(plist_t answer);
 
+/// One icon of a batch: its PNG, or the failure that fetching it alone would have met.
+struct IconFetch {
+    Bytes png;
+    std::optional<CoreError> error;
+};
+
 /// The attachments the daemon reports, in its order, unfiltered.
 std::vector<DeviceEntry> listDevices(std::chrono::milliseconds limit = operationLimit);
 
@@ -38,6 +44,12 @@ public:
     void setIconState(plist_t state, const std::optional<std::string>& formatVersion,
                       std::chrono::milliseconds limit = operationLimit);
     Bytes getIconPng(const std::string& bundleId, std::chrono::milliseconds limit = operationLimit);
+    /// The icons of several apps as one operation within `limit`: the requests go out back to
+    /// back while the answers, which the service sends in order, are read. Any failure drops the
+    /// connection; the icon it hit fails and the rest are asked for again on a new one, unless a
+    /// new one fails too before its first answer, or the limit passed: then all the rest fail.
+    std::vector<IconFetch> getIconPngs(const std::vector<std::string>& bundleIds,
+                                       std::chrono::milliseconds limit = operationLimit);
 
     /// Whether a home-screen service connection is cached now.
     bool hasServiceConnection() const { return service_ != nullptr; }
