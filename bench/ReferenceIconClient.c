@@ -53,7 +53,9 @@ static void collect(plist_t node, struct Ids* ids) {
 
 int main(int argc, char** argv) {
     idevice_t device = NULL;
-    if (idevice_new_with_options(&device, argc > 1 ? argv[1] : NULL, IDEVICE_LOOKUP_USBMUX) != IDEVICE_E_SUCCESS) {
+    /* Without a UDID, the first phone the daemon lists. */
+    const idevice_error_t opened = argc > 1 ? idevice_new_with_options(&device, argv[1], IDEVICE_LOOKUP_USBMUX) : idevice_new(&device, NULL);
+    if (opened != IDEVICE_E_SUCCESS) {
         fprintf(stderr, "no phone\n");
         return 1;
     }

@@ -22,6 +22,9 @@ std::optional<Bytes> IconCache::cached(const std::string& bundleId) {
     }
     const auto file = fileFor(bundleId);
     if (!file) return std::nullopt;
+    // An icon never stored is the common miss: found out without raising and catching.
+    std::error_code missing;
+    if (!std::filesystem::is_regular_file(*file, missing)) return std::nullopt;
     Bytes bytes;
     try {
         bytes = readFile(file->string(), std::size_t{16} << 20);

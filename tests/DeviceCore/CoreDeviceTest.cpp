@@ -471,7 +471,7 @@ TEST(CoreDevice, SharesOneServiceConnectionUntilAWrite) {
         gm_bytes_free(png, length);
     }
     auto counted = stats(phone);
-    EXPECT_EQ(counted["sessions"], 2);  // the open's, and the one that started the service
+    EXPECT_EQ(counted["sessions"], 1);  // the open's, which also started the service
     EXPECT_EQ(counted["services"], 1);
     EXPECT_EQ(counted["icons"], 4);
 
@@ -637,6 +637,17 @@ TEST(CoreDevice, EndsABatchAtItsLimitOrWhenThePhoneIsGone) {
     ASSERT_EQ(phone.command("plug"), "ok plug");
     const auto back = device->getIconPngs(ids);
     EXPECT_TRUE(std::none_of(back.begin(), back.end(), [](const core::IconFetch& icon) { return icon.error.has_value(); }));
+}
+
+TEST(CoreDevice, StartsTheServiceOnANewSessionWhenTheOpensSessionIsGone) {
+    SimulatedPhone phone;
+    ASSERT_TRUE(phone.ready());
+    auto device = core::Device::open(onlyUdid());
+    // Replugging closes every connection to the phone, the open's session among them.
+    ASSERT_EQ(phone.command("unplug"), "ok unplug");
+    ASSERT_EQ(phone.command("plug"), "ok plug");
+    EXPECT_NE(device->getIconState("2"), nullptr);
+    EXPECT_EQ(stats(phone)["sessions"], 2);
 }
 
 TEST(CoreDevice, RefusesBytesThatAreNoLayoutBeforeSendingThem) {

@@ -212,8 +212,8 @@ TEST_F(SafePath, FetchesEveryIconOnceThroughTheCache) {
     EXPECT_EQ(one["fetched"], 135);
     EXPECT_EQ(one["missing"], 4);  // the demo phone has no icon for four apps
     EXPECT_EQ(one["cached"], 0);
-    // One session for the open, one for the service, and one service start for all icons.
-    EXPECT_NE(stats().find("sessions=2 services=1 reads=1 writes=0 icons=139"), std::string::npos) << stats();
+    // One session, the open's, which starts the one service that serves every icon.
+    EXPECT_NE(stats().find("sessions=1 services=1 reads=1 writes=0 icons=139"), std::string::npos) << stats();
 
     const auto second = run({"device", "icons", "--cache", cache.string(), "--json"});
     const Json two = Json::parse(second.out);

@@ -2,6 +2,9 @@
 
 #include <openssl/ssl.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "gridmoor_core.h"
 
 namespace gridmoor::core {
@@ -68,6 +71,9 @@ asio::awaitable<void> Connection::startTls(const std::string& certificatePem, co
     if (error) throw CoreError(CoreError::Kind::tls, "the pairing record's host key is unusable: " + error.message());
     context_->set_verify_mode(asio::ssl::verify_none);
 
+    // TLS starts right after an answer; anything already received past it would belong to the
+    // secure channel, and a phone sends nothing there before the handshake.
+    if (inboxStart_ < inbox_.size()) throw CoreError(CoreError::Kind::tls, "the device sent data before the secure channel started");
     tls_.emplace(std::move(*plain_), *context_);
     plain_.reset();
     try {
@@ -86,10 +92,34 @@ asio::awaitable<void> Connection::writeAll(const Bytes& bytes) {
 }
 
 asio::awaitable<void> Connection::readExact(void* data, std::size_t size) {
-    if (tls_) {
-        co_await asio::async_read(*tls_, asio::buffer(data, size), use_awaitable);
-    } else {
-        co_await asio::async_read(*plain_, asio::buffer(data, size), use_awaitable);
+    static constexpr std::size_t chunk = 64 << 10;
+    auto* out = static_cast<std::uint8_t*>(data);
+    while (size > 0) {
+        if (inboxStart_ < inbox_.size()) {
+            const std::size_t take = std::min(size, inbox_.size() - inboxStart_);
+            std::memcpy(out, inbox_.data() + inboxStart_, take);
+            inboxStart_ += take;
+            out += take;
+            size -= take;
+            continue;
+        }
+        if (size >= chunk) {  // a large message goes straight to its place
+            if (tls_) {
+                co_await asio::async_read(*tls_, asio::buffer(out, size), use_awaitable);
+            } else {
+                co_await asio::async_read(*plain_, asio::buffer(out, size), use_awaitable);
+            }
+            co_return;
+        }
+        inbox_.resize(chunk);
+        inboxStart_ = 0;
+        std::size_t received = 0;
+        if (tls_) {
+            received = co_await tls_->async_read_some(asio::buffer(inbox_), use_awaitable);
+        } else {
+            received = co_await plain_->async_read_some(asio::buffer(inbox_), use_awaitable);
+        }
+        inbox_.resize(received);
     }
 }
 

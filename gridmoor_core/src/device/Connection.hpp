@@ -59,6 +59,10 @@ public:
     void close() override;
 
 private:
+    // Bytes received but not yet taken: reads fetch what has arrived, up to a chunk, so that
+    // many small answers in a row cost one receive, not two each.
+    Bytes inbox_;
+    std::size_t inboxStart_ = 0;
     std::optional<Socket> plain_;
     std::unique_ptr<asio::ssl::context> context_;
     std::optional<asio::ssl::stream<Socket>> tls_;

@@ -2,6 +2,8 @@
 
 #include <asio/experimental/awaitable_operators.hpp>
 
+#include <utility>
+
 namespace gridmoor::core {
 
 namespace {
@@ -55,6 +57,7 @@ asio::awaitable<void> readIconAnswers(std::shared_ptr<Connection> service, std::
 struct Opened {
     std::optional<DeviceEntry> entry;
     std::string name, productVersion;
+    std::shared_ptr<Connection> lockdown;  // its session still open
 };
 
 asio::awaitable<Opened> openDevice(OperationScope& scope, DaemonAddress address, std::string udid) {
@@ -82,7 +85,7 @@ asio::awaitable<Opened> openDevice(OperationScope& scope, DaemonAddress address,
     co_await lockdown.startSession(*record);
     opened.name = co_await lockdown.stringValue("DeviceName");
     opened.productVersion = co_await lockdown.stringValue("ProductVersion");
-    connection->close();
+    opened.lockdown = connection;
     co_return opened;
 }
 
@@ -113,10 +116,16 @@ Device::Device(DaemonAddress address, DeviceEntry entry, std::string name, std::
     : address_(std::move(address)), deviceId_(entry.deviceId), udid_(std::move(entry.udid)), name_(std::move(name)),
       productVersion_(std::move(productVersion)) {}
 
+Device::~Device() {
+    if (lockdown_) lockdown_->close();
+}
+
 std::unique_ptr<Device> Device::open(const std::string& udid, std::chrono::milliseconds limit) {
     const DaemonAddress address = daemonAddress();
     Opened opened = blockOn<Opened>(limit, [&](OperationScope& scope) { return openDevice(scope, address, udid); });
-    return std::make_unique<Device>(address, std::move(*opened.entry), std::move(opened.name), std::move(opened.productVersion));
+    auto device = std::make_unique<Device>(address, std::move(*opened.entry), std::move(opened.name), std::move(opened.productVersion));
+    device->lockdown_ = std::move(opened.lockdown);
+    return device;
 }
 
 asio::awaitable<std::shared_ptr<Connection>> Device::springboard(OperationScope& scope) {
@@ -124,12 +133,35 @@ asio::awaitable<std::shared_ptr<Connection>> Device::springboard(OperationScope&
         scope.track(service_);
         co_return service_;
     }
-    auto connection = co_await connectToPort(scope, address_, deviceId_, lockdownPort);
     const PairRecord record = co_await readPairRecord(scope, address_, udid_);
-    Lockdown lockdown(connection);
-    co_await lockdown.startSession(record);
-    co_await lockdown.stringValue("UniqueDeviceID");
-    const ServiceEndpoint endpoint = co_await lockdown.startService(homeScreenService, record);
+    // The open's session starts the first service, which spares a second secure session; a
+    // session the phone has closed since is replaced by a new one.
+    ServiceEndpoint endpoint;
+    std::shared_ptr<Connection> connection = std::exchange(lockdown_, nullptr);
+    if (connection) {
+        scope.track(connection);
+        bool stale = false;
+        try {
+            endpoint = co_await Lockdown(connection).startService(homeScreenService, record);
+        } catch (const asio::system_error&) {
+            stale = !scope.expired();
+            if (!stale) throw;
+        } catch (const CoreError& e) {
+            stale = e.kind() == CoreError::Kind::io && !scope.expired();
+            if (!stale) throw;
+        }
+        if (stale) {
+            connection->close();
+            connection.reset();
+        }
+    }
+    if (!connection) {
+        connection = co_await connectToPort(scope, address_, deviceId_, lockdownPort);
+        Lockdown lockdown(connection);
+        co_await lockdown.startSession(record);
+        co_await lockdown.stringValue("UniqueDeviceID");
+        endpoint = co_await lockdown.startService(homeScreenService, record);
+    }
     auto service = co_await connectToPort(scope, address_, deviceId_, endpoint.port);
     if (endpoint.tls) co_await service->startTls(record.hostCertificate, record.hostPrivateKey);
     connection->close();

@@ -27,8 +27,8 @@ struct IconFetch {
 std::vector<DeviceEntry> listDevices(std::chrono::milliseconds limit = operationLimit);
 
 /// One opened phone. Operations block for up to `limit` each and must not overlap on one
-/// Device; the caller serialises them. The home-screen service connection is made at the
-/// first operation and kept, so a layout and many icons share one session and one service
+/// Device; the caller serialises them. The lockdown session of the open starts the
+/// home-screen service at the first operation; the service connection is then kept, so a layout and many icons share one session and one service
 /// start; it is dropped after a failed read and after every write.
 class Device {
 public:
@@ -55,6 +55,7 @@ public:
     bool hasServiceConnection() const { return service_ != nullptr; }
 
     Device(DaemonAddress address, DeviceEntry entry, std::string name, std::string productVersion);
+    ~Device();
 
 private:
     asio::awaitable<std::shared_ptr<Connection>> springboard(OperationScope& scope);
@@ -64,6 +65,7 @@ private:
     std::uint32_t deviceId_;
     std::string udid_, name_, productVersion_;
     std::shared_ptr<Connection> service_;
+    std::shared_ptr<Connection> lockdown_;  // the open's lockdown session, until it starts the first service
 };
 
 }  // namespace gridmoor::core
