@@ -19,17 +19,25 @@ constexpr std::uint32_t maxSide = 8192;
 }  // namespace
 
 std::optional<Bitmap> Bitmap::fromPNG(std::span<const std::uint8_t> png) {
+    Bitmap bitmap;
+    if (!decodePNG(png, bitmap)) return std::nullopt;
+    return bitmap;
+}
+
+bool Bitmap::decodePNG(std::span<const std::uint8_t> png, Bitmap& bitmap) {
     const std::unique_ptr<spng_ctx, ContextDeleter> ctx(spng_ctx_new(0));
-    if (!ctx || png.empty()) return std::nullopt;
+    if (!ctx || png.empty()) return false;
     spng_set_image_limits(ctx.get(), maxSide, maxSide);
     spng_set_chunk_limits(ctx.get(), 1u << 24, 1u << 26);
-    if (spng_set_png_buffer(ctx.get(), png.data(), png.size()) != 0) return std::nullopt;
+    if (spng_set_png_buffer(ctx.get(), png.data(), png.size()) != 0) return false;
     spng_ihdr header{};
-    if (spng_get_ihdr(ctx.get(), &header) != 0 || header.width == 0 || header.height == 0) return std::nullopt;
+    if (spng_get_ihdr(ctx.get(), &header) != 0 || header.width == 0 || header.height == 0) return false;
     std::size_t size = 0;
-    if (spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size) != 0) return std::nullopt;
-    Bitmap bitmap{static_cast<int>(header.width), static_cast<int>(header.height), std::vector<std::uint8_t>(size)};
-    if (spng_decode_image(ctx.get(), bitmap.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0) return std::nullopt;
+    if (spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size) != 0) return false;
+    bitmap.width = static_cast<int>(header.width);
+    bitmap.height = static_cast<int>(header.height);
+    bitmap.rgba.resize(size);  // keeps the memory of an earlier, larger icon
+    if (spng_decode_image(ctx.get(), bitmap.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0) return false;
 
     // Premultiply to 8 bits, then undo it as the drawing step does.
     for (std::size_t i = 0; i < bitmap.rgba.size(); i += 4) {
@@ -44,7 +52,7 @@ std::optional<Bitmap> Bitmap::fromPNG(std::span<const std::uint8_t> png) {
             bitmap.rgba[i + c] = static_cast<std::uint8_t>(std::min(255u, (premultiplied * 255 + a / 2) / a));
         }
     }
-    return bitmap;
+    return true;
 }
 
 std::array<std::uint8_t, 4> Bitmap::pixel(int x, int y) const {

@@ -18,6 +18,9 @@ struct Bitmap {
     /// premultiplied to 8 bits and undone again, so half-transparent pixels round alike on
     /// every machine. None for data that is no PNG or has no pixels.
     static std::optional<Bitmap> fromPNG(std::span<const std::uint8_t> png);
+    /// The same into `into`, whose memory is reused: for decoding many icons in a row. False,
+    /// with `into` unspecified, where `fromPNG` gives none.
+    static bool decodePNG(std::span<const std::uint8_t> png, Bitmap& into);
 
     std::array<std::uint8_t, 4> pixel(int x, int y) const;
 

@@ -67,10 +67,14 @@ ColorSortResult ColorSorter::sort(const std::vector<std::string>& order,
     std::mutex reporting;
     std::size_t done = 0;
     const auto work = [&] {
+        // One decoded icon's memory per thread, reused: freeing and taking back an icon's worth
+        // of memory for each icon made the allocator hand pages back to the system and fault
+        // them in again, a fifth of the whole sort.
+        Bitmap decoded;
         for (std::size_t i = next.fetch_add(1); i < total; i = next.fetch_add(1)) {
             try {
                 if (const auto bytes = png(order[i])) {
-                    if (const auto bitmap = Bitmap::fromPNG(*bytes)) found[i] = IconPalette::extract(*bitmap);
+                    if (Bitmap::decodePNG(*bytes, decoded)) found[i] = IconPalette::extract(decoded);
                 }
             } catch (...) {  // an icon that cannot be had is a missing icon, never an error
                 found[i].reset();
