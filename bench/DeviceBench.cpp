@@ -1,6 +1,6 @@
 // The device path against the simulated phone on loopback, TLS included: open the demo phone,
-// read its layout and fetch every icon over the one cached service connection, as the preview
-// does on a first run. Reports the whole round and the time per icon.
+// read its layout and fetch every icon in one batch over the one service connection, as the
+// preview does on a first run. Reports the whole round and the time per icon.
 //   build/bin/DeviceBench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include <benchmark/benchmark.h>
@@ -37,11 +37,9 @@ void OpenReadAndFetchEveryIcon(benchmark::State& state) {
     for (auto _ : state) {
         auto session = transport.open(udid);
         const auto layout = gridmoor::IconState::parse(session->readIconState("2"));
-        icons = 0;
-        for (const std::string& bundleId : layout.allBundleIds()) {
-            benchmark::DoNotOptimize(session->iconPNG(bundleId));
-            ++icons;
-        }
+        const auto results = session->iconPNGs(layout.allBundleIds());  // one batch, as the icon library asks
+        icons = results.size();
+        benchmark::DoNotOptimize(results.data());
     }
     state.counters["icons"] = static_cast<double>(icons);
     state.counters["per_icon"] = benchmark::Counter(static_cast<double>(icons), benchmark::Counter::kIsIterationInvariantRate |

@@ -25,6 +25,11 @@ struct Describe {
     }
     std::string operator()(const EditError::FolderNotFound&) const { return tr("Couldn’t find the folder."); }
     std::string operator()(const EditError::Dock&) const { return tr("Apps can’t be dropped on the Dock."); }
+    std::string operator()(const EditError::TooManyPages&) const {
+        return formatText(tr("An iPhone can’t have more than %1 pages."), {std::to_string(WritePreflight::maxPages)});
+    }
+    std::string operator()(const EditError::FolderInDock&) const { return tr("Folders can’t be made in the Dock."); }
+    std::string operator()(const EditError::SameApp&) const { return tr("An app can’t be put in a folder with itself."); }
 };
 
 constexpr std::size_t folderPageSize = 9;
@@ -188,6 +193,49 @@ IconState LayoutEditor::move(const std::string& bundleId, const DropTarget& targ
         folder = refolded(folder, std::move(items));
     }
     return cleaned(std::move(result));
+}
+
+IconState LayoutEditor::addPage(const IconState& layout) {
+    const auto pages = static_cast<std::int64_t>(layout.lists.size()) - 1;
+    if (pages >= WritePreflight::maxPages) throw EditError(EditError::TooManyPages{});
+    IconState result = layout;
+    if (result.lists.empty()) result.lists.emplace_back();  // a layout without even a dock
+    result.lists.emplace_back();
+    return result;
+}
+
+IconState LayoutEditor::makeFolder(const std::string& dragged, const std::string& onto, const std::string& name,
+                                   const IconState& layout) {
+    if (dragged == onto) throw EditError(EditError::SameApp{dragged});
+    for (const std::string& id : {dragged, onto}) {
+        bool inDock = false;
+        forEachBundleId(layout.dock(), [&](const std::string& docked) { inDock = inDock || docked == id; });
+        // Dropping onto an app in the Dock would make a folder there.
+        if (inDock && id == onto) throw EditError(EditError::FolderInDock{});
+        if (auto reason = fixedReason(id, layout)) throw *reason;
+    }
+    const auto from = locate(dragged, layout);
+    if (!from || from->position) throw EditError(EditError::UnknownApp{dragged});
+    const auto at = locate(onto, layout);
+    if (!at || at->position) throw EditError(EditError::UnknownApp{onto});
+
+    IconState result = layout;
+    IconItem moving = takeOut(result, *from);
+    std::size_t slot = at->slot;
+    if (from->list == at->list && from->slot < slot) --slot;
+    IconItem& target = result.lists[at->list][slot];
+    plist::Dictionary raw;
+    raw.set("listType", "folder");
+    raw.set("displayName", name);
+    raw.set("iconLists", plist::Array{});
+    IconItem::Folder folder{name, {IconList{std::move(target), std::move(moving)}}, std::move(raw)};
+    target = IconItem(std::move(folder));
+    return cleaned(std::move(result));
+}
+
+std::string LayoutEditor::folderName(const std::optional<GroupID>& first, const std::optional<GroupID>& second) {
+    if (first && second && *first == *second) return GroupDefinition{*first}.name();
+    return tr("Folder");
 }
 
 IconState LayoutEditor::renameFolder(const FolderPath& path, const std::string& name, const IconState& layout) {

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include "Classifier/GroupDefinition.hpp"
 #include "LayoutModel/IconState.hpp"
 
 namespace gridmoor {
@@ -46,7 +47,11 @@ public:
     struct PageNotFound { std::int64_t list = 0; friend bool operator==(const PageNotFound&, const PageNotFound&) = default; };
     struct FolderNotFound { FolderPath path; friend bool operator==(const FolderNotFound&, const FolderNotFound&) = default; };
     struct Dock { friend bool operator==(const Dock&, const Dock&) = default; };
-    using Case = std::variant<InDock, MultipleIcons, UnknownApp, PageFull, PageNotFound, FolderNotFound, Dock>;
+    struct TooManyPages { friend bool operator==(const TooManyPages&, const TooManyPages&) = default; };
+    struct FolderInDock { friend bool operator==(const FolderInDock&, const FolderInDock&) = default; };
+    struct SameApp { std::string bundleId; friend bool operator==(const SameApp&, const SameApp&) = default; };
+    using Case = std::variant<InDock, MultipleIcons, UnknownApp, PageFull, PageNotFound, FolderNotFound, Dock, TooManyPages,
+                              FolderInDock, SameApp>;
 
     explicit EditError(Case errorCase);
 
@@ -72,6 +77,21 @@ std::optional<EditError> fixedReason(const std::string& bundleId, const IconStat
 /// The layout with the app moved to `target`. Raises `EditError`, checking in this order:
 /// a fixed app, the target, finding the app, the page's room.
 IconState move(const std::string& bundleId, const DropTarget& target, const IconState& layout);
+
+/// The layout with a new empty page at the end. Raises `EditError` (TooManyPages) when the
+/// layout has the most pages a phone takes already. An empty page left empty is dropped by the
+/// next move, as the phone would drop it.
+IconState addPage(const IconState& layout);
+
+/// The layout with `dragged` dropped onto `onto`: a new folder named `name` stands where
+/// `onto` stood, holding `onto` and then `dragged`. Raises `EditError`, checking in this order:
+/// the same app twice, a fixed app (either), `onto` in the Dock (FolderInDock), finding both
+/// (each must stand loose on a page).
+IconState makeFolder(const std::string& dragged, const std::string& onto, const std::string& name, const IconState& layout);
+
+/// The name of a folder made of two apps: their purpose group's name when both have the same
+/// one, else "Folder".
+std::string folderName(const std::optional<GroupID>& first, const std::optional<GroupID>& second);
 
 /// The layout with the folder at `path` renamed (its name and the "displayName" written to
 /// the phone); unchanged when no folder stands there.

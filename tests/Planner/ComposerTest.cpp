@@ -324,7 +324,7 @@ TEST(Composer, NeverLosesOrDuplicatesAnythingOnRandomLayouts) {
     EXPECT_GT(composed, 200);
 }
 
-TEST(LayoutEditor, RandomMovesNeverLoseAnythingNorTouchTheirInput) {
+TEST(LayoutEditor, RandomEditsNeverLoseAnythingNorTouchTheirInput) {
     std::mt19937 random(8086);
     int moved = 0;
     for (int round = 0; round < 150; ++round) {
@@ -333,14 +333,22 @@ TEST(LayoutEditor, RandomMovesNeverLoseAnythingNorTouchTheirInput) {
             const Strings all = layout.allBundleIds();
             if (all.empty() || layout.lists.size() < 2) break;
             const std::string id = random() % 10 ? all[random() % all.size()] : "ghost";
+            const std::string other = all[random() % all.size()];
             const auto list = static_cast<std::int64_t>(random() % (layout.lists.size() + 1));
             const std::optional<std::int64_t> index =
                 random() % 3 ? std::optional<std::int64_t>(random() % 26) : std::nullopt;
             const DropTarget target = random() % 2 ? DropTarget{DropTarget::Page{list, index}}
                                                    : DropTarget{DropTarget::Folder{{list, static_cast<std::int64_t>(random() % 8)}, index}};
+            // Mostly moves; now and then a new page or a folder made by hand.
+            const unsigned kind = random() % 10;
+            const auto edit = [&] {
+                if (kind == 0) return LayoutEditor::addPage(layout);
+                if (kind <= 2) return LayoutEditor::makeFolder(id, other, "Folder", layout);
+                return LayoutEditor::move(id, target, layout);
+            };
             const IconState before = layout;
             try {
-                IconState after = LayoutEditor::move(id, target, layout);
+                IconState after = edit();
                 ASSERT_EQ(layout, before);
                 ASSERT_FALSE(losesOrDuplicates(WritePreflight::check(before, after))) << round << "/" << step;
                 ASSERT_EQ(overfullPages(after), std::vector<std::size_t>{}) << round << "/" << step;

@@ -106,3 +106,64 @@ TEST(LayoutEditor, RenamesFoldersOnly) {
     EXPECT_EQ(LayoutEditor::renameFolder({1, 0}, "X", layout), layout);
     EXPECT_EQ(LayoutEditor::renameFolder({5, 0}, "X", layout), layout);
 }
+
+TEST(LayoutEditor, AddsPagesUpToFifteen) {
+    IconState layout = state({{app("d")}, {app("a")}});
+    layout = LayoutEditor::addPage(layout);
+    ASSERT_EQ(layout.lists.size(), 3u);
+    EXPECT_TRUE(layout.lists[2].empty());
+    // The empty page takes a drop; one left empty goes with the next move, as on the phone.
+    EXPECT_EQ(ids(LayoutEditor::move("a", toPage(2), layout).lists[1]), (Strings{"a"}));
+    while (layout.lists.size() < 16) layout = LayoutEditor::addPage(layout);
+    try {
+        LayoutEditor::addPage(layout);
+        ADD_FAILURE() << "a 16th page";
+    } catch (const EditError& e) {
+        EXPECT_EQ(e, EditError(EditError::TooManyPages{}));
+        EXPECT_EQ(e.description(), "An iPhone can’t have more than 15 pages.");
+    }
+}
+
+TEST(LayoutEditor, DroppingAnAppOnAnotherMakesAFolderOfTheTwo) {
+    const IconState layout = state({{app("dock")}, {app("a"), app("b"), folder("F", {{app("inside")}})}, {app("c")}});
+    const IconState same = LayoutEditor::makeFolder("b", "a", "Work", layout);
+    ASSERT_EQ(same.lists[1].size(), 2u);
+    const auto* made = same.lists[1][0].folder();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->name, "Work");
+    EXPECT_EQ(*made->raw.find("displayName"), plist::Value("Work"));
+    EXPECT_EQ(ids(made->pages.at(0)), (Strings{"a", "b"}));
+    // Written and read back, it is a folder like the phone's.
+    EXPECT_EQ(IconState::parse(same.serialize()), same);
+
+    const IconState across = LayoutEditor::makeFolder("c", "b", "Folder", layout);
+    EXPECT_EQ(across.lists.size(), 2u);  // the page "c" left is empty and dropped
+    EXPECT_EQ(ids(across.lists[1]), (Strings{"a", "folder:Folder", "folder:F"}));
+
+    struct Case {
+        const char* name;
+        std::string dragged, onto;
+        EditError::Case expected;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"onto itself", "a", "a", EditError::SameApp{"a"}, "An app can’t be put in a folder with itself."},
+        {"onto the dock", "a", "dock", EditError::FolderInDock{}, "Folders can’t be made in the Dock."},
+        {"from the dock", "dock", "a", EditError::InDock{"dock"}, "Apps in the Dock can’t be moved."},
+        {"onto an app in a folder", "a", "inside", EditError::UnknownApp{"inside"}, "This app isn’t in the layout: inside"},
+        {"unknown", "ghost", "a", EditError::UnknownApp{"ghost"}, "This app isn’t in the layout: ghost"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            LayoutEditor::makeFolder(c.dragged, c.onto, "X", layout);
+            ADD_FAILURE() << "made";
+        } catch (const EditError& e) {
+            EXPECT_EQ(e, EditError(c.expected));
+            EXPECT_EQ(e.description(), c.text);
+        }
+    }
+    EXPECT_EQ(LayoutEditor::folderName(GroupID::work, GroupID::work), "Work");
+    EXPECT_EQ(LayoutEditor::folderName(GroupID::work, GroupID::money), "Folder");
+    EXPECT_EQ(LayoutEditor::folderName(std::nullopt, std::nullopt), "Folder");
+}

@@ -96,10 +96,42 @@ TEST_F(PlanCommandsTest, EditMovesAndRenamesOrRefuses) {
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"edit", "move", layout, "a", "--out", path("no.json")},
              {"edit", "move", layout, "a", "--page", "1", "--folder", "1:1", "--out", path("no.json")},
-             {"edit", "rename", layout, "one", "X", "--out", path("no.json")}}) {
+             {"edit", "rename", layout, "one", "X", "--out", path("no.json")},
+             {"edit", "make-folder", layout, "a", "--out", path("no.json")}}) {
         const auto r = run(args);
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
+    EXPECT_FALSE(fs::exists(path("no.json")));
+}
+
+TEST_F(PlanCommandsTest, EditMakesPagesAndFoldersByHandOrRefuses) {
+    const std::string layout = write("layout.json", state({{app("d")}, {app("a"), app("b")}, {app("c")}}));
+    ASSERT_EQ(run({"edit", "new-page", layout, "--out", path("paged.json")}).status, 0);
+    const IconState paged = read(path("paged.json"));
+    ASSERT_EQ(paged.lists.size(), 4u);
+    EXPECT_TRUE(paged.lists[3].empty());
+
+    // Apps of no shared purpose group make a "Folder"; a name given is taken.
+    ASSERT_EQ(run({"edit", "make-folder", layout, "c", "a", "--out", path("folded.json")}).status, 0);
+    const IconState folded = read(path("folded.json"));
+    ASSERT_EQ(folded.lists.size(), 2u);
+    ASSERT_NE(folded.lists[1][0].folder(), nullptr);
+    EXPECT_EQ(folded.lists[1][0].folder()->name, "Folder");
+    EXPECT_EQ(folded.lists[1][0].allBundleIds(), (std::vector<std::string>{"a", "c"}));
+    ASSERT_EQ(run({"edit", "make-folder", layout, "b", "a", "--name", "Pair", "--out", path("named.json")}).status, 0);
+    EXPECT_EQ(read(path("named.json")).lists[1][0].folder()->name, "Pair");
+
+    const auto inDock = run({"edit", "make-folder", layout, "a", "d", "--out", path("no.json")});
+    EXPECT_EQ(inDock.status, 2);
+    EXPECT_EQ(inDock.err, "arranzoctl: Folders can’t be made in the Dock.\n");
+    std::string full = layout;
+    for (int i = 0; i < 13; ++i) {
+        ASSERT_EQ(run({"edit", "new-page", full, "--out", path("full.json")}).status, 0);
+        full = path("full.json");
+    }
+    const auto sixteenth = run({"edit", "new-page", full, "--out", path("no.json")});
+    EXPECT_EQ(sixteenth.status, 2);
+    EXPECT_EQ(sixteenth.err, "arranzoctl: An iPhone can’t have more than 15 pages.\n");
     EXPECT_FALSE(fs::exists(path("no.json")));
 }

@@ -156,27 +156,37 @@ FolderPath folderPath(const std::string& text) {
 }
 
 struct EditOptions {
-    std::string layout, bundleId, folder, path, name, out;
+    std::string layout, bundleId, onto, folder, path, name, out;
     std::optional<std::int64_t> page, index;
 };
 
-int runEdit(const EditOptions& o, bool rename) {
-    const IconState layout = loadLayout(o.layout);
+// The name of a folder made by hand: the two apps' shared purpose group by the built-in
+// tables (no App Store genres offline), else "Folder".
+std::string handMadeFolderName(const IconState& layout, const std::string& first, const std::string& second) {
+    const Classification classes = RuleClassifier(RuleTables::bundled()).classify(movableApps(layout), GroupDefinition::defaults());
+    return LayoutEditor::folderName(classes.group(first), classes.group(second));
+}
+
+// An edit refused is said on standard error with exit 2; anything else raises as usual.
+template <typename Edit>
+int refusedOrSaved(const EditOptions& o, Edit&& edit) {
     IconState result;
-    if (rename) {
-        result = LayoutEditor::renameFolder(folderPath(o.path), o.name, layout);
-    } else {
-        const DropTarget target = o.page ? DropTarget{DropTarget::Page{*o.page, o.index}}
-                                         : DropTarget{DropTarget::Folder{folderPath(o.folder), o.index}};
-        try {
-            result = LayoutEditor::move(o.bundleId, target, layout);
-        } catch (const EditError& e) {
-            std::cerr << "arranzoctl: " << e.description() << '\n';
-            return exitFindings;
-        }
+    try {
+        result = edit();
+    } catch (const EditError& e) {
+        std::cerr << "arranzoctl: " << e.description() << '\n';
+        return exitFindings;
     }
     save(result, o.out);
     return exitOK;
+}
+
+int runEdit(const EditOptions& o, bool rename) {
+    const IconState layout = loadLayout(o.layout);
+    if (rename) return refusedOrSaved(o, [&] { return LayoutEditor::renameFolder(folderPath(o.path), o.name, layout); });
+    const DropTarget target = o.page ? DropTarget{DropTarget::Page{*o.page, o.index}}
+                                     : DropTarget{DropTarget::Folder{folderPath(o.folder), o.index}};
+    return refusedOrSaved(o, [&] { return LayoutEditor::move(o.bundleId, target, layout); });
 }
 
 }  // namespace
@@ -224,6 +234,30 @@ void addPlanCommands(CLI::App& app, Action& chosen) {
     rename->add_option("NAME", e->name, "New name")->required();
     rename->add_option("--out", e->out, "Write the edited layout here")->required();
     rename->callback([&chosen, e] { chosen = [e] { return runEdit(*e, true); }; });
+
+    CLI::App* newPage = edit->add_subcommand("new-page", "Add an empty page at the end (refused at 15 pages)");
+    newPage->add_option("LAYOUT", e->layout, "Layout file")->required();
+    newPage->add_option("--out", e->out, "Write the edited layout here")->required();
+    newPage->callback([&chosen, e] {
+        chosen = [e] {
+            const IconState layout = loadLayout(e->layout);
+            return refusedOrSaved(*e, [&] { return LayoutEditor::addPage(layout); });
+        };
+    });
+
+    CLI::App* makeFolder = edit->add_subcommand("make-folder", "Drop one app onto another: a new folder of the two");
+    makeFolder->add_option("LAYOUT", e->layout, "Layout file")->required();
+    makeFolder->add_option("BUNDLE_ID", e->bundleId, "The app dropped")->required();
+    makeFolder->add_option("ONTO", e->onto, "The app it is dropped onto, where the folder will stand")->required();
+    makeFolder->add_option("--name", e->name, "The folder's name (default: the apps' shared purpose group, else Folder)");
+    makeFolder->add_option("--out", e->out, "Write the edited layout here")->required();
+    makeFolder->callback([&chosen, e] {
+        chosen = [e] {
+            const IconState layout = loadLayout(e->layout);
+            const std::string name = e->name.empty() ? handMadeFolderName(layout, e->bundleId, e->onto) : e->name;
+            return refusedOrSaved(*e, [&] { return LayoutEditor::makeFolder(e->bundleId, e->onto, name, layout); });
+        };
+    });
 }
 
 }  // namespace arranzoctl
