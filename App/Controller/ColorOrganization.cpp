@@ -1,8 +1,6 @@
 #include "Controller/ColorOrganization.hpp"
 
-#include <unordered_set>
-
-#include "Classifier/RuleClassifier.hpp"
+#include "Planner/AlphabeticalPlan.hpp"
 #include "Planner/ColorPlan.hpp"
 #include "Planner/PurposePlan.hpp"
 
@@ -10,21 +8,14 @@ namespace arranzo {
 
 ColorOrganization ColorOrganization::make(const gridmoor::IconState& layout, const std::vector<gridmoor::GroupDefinition>& groups,
                                           const PNG& png, const Progress& progress) {
-    const std::vector<gridmoor::AppInfo> apps = gridmoor::movableApps(layout);
-    const gridmoor::Classification classification = gridmoor::RuleClassifier(gridmoor::RuleTables::bundled()).classify(apps, groups);
-
+    gridmoor::SortableApps sortable = gridmoor::SortableApps::of(layout, groups);
     ColorOrganization organization;
-    organization.dev = classification.bundleIds(gridmoor::GroupID::dev);
-    organization.archive = classification.bundleIds(gridmoor::GroupID::archive);
-    std::unordered_set<std::string> setAside(organization.dev.begin(), organization.dev.end());
-    setAside.insert(organization.archive.begin(), organization.archive.end());
-
+    organization.dev = std::move(sortable.dev);
+    organization.archive = std::move(sortable.archive);
+    for (const gridmoor::AppInfo& app : gridmoor::movableApps(layout)) organization.names.emplace(app.bundleId, app.displayName);
     std::vector<std::string> order;
-    order.reserve(apps.size());
-    for (const gridmoor::AppInfo& app : apps) {
-        if (!setAside.contains(app.bundleId)) order.push_back(app.bundleId);
-        organization.names.emplace(app.bundleId, app.displayName);
-    }
+    order.reserve(sortable.apps.size());
+    for (const gridmoor::AppInfo& app : sortable.apps) order.push_back(app.bundleId);
     organization.result = gridmoor::ColorSorter::sort(order, png, progress);
     organization.devFolderName = gridmoor::GroupDefinition{gridmoor::GroupID::dev}.name();
     organization.archiveName = gridmoor::archiveName(groups);

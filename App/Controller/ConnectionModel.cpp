@@ -1,5 +1,6 @@
 #include "Controller/ConnectionModel.hpp"
 
+#include <QCollator>
 #include <QString>
 #include <QUrl>
 
@@ -15,6 +16,7 @@
 #include "Launch/MigrationNotice.hpp"
 #include "LayoutModel/IconStateError.hpp"
 #include "Localization/Text.hpp"
+#include "Planner/AlphabeticalPlan.hpp"
 #include "Planner/Composer.hpp"
 #include "Planner/PurposePlan.hpp"
 
@@ -452,6 +454,33 @@ void ConnectionModel::organize() {
         gridmoor::tr("Couldn’t sort your apps: "));
 }
 
+gridmoor::NameOrder collatedNameOrder() {
+    // The user's language's order, its case and accents left to the collator, numbers by value.
+    auto collator = std::make_shared<QCollator>();
+    collator->setCaseSensitivity(Qt::CaseInsensitive);
+    collator->setNumericMode(true);
+    return [collator](const std::string& first, const std::string& second) {
+        return collator->compare(QString::fromStdString(first), QString::fromStdString(second));
+    };
+}
+
+void ConnectionModel::organizeAlphabetically() {
+    if (!canAct()) return;
+    gridmoor::IconState layout = phase_.snapshot->layout;
+    organizeInBackground<std::vector<gridmoor::LayoutUnit>>(
+        Activity{Activity::Case::sorting, 0, 0},
+        [layout, groups = groups_] {
+            gridmoor::SortableApps sortable = gridmoor::SortableApps::of(layout, groups);
+            const gridmoor::DevFolder dev{gridmoor::GroupDefinition{gridmoor::GroupID::dev}.name(), std::move(sortable.dev)};
+            // A collator per run: one is not to be shared between threads.
+            return gridmoor::alphabeticalUnits(std::move(sortable.apps), dev, collatedNameOrder());
+        },
+        [layout](ConnectionModel& model, std::vector<gridmoor::LayoutUnit> units) {
+            model.compose(units, layout, gridmoor::tr("Sorted your apps from A to Z."));
+        },
+        gridmoor::tr("Couldn’t sort your apps: "));
+}
+
 void ConnectionModel::organizeByColor() {
     if (!canAct() || !session_) return;
     gridmoor::IconState layout = phase_.snapshot->layout;
@@ -686,19 +715,7 @@ const gridmoor::IconState* ConnectionModel::editBase() const {
 }
 
 bool ConnectionModel::moveApp(const std::string& bundleId, const gridmoor::DropTarget& target) {
-    const gridmoor::IconState* base = editBase();
-    if (!base) return false;
-    try {
-        gridmoor::IconState moved = gridmoor::LayoutEditor::move(bundleId, target, *base);
-        remember();
-        pendingTarget_ = std::move(moved);
-        ++editCount_;
-        emit changed();
-        return true;
-    } catch (...) {
-        showEditMessage(describe(std::current_exception()));
-        return false;
-    }
+    return edit([&](const gridmoor::IconState& base) { return gridmoor::LayoutEditor::move(bundleId, target, base); });
 }
 
 void ConnectionModel::renameFolder(const gridmoor::FolderPath& path, const std::string& name) {
@@ -717,6 +734,35 @@ void ConnectionModel::renameFolder(const gridmoor::FolderPath& path, const std::
     pendingTarget_ = std::move(renamed);
     ++editCount_;
     emit changed();
+}
+
+bool ConnectionModel::makeFolder(const std::string& dragged, const std::string& onto) {
+    return edit([&](const gridmoor::IconState& base) {
+        const gridmoor::Classification classes =
+            gridmoor::RuleClassifier(gridmoor::RuleTables::bundled()).classify(gridmoor::movableApps(base), groups_);
+        const std::string name = gridmoor::LayoutEditor::folderName(classes.group(dragged), classes.group(onto));
+        return gridmoor::LayoutEditor::makeFolder(dragged, onto, name, base);
+    });
+}
+
+bool ConnectionModel::addPage() {
+    return edit([](const gridmoor::IconState& base) { return gridmoor::LayoutEditor::addPage(base); });
+}
+
+bool ConnectionModel::edit(const std::function<gridmoor::IconState(const gridmoor::IconState&)>& change) {
+    const gridmoor::IconState* base = editBase();
+    if (!base) return false;
+    try {
+        gridmoor::IconState edited = change(*base);
+        remember();
+        pendingTarget_ = std::move(edited);
+        ++editCount_;
+        emit changed();
+        return true;
+    } catch (...) {
+        showEditMessage(describe(std::current_exception()));
+        return false;
+    }
 }
 
 void ConnectionModel::showEditMessage(std::string text) {

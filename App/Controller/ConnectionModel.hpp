@@ -20,6 +20,7 @@
 #include "Controller/Scheduler.hpp"
 #include "DeviceKit/DeviceTransport.hpp"
 #include "LayoutModel/WritePreflight.hpp"
+#include "Planner/AlphabeticalPlan.hpp"
 #include "Planner/LayoutEditor.hpp"
 #include "Planner/LayoutUnit.hpp"
 #include "Safety/Backup.hpp"
@@ -122,6 +123,9 @@ private:
 /// reached it raises `GenresOffline` with what the cache holds.
 GenreSource cachedGenreSource(const std::filesystem::path& cacheDirectory, const std::string& country);
 
+/// Display names in the user's language's order: case and accents folded, numbers by value.
+gridmoor::NameOrder collatedNameOrder();
+
 /// The controller behind one window: the connection to one phone and everything the screen
 /// shows. Lives on the UI thread; every device call runs on a worker through the scheduler.
 /// Views read its fields and call its operations; `changed` tells them to look again.
@@ -205,6 +209,9 @@ public:
     void organize();
     /// Orders the movable apps by the colours of their icons.
     void organizeByColor();
+    /// Orders the movable apps by name in the user's language, the development apps in their
+    /// folder and the archive apps in the archive folder, as organizing by colour does.
+    void organizeAlphabetically();
     /// The apps organising may move, named (by bundle id when nameless), without genres.
     static std::vector<gridmoor::AppInfo> movableApps(const gridmoor::IconState& layout);
     /// The movable apps with their genres from the genre source. Blocks: call it on a worker.
@@ -251,6 +258,11 @@ public:
     bool moveApp(const std::string& bundleId, const gridmoor::DropTarget& target);
     /// Renames a folder; an empty or unchanged name, or a path outside the layout, is ignored.
     void renameFolder(const gridmoor::FolderPath& path, const std::string& name);
+    /// Drops `dragged` onto `onto`: a new folder of the two, named by their shared purpose group
+    /// (the built-in rules) or "Folder"; true when the layout changed, else the refusal is shown.
+    bool makeFolder(const std::string& dragged, const std::string& onto);
+    /// A new empty page at the end; true when added, else the refusal (15 pages) is shown.
+    bool addPage();
     /// Shows `text` in the status line for 3 seconds, unless a newer message replaces it.
     void showEditMessage(std::string text);
     /// "<count> manual edits".
@@ -278,6 +290,9 @@ private:
     void stop(std::shared_ptr<Loop>& loop);
     template <typename T>
     void run(std::function<T()> work, std::function<void(T)> apply);
+    // One edit of the pending target (else the phone's layout) as the editor makes it: counted and
+    // undoable when it succeeds, its refusal shown when the editor raises.
+    bool edit(const std::function<gridmoor::IconState(const gridmoor::IconState&)>& change);
     template <typename T>
     void organizeInBackground(Activity activity, std::function<T()> work, std::function<void(ConnectionModel&, T)> landed,
                               std::string failurePrefix);

@@ -7,6 +7,7 @@
 #include <QKeySequence>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "DeviceKit/DeviceError.hpp"
@@ -129,24 +130,39 @@ QString activityText(const Activity& activity) {
     return {};
 }
 
+// Hands a watched widget's key presses to `handle`, which says whether it took them.
+class KeyCatcher : public QObject {
+public:
+    KeyCatcher(QObject* parent, std::function<bool(QKeyEvent*)> handle) : QObject(parent), handle_(std::move(handle)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && handle_(static_cast<QKeyEvent*>(event))) return true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool(QKeyEvent*)> handle_;
+};
+
 }  // namespace
 
 // MARK: - Organize panel
 
 OrganizeChoices::OrganizeChoices(std::function<void(Choice)> choose, std::function<void()> close, QWidget* parent)
     : QWidget(parent), choose_(std::move(choose)), close_(std::move(close)) {
-    setFixedSize(width, 2 * rowHeight + 12);
+    setFixedSize(width, 3 * rowHeight + 12);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAccessibleName(text("Organize"));
 }
 
 QRectF OrganizeChoices::rowRect(Choice choice) const {
-    return QRectF(6, 6 + (choice == Choice::purpose ? 0 : rowHeight), width - 12, rowHeight);
+    return QRectF(6, 6 + static_cast<int>(choice) * rowHeight, width - 12, rowHeight);
 }
 
 std::optional<OrganizeChoices::Choice> OrganizeChoices::rowAt(const QPointF& point) const {
-    for (Choice choice : {Choice::purpose, Choice::color}) {
+    for (Choice choice : {Choice::purpose, Choice::color, Choice::alphabetical}) {
         if (rowRect(choice).contains(point)) return choice;
     }
     return std::nullopt;
@@ -165,7 +181,8 @@ void OrganizeChoices::paintEvent(QPaintEvent*) {
         QKeySequence keys;
     };
     const Row rows[] = {{Choice::purpose, "square.grid.2x2.fill", "Organize by Purpose", QKeySequence(Qt::CTRL | Qt::Key_O)},
-                        {Choice::color, "paintpalette.fill", "Organize by Color", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)}};
+                        {Choice::color, "paintpalette.fill", "Organize by Color", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+                        {Choice::alphabetical, "textformat.abc", "Sort A–Z", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O)}};
     for (const Row& row : rows) {
         const QRectF r = rowRect(row.choice);
         if (row.choice == highlighted_) painter.fillPath(continuousRoundedRect(r, 6), Theme::selectedFill());
@@ -182,8 +199,12 @@ void OrganizeChoices::paintEvent(QPaintEvent*) {
 
 void OrganizeChoices::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
-        case Qt::Key_Up: highlighted_ = Choice::purpose; return update();
-        case Qt::Key_Down: highlighted_ = Choice::color; return update();
+        case Qt::Key_Up:
+            highlighted_ = static_cast<Choice>(std::max(0, static_cast<int>(highlighted_) - 1));
+            return update();
+        case Qt::Key_Down:
+            highlighted_ = static_cast<Choice>(std::min(static_cast<int>(Choice::alphabetical), static_cast<int>(highlighted_) + 1));
+            return update();
         case Qt::Key_Return:
         case Qt::Key_Enter: return choose_(highlighted_);
         case Qt::Key_Escape: return close_();
@@ -288,6 +309,27 @@ ConnectView::ConnectView(ConnectionModel& model, bool reduceMotion, QWidget* par
     title_ = Controls::label("Arranzo", 17, QFont::DemiBold);
     title_->setWordWrap(false);
     header->addWidget(title_, 1);
+    find_ = new QLineEdit;
+    find_->setPlaceholderText(text("Find an app"));
+    find_->setClearButtonEnabled(true);
+    find_->setFixedWidth(200);
+    find_->setAccessibleName(text("Find an app"));
+    find_->hide();
+    findStatus_ = Controls::label("", 12, QFont::Normal, Theme::secondaryText());
+    findStatus_->hide();
+    header->addWidget(findStatus_);
+    header->addWidget(find_);
+    QObject::connect(find_, &QLineEdit::textEdited, this, [this] {
+        findIndex_ = 0;
+        runFind();
+    });
+    QObject::connect(find_, &QLineEdit::returnPressed, this, [this] { findNext(); });
+    find_->installEventFilter(new KeyCatcher(find_, [this](QKeyEvent* key) {
+        if (key->key() != Qt::Key_Escape) return false;
+        hideFind();
+        return true;
+    }));
+    new QShortcut(QKeySequence::Find, this, [this] { showFind(); });
     restore_ = Controls::borderedButton(text("Restore from Backup"));
     restore_->setIcon([] {
         QPixmap pixmap(QSize(16, 16) * 2);
@@ -329,7 +371,14 @@ void ConnectView::refresh() {
     rebuildContent();
     if (ready && preview_) {
         const gridmoor::IconState& shown = model_.pendingTarget() ? *model_.pendingTarget() : phase.snapshot->layout;
-        if (!(shown == preview_->iconState())) preview_->setIconState(shown);
+        if (!(shown == preview_->iconState())) {
+            const int pagesBefore = preview_->pageCount();
+            preview_->setIconState(shown);
+            // A page just added by hand is empty and last: show it, ready for the apps dropped there.
+            if (preview_->pageCount() == pagesBefore + 1 && shown.lists.size() > 1 && shown.lists.back().empty()) {
+                preview_->turnTo(preview_->pageCount() - 1);
+            }
+        }
         status_->refresh(model_);
         const bool pending = model_.pendingTarget().has_value();
         revert_->setVisible(pending);
@@ -375,6 +424,7 @@ void ConnectView::rebuildContent() {
     contentKey_ = key;
     delete content_;
     preview_ = nullptr;
+    if (find_->isVisibleTo(this)) hideFind();  // there is no preview to search any more
     status_ = nullptr;
     actions_ = organize_ = revert_ = apply_ = nullptr;
     daemonLine_ = nullptr;
@@ -488,7 +538,8 @@ QWidget* ConnectView::makeContent() {
     preview_->setReduceMotion(reduceMotion_);
     preview_->setEditing(PreviewEditing{
         [this](const std::string& id, const gridmoor::DropTarget& target) { return model_.moveApp(id, target); },
-        [this](const gridmoor::FolderPath& path, const std::string& name) { model_.renameFolder(path, name); }});
+        [this](const gridmoor::FolderPath& path, const std::string& name) { model_.renameFolder(path, name); },
+        [this](const std::string& dragged, const std::string& onto) { return model_.makeFolder(dragged, onto); }});
     preview_->setAccessibleName(text("iPhone Preview"));
     preview_->setObjectName("phone-preview");
     layout->addWidget(preview_, 1);
@@ -518,7 +569,27 @@ QWidget* ConnectView::makeContent() {
     }
     bar->addStretch();
     layout->addWidget(actions_);
+    // A right click on the bar (or on a button in it) offers Undo and Redo.
+    actions_->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(actions_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = actionBarMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(actions_->mapToGlobal(at));
+    });
     return area;
+}
+
+QMenu* ConnectView::actionBarMenu() {
+    auto* menu = new QMenu(this);
+    QAction* undo = menu->addAction(text("Undo"), this, [this] { model_.undo(); });
+    undo->setShortcut(QKeySequence::Undo);  // shown in the menu; the window's own action takes the keys
+    undo->setShortcutContext(Qt::WidgetShortcut);
+    undo->setEnabled(model_.canUndo());
+    QAction* redo = menu->addAction(text("Redo"), this, [this] { model_.redo(); });
+    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    redo->setShortcutContext(Qt::WidgetShortcut);
+    redo->setEnabled(model_.canRedo());
+    return menu;
 }
 
 void ConnectView::toggleOrganizeMenu(OrganizeMenu menu) {
@@ -530,7 +601,11 @@ void ConnectView::toggleOrganizeMenu(OrganizeMenu menu) {
     panel_ = new OrganizeChoices(
         [this](OrganizeChoices::Choice choice) {
             closeOrganizeMenu();
-            choice == OrganizeChoices::Choice::color ? model_.organizeByColor() : model_.organize();
+            switch (choice) {
+                case OrganizeChoices::Choice::purpose: return model_.organize();
+                case OrganizeChoices::Choice::color: return model_.organizeByColor();
+                case OrganizeChoices::Choice::alphabetical: return model_.organizeAlphabetically();
+            }
         },
         [this] { closeOrganizeMenu(); }, menuLayer_);
     placeLayers();
@@ -538,6 +613,48 @@ void ConnectView::toggleOrganizeMenu(OrganizeMenu menu) {
     panel_->show();
     if (modalLayer_) modalLayer_->raise();
 }
+
+void ConnectView::showFind() {
+    if (!preview_) return;
+    find_->show();
+    findStatus_->show();
+    find_->setFocus(Qt::ShortcutFocusReason);
+    find_->selectAll();
+    runFind();
+}
+
+// Shows match `findIndex_` of the layout the preview shows now (it may have changed since the
+// last key), or takes the ring away when nothing matches.
+void ConnectView::runFind() {
+    if (!preview_) return;
+    const std::vector<gridmoor::FindMatch> matches = gridmoor::findApps(preview_->iconState(), find_->text().toStdString());
+    if (matches.empty()) {
+        preview_->reveal(std::nullopt);
+        findStatus_->setText(find_->text().trimmed().isEmpty() ? QString() : text("No app found"));
+        return;
+    }
+    findIndex_ %= matches.size();
+    preview_->reveal(matches[findIndex_]);
+    findStatus_->setText(QString::fromStdString(gridmoor::formatText(gridmoor::tr("%1 of %2"),
+                                                                     {std::to_string(findIndex_ + 1), std::to_string(matches.size())})));
+}
+
+void ConnectView::findNext() {
+    ++findIndex_;
+    runFind();
+}
+
+void ConnectView::hideFind() {
+    find_->hide();
+    findStatus_->hide();
+    findIndex_ = 0;
+    if (preview_) {
+        preview_->reveal(std::nullopt);
+        preview_->setFocus();
+    }
+}
+
+QString ConnectView::findStatus() const { return findStatus_->isVisibleTo(this) ? findStatus_->text() : QString(); }
 
 void ConnectView::closeOrganizeMenu() {
     menu_.reset();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QWidget>
@@ -17,11 +19,11 @@
 
 namespace arranzo {
 
-/// The organize menu's panel: "Organize by Purpose" and "Organize by Color", chosen with the
-/// pointer or the keyboard (Up, Down, Return; Escape closes).
+/// The organize menu's panel: "Organize by Purpose", "Organize by Color" and "Sort A–Z",
+/// chosen with the pointer or the keyboard (Up, Down, Return; Escape closes).
 class OrganizeChoices : public QWidget {
 public:
-    enum class Choice { purpose, color };
+    enum class Choice { purpose, color, alphabetical };  // in the order of the rows
     static constexpr int width = 290, rowHeight = 34;
 
     OrganizeChoices(std::function<void(Choice)> choose, std::function<void()> close, QWidget* parent = nullptr);
@@ -90,6 +92,9 @@ public:
     PhonePreviewView* preview() const { return preview_; }
     StatusArea* statusArea() const { return status_; }
     QWidget* actionBar() const { return actions_; }
+    /// The action bar's context menu, made anew for each right click: Undo and Redo, enabled as
+    /// the controller allows. The caller owns it.
+    QMenu* actionBarMenu();
     QPushButton* organizeButton() const { return organize_; }
     QPushButton* revertButton() const { return revert_; }
     QPushButton* applyButton() const { return apply_; }
@@ -102,6 +107,15 @@ public:
 
     void toggleOrganizeMenu(OrganizeMenu menu);
     void closeOrganizeMenu();
+
+    // Finding an app (Ctrl+F): a field in the header over the apps' names and bundle ids; the
+    // preview shows the first match, Return the next one, Escape ends the search.
+    void showFind();
+    void findNext();
+    void hideFind();
+    QLineEdit* findField() const { return find_; }
+    /// "2 of 5", "No app found", or nothing.
+    QString findStatus() const;
     /// Shows a card of the window's own (an update check's answer) until `closed` is called.
     void showExtraCard(QWidget* card);
     void closeExtraCard();
@@ -133,6 +147,10 @@ private:
     QPushButton* revert_ = nullptr;
     QPushButton* apply_ = nullptr;
     QWidget* daemonLine_ = nullptr;
+    QLineEdit* find_ = nullptr;
+    QLabel* findStatus_ = nullptr;
+    std::size_t findIndex_ = 0;  // of the match shown
+    void runFind();
     std::optional<OrganizeMenu> menu_;
     QWidget* menuLayer_ = nullptr;
     OrganizeChoices* panel_ = nullptr;

@@ -29,6 +29,8 @@ AppCommands::AppCommands(ConnectionModel* model, QObject* parent) : QObject(pare
     reload = action("Reload", QKeySequence(Qt::CTRL | Qt::Key_R), [](ConnectionModel& m) { m.read(); });
     organizeByPurpose = action("Organize by Purpose", QKeySequence(Qt::CTRL | Qt::Key_O), [](ConnectionModel& m) { m.organize(); });
     organizeByColor = action("Organize by Color", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [](ConnectionModel& m) { m.organizeByColor(); });
+    newPage = action("New Page", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), [](ConnectionModel& m) { m.addPage(); });
+    sortAlphabetically = action("Sort A–Z", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O), [](ConnectionModel& m) { m.organizeAlphabetically(); });
     apply = action("Apply to iPhone…", QKeySequence(Qt::CTRL | Qt::Key_Return), [](ConnectionModel& m) { m.requestApply(); });
     revert = action("Revert", {}, [](ConnectionModel& m) { m.revert(); });
     undo = action("Undo", QKeySequence::Undo, [](ConnectionModel& m) { m.undo(); });
@@ -41,7 +43,7 @@ AppCommands::AppCommands(ConnectionModel* model, QObject* parent) : QObject(pare
 void AppCommands::refresh() {
     const bool canAct = model_ && model_->canAct();
     const bool pending = canAct && model_->pendingTarget().has_value();
-    for (QAction* a : {reload, organizeByPurpose, organizeByColor, restore}) a->setEnabled(canAct);
+    for (QAction* a : {reload, organizeByPurpose, organizeByColor, sortAlphabetically, newPage, restore}) a->setEnabled(canAct);
     apply->setEnabled(pending);
     revert->setEnabled(pending);
     undo->setEnabled(model_ && model_->canUndo());
@@ -87,11 +89,13 @@ MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion
     iphone->addSeparator();
     iphone->addAction(commands_->organizeByPurpose);
     iphone->addAction(commands_->organizeByColor);
+    iphone->addAction(commands_->sortAlphabetically);
     iphone->addSeparator();
     iphone->addAction(commands_->apply);
     iphone->addAction(commands_->revert);
     iphone->addAction(commands_->undo);
     iphone->addAction(commands_->redo);
+    iphone->addAction(commands_->newPage);
     iphone->addSeparator();
     iphone->addAction(commands_->restore);
 

@@ -22,12 +22,16 @@ public:
     QAction* reload;
     QAction* organizeByPurpose;
     QAction* organizeByColor;
+    QAction* sortAlphabetically;
+    QAction* newPage;
     QAction* undo;
     QAction* redo;
     QAction* apply;
     QAction* revert;
     QAction* restore;
-    QList<QAction*> all() const { return {reload, organizeByPurpose, organizeByColor, apply, revert, undo, redo, restore}; }
+    QList<QAction*> all() const {
+        return {reload, organizeByPurpose, organizeByColor, sortAlphabetically, apply, revert, undo, redo, newPage, restore};
+    }
 
 private:
     QPointer<ConnectionModel> model_;

@@ -249,6 +249,9 @@ void IconSlotView::paintEvent(QPaintEvent*) {
     if (labelled_) {
         PreviewPaint::iconLabel(painter, QRectF(0, icon.bottom() + M::labelGap, frame().width(), 16), labelOf(item_));
     }
+    if (const auto* app = item_.app(); app && context_.highlighted && *context_.highlighted == app->bundleId) {
+        PreviewPaint::foundRing(painter, icon);
+    }
 }
 
 void IconSlotView::mousePressEvent(QMouseEvent* event) {
@@ -289,8 +292,15 @@ void IconSlotView::dragEnterEvent(QDragEnterEvent* event) {
 
 void IconSlotView::dropEvent(QDropEvent* event) {
     if (!context_.isEditing() || !dropTarget_ || !event->mimeData()->hasText()) return event->ignore();
-    const bool moved = (*context_.editing)->move(event->mimeData()->text().toStdString(), *dropTarget_);
-    moved ? event->acceptProposedAction() : event->ignore();
+    const std::string dragged = event->mimeData()->text().toStdString();
+    // Onto the middle of another app's icon on a page, as on the phone: a folder of the two.
+    // Nearer its edges, or anywhere in a folder: a move to before it.
+    const auto* app = item_.app();
+    const QRectF middle = iconRect().adjusted(M::iconSize / 4, M::iconSize / 4, -M::iconSize / 4, -M::iconSize / 4);
+    const bool ontoApp = app && app->bundleId != dragged && std::holds_alternative<gridmoor::DropTarget::Page>(dropTarget_->target) &&
+                         (*context_.editing)->makeFolder && middle.contains(toPoints(event->position()));
+    const bool changed = ontoApp ? (*context_.editing)->makeFolder(dragged, app->bundleId) : (*context_.editing)->move(dragged, *dropTarget_);
+    changed ? event->acceptProposedAction() : event->ignore();
 }
 
 // MARK: - A page
@@ -510,6 +520,15 @@ void FolderDetailView::rebuildGrid() {
         }
     }
     grid_->show();
+}
+
+void FolderDetailView::showPage(int target) {
+    if (target < 0 || target >= static_cast<int>(pages_.size())) return;
+    if (turn_) turn_->setCurrentTime(turn_->totalDuration());  // ends a turn under way
+    page_ = target;
+    rebuildGrid();
+    layoutParts();
+    update();
 }
 
 void FolderDetailView::turnTo(int target) {
@@ -805,6 +824,7 @@ PhonePreviewView::PhonePreviewView(const IconLibrary* icons, double scale, QWidg
     context_.images = &images_;
     context_.editing = &editing_;
     context_.fixedReasons = &fixedReasons_;
+    context_.highlighted = &highlighted_;
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setAccessibleName(QString::fromStdString(gridmoor::tr("iPhone Preview")));
@@ -922,6 +942,17 @@ void PhonePreviewView::showPage(int target) {
 void PhonePreviewView::setOpenFolder(std::optional<gridmoor::FolderPath> path) {
     openFolder_ = path;
     phone_->screen->refreshFolder();
+}
+
+void PhonePreviewView::reveal(const std::optional<gridmoor::FindMatch>& match) {
+    highlighted_ = match ? std::optional(match->bundleId) : std::nullopt;
+    if (match && match->page) showPage(static_cast<int>(*match->page));
+    if (match) setOpenFolder(match->folder);
+    if (match && match->folder) {
+        if (FolderDetailView* folder = folderView()) folder->showPage(static_cast<int>(match->folderPage));
+    }
+    // The ring is drawn by each icon: every part of the phone is drawn again.
+    for (QWidget* part : findChildren<QWidget*>()) part->update();
 }
 
 void PhonePreviewView::dragTurn(int delta) {

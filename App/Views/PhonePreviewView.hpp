@@ -18,6 +18,7 @@
 
 #include "LayoutModel/HomeScreenGrid.hpp"
 #include "LayoutModel/IconState.hpp"
+#include "Planner/Find.hpp"
 #include "Planner/LayoutEditor.hpp"
 #include "Views/PhonePart.hpp"
 #include "Views/PreviewPainters.hpp"
@@ -33,6 +34,8 @@ class IconLibrary;
 struct PreviewEditing {
     std::function<bool(const std::string& bundleId, const gridmoor::DropTarget& target)> move;
     std::function<void(const gridmoor::FolderPath& path, const std::string& name)> rename;
+    /// An app dropped onto the middle of another app's icon on a page: a new folder of the two.
+    std::function<bool(const std::string& dragged, const std::string& onto)> makeFolder;
 };
 
 /// Turns a two-finger horizontal swipe over a widget into one page turn. It sees every wheel
@@ -95,6 +98,7 @@ struct PreviewContext {
     IconImages* images = nullptr;
     const std::optional<PreviewEditing>* editing = nullptr;
     const std::unordered_map<std::string, std::string>* fixedReasons = nullptr;
+    const std::optional<std::string>* highlighted = nullptr;  // the app a search found
     bool reduceMotion = false;
     bool isEditing() const { return editing && editing->has_value(); }
 };
@@ -185,6 +189,8 @@ public:
     int page() const { return page_; }
     int clampedPage() const;
     void turnTo(int target);
+    /// Shows `target` at once (a search jumps there).
+    void showPage(int target);
     QLineEdit* titleField() const { return title_; }
     /// The name as typed, trimmed, handed to `rename` when it is a new one.
     void commitName();
@@ -265,6 +271,10 @@ public:
     void showPage(int target);
     const std::optional<gridmoor::FolderPath>& openFolder() const { return openFolder_; }
     void setOpenFolder(std::optional<gridmoor::FolderPath> path);
+    /// Shows a found app at once: turns to its page, opens its folder at the folder's page (or
+    /// closes any folder) and rings its icon. None takes the ring away.
+    void reveal(const std::optional<gridmoor::FindMatch>& match);
+    const std::optional<std::string>& highlighted() const { return highlighted_; }
 
     // The pieces, for the window's tests and the snapshots.
     QWidget* phone() const;
@@ -296,6 +306,7 @@ private:
     gridmoor::IconState layout_;
     std::optional<PreviewEditing> editing_;
     std::unordered_map<std::string, std::string> fixedReasons_;
+    std::optional<std::string> highlighted_;
     IconImages images_;
     PreviewContext context_;
     int page_ = 0;

@@ -92,6 +92,16 @@ void PreviewPaint::folderIcon(QPainter& painter, const QRectF& rect, const gridm
     }
 }
 
+void PreviewPaint::foundRing(QPainter& painter, const QRectF& iconRect) {
+    constexpr double line = 3, gap = 2;
+    const double outset = gap + line / 2;
+    painter.save();
+    painter.setPen(QPen(Theme::accent(), line));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(continuousRoundedRect(iconRect.adjusted(-outset, -outset, outset, outset), PhoneMetrics::iconRadius + outset));
+    painter.restore();
+}
+
 void PreviewPaint::otherSlot(QPainter& painter, const QRectF& rect) {
     constexpr double line = 1.5;
     QPen pen(Theme::white(0.5), line);

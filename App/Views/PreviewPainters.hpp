@@ -41,6 +41,8 @@ void appIcon(QPainter& painter, const QRectF& rect, IconImages& images, const st
 void iconLabel(QPainter& painter, const QRectF& rect, const QString& text);
 /// A folder's icon: a 60 × 60 translucent tile with its first nine items in a 3 × 3 miniature.
 void folderIcon(QPainter& painter, const QRectF& rect, const gridmoor::IconItem::Folder& folder, IconImages& images);
+/// The ring round the icon a search found: 3 points of the accent colour, just outside it.
+void foundRing(QPainter& painter, const QRectF& iconRect);
 /// A widget or other item: a dashed outline with the grid symbol.
 void otherSlot(QPainter& painter, const QRectF& rect);
 /// A widget at its size: a frosted tile with its app's icon (`containerId`, when there is

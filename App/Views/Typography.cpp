@@ -21,6 +21,8 @@ constexpr std::pair<std::string_view, char16_t> symbols[] = {
     {"square.grid.2x2", 0xE9B0},                // grid_view
     {"square.grid.2x2.fill", 0xE5C3},           // apps
     {"paintpalette.fill", 0xE40A},              // palette
+    {"textformat.abc", 0xE053},                 // sort_by_alpha
+    {"magnifyingglass", 0xE8B6},                // search
     {"cellularbars", 0xE202},                   // signal_cellular_alt
     {"wifi", 0xE63E},                           // wifi
     {"battery.100percent", 0xE1A4},             // battery_full

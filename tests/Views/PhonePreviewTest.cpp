@@ -14,9 +14,11 @@
 #include "../ColorSort/PngWriter.hpp"
 #include "Controller/IconLibrary.hpp"
 #include "LayoutModel/IconState.hpp"
+#include "Planner/Find.hpp"
 #include "PropertyList/JsonBridge.hpp"
 #include "Views/ContinuousCorners.hpp"
 #include "Views/PhonePreviewView.hpp"
+#include "Views/Theme.hpp"
 #include "Views/Typography.hpp"
 #include "support/ManualScheduler.hpp"
 #include "support/QtApp.hpp"
@@ -88,7 +90,8 @@ struct Preview {
                                                         moves.emplace_back(id, target);
                                                         return true;
                                                     },
-                                                    [this](const FolderPath& path, const std::string& name) { renames.emplace_back(path, name); }});
+                                                    [this](const FolderPath& path, const std::string& name) { renames.emplace_back(path, name); },
+                                                    nullptr});
         }
         view.setIconState(layout);
         view.resize(view.sizeHint());
@@ -204,6 +207,33 @@ TEST(PhonePreview, DrawsTheFirst24ItemsOfAFullPageAndTheOpenFolder) {
     EXPECT_TRUE(p.view.folderView()->nextButton()->enabledState());
 }
 
+TEST(PhonePreview, RevealsAFoundAppOnItsPageAndInItsFoldersPage) {
+    Preview p;
+    p.view.showPage(2);
+    // "t9" stands on the second page of the folder "Tools", on the first page.
+    const auto matches = gridmoor::findApps(p.view.iconState(), "T9");
+    ASSERT_EQ(matches.size(), 1u);
+    p.view.reveal(matches.front());
+    EXPECT_EQ(p.view.page(), 0);
+    EXPECT_EQ(p.view.openFolder(), (FolderPath{1, 7}));
+    ASSERT_NE(p.view.folderView(), nullptr);
+    EXPECT_EQ(p.view.folderView()->page(), 1);
+    EXPECT_EQ(p.view.highlighted(), "t9");
+    // The ring: the accent colour just outside the icon's left edge, in the folder's first cell.
+    const QImage page = p.render();
+    const QRectF panel = p.view.folderView()->panelRect().translated(M::screenInset, M::screenInset);
+    const QRectF cell(panel.left() + M::folderPadding, panel.top() + M::folderPadding, M::folderCellWidth, M::folderCellHeight);
+    const double iconLeft = cell.center().x() - 30;
+    EXPECT_TRUE(near(at(page, {iconLeft - 3.5, cell.top() + M::slotTop + 30}), arranzo::Theme::accent(), 40));
+
+    // A loose app on another page: there, with the folder closed.
+    p.view.reveal(gridmoor::findApps(p.view.iconState(), "q3").front());
+    EXPECT_EQ(p.view.page(), 1);
+    EXPECT_FALSE(p.view.openFolder().has_value());
+    p.view.reveal(std::nullopt);
+    EXPECT_FALSE(p.view.highlighted().has_value());
+}
+
 TEST(PhonePreview, KeysTurnPagesAndCloseFoldersOrPassOn) {
     Preview p;
     const auto press = [&](int key) {
@@ -286,6 +316,41 @@ TEST(PhonePreview, EachDropPlaceCallsMoveWithItsTarget) {
     p.moves.clear();
     EXPECT_FALSE(drop(p.view.pageGrid(), cellIconCentre(1) - QPointF(M::screenInset, M::screenInset + M::gridTop)));
     EXPECT_TRUE(p.moves.empty());
+}
+
+TEST(PhonePreview, DroppingOntoTheMiddleOfAnAppMakesAFolder) {
+    Preview p(true);
+    std::vector<std::pair<std::string, std::string>> folders;
+    p.view.setEditing(arranzo::PreviewEditing{[&p](const std::string& id, const DropTarget& target) {
+                                                  p.moves.emplace_back(id, target);
+                                                  return true;
+                                              },
+                                              [](const FolderPath&, const std::string&) {},
+                                              [&folders](const std::string& dragged, const std::string& onto) {
+                                                  folders.emplace_back(dragged, onto);
+                                                  return true;
+                                              }});
+    p.view.show();
+    const auto drop = [](QWidget* target, QPointF at, const char* id) {
+        QMimeData mime;
+        mime.setText(id);
+        QDragEnterEvent enter(at.toPoint(), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QDropEvent event(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &event);
+        return event.isAccepted();
+    };
+    arranzo::IconSlotView* cell = p.view.pageGrid()->cells()[2];  // "p2"
+    const QRectF icon = cell->iconRect();
+    const double scale = cell->scale();  // pixels per point
+    EXPECT_TRUE(drop(cell, icon.center() * scale, "p0"));
+    EXPECT_EQ(folders, (std::vector<std::pair<std::string, std::string>>{{"p0", "p2"}}));
+    EXPECT_TRUE(p.moves.empty());
+    // Near the icon's edge it is a move to before it; onto itself it is a move too.
+    EXPECT_TRUE(drop(cell, QPointF(icon.left() + 3, icon.center().y()) * scale, "p0"));
+    EXPECT_TRUE(drop(cell, icon.center() * scale, "p2"));
+    EXPECT_EQ(p.moves.size(), 2u);
+    EXPECT_EQ(folders.size(), 1u);
 }
 
 TEST(PhonePreview, ASwipeTurnsOnePageAndAWheelPassesOn) {
@@ -390,7 +455,7 @@ TEST(PhonePreview, HasAGlyphForEverySymbolTheViewsName) {
     const char* names[] = {"chevron.left", "chevron.right", "chevron.down", "square.grid.2x2", "square.grid.2x2.fill",
                            "paintpalette.fill", "cellularbars", "wifi", "battery.100percent", "exclamationmark.triangle.fill",
                            "checkmark.circle.fill", "xmark.circle.fill", "hand.raised.fill", "clock.arrow.circlepath", "trash",
-                           "trash.fill", "circle.fill"};
+                           "trash.fill", "circle.fill", "textformat.abc", "magnifyingglass"};
     const QRawFont font = QRawFont::fromFont(arranzo::Typography::symbolFont(24));
     ASSERT_TRUE(font.isValid());
     ASSERT_EQ(font.familyName(), "Material Icons");

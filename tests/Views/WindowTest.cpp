@@ -158,6 +158,67 @@ TEST(Window, ScalesThePhoneToTheWindowsHeight) {
     EXPECT_NEAR(w.view.preview()->scale(), 0.7123, 1e-4);
 }
 
+TEST(Window, TheActionBarsMenuUndoesAndRedoes) {
+    Window w({phoneA});
+    w.settle();
+    const auto states = [&w] {
+        std::unique_ptr<QMenu> menu(w.view.actionBarMenu());
+        std::vector<std::pair<QString, bool>> out;
+        for (QAction* a : menu->actions()) out.emplace_back(a->text(), a->isEnabled());
+        return out;
+    };
+    using States = std::vector<std::pair<QString, bool>>;
+    EXPECT_EQ(states(), (States{{"Undo", false}, {"Redo", false}}));
+    w.model.organizeByColor();
+    w.settle();
+    ASSERT_TRUE(w.model.pendingTarget().has_value());
+    EXPECT_EQ(states(), (States{{"Undo", true}, {"Redo", false}}));
+    std::unique_ptr<QMenu> menu(w.view.actionBarMenu());
+    menu->actions().at(0)->trigger();
+    EXPECT_FALSE(w.model.pendingTarget().has_value());
+    EXPECT_EQ(states(), (States{{"Undo", false}, {"Redo", true}}));
+    std::unique_ptr<QMenu>(w.view.actionBarMenu())->actions().at(1)->trigger();
+    EXPECT_TRUE(w.model.pendingTarget().has_value());
+    EXPECT_EQ(w.view.actionBar()->contextMenuPolicy(), Qt::CustomContextMenu);
+}
+
+TEST(Window, CtrlFFindsAnAppReturnGoesOnEscapeEnds) {
+    Window w({phoneA});
+    w.settle();
+    ASSERT_NE(w.view.preview(), nullptr);
+    EXPECT_FALSE(w.view.findField()->isVisibleTo(&w.view));
+    w.view.showFind();  // what Ctrl+F does
+    ASSERT_TRUE(w.view.findField()->isVisibleTo(&w.view));
+    const auto type = [&w](const QString& text) {
+        for (const QChar c : text) {
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(w.view.findField(), &key);
+        }
+        w.settle();
+    };
+    // "n" is in Phone, Notes and No Icon (every bundle id has "com.example."): three, the first shown.
+    type("n");
+    EXPECT_EQ(w.view.findStatus(), "1 of 3");
+    EXPECT_EQ(w.view.preview()->highlighted(), "com.example.phone");
+    w.press(w.view.findField(), Qt::Key_Return);
+    w.press(w.view.findField(), Qt::Key_Return);
+    EXPECT_EQ(w.view.findStatus(), "3 of 3");
+    EXPECT_EQ(w.view.preview()->highlighted(), "com.example.noicon");
+    w.press(w.view.findField(), Qt::Key_Return);
+    EXPECT_EQ(w.view.findStatus(), "1 of 3");  // round again
+    // An app in a folder: the folder opens to show it.
+    w.view.findField()->clear();
+    type("calc");
+    EXPECT_EQ(w.view.findStatus(), "1 of 1");
+    EXPECT_EQ(w.view.preview()->highlighted(), "com.example.calc");
+    EXPECT_TRUE(w.view.preview()->openFolder().has_value());
+    type("zz");
+    EXPECT_EQ(w.view.findStatus(), "No app found");
+    EXPECT_FALSE(w.view.preview()->highlighted().has_value());
+    w.press(w.view.findField(), Qt::Key_Escape);
+    EXPECT_FALSE(w.view.findField()->isVisibleTo(&w.view));
+}
+
 TEST(Window, TheOrganizePanelStaysInsideAndChoosesByKeys) {
     Window w({phoneA});
     w.settle();
@@ -177,7 +238,16 @@ TEST(Window, TheOrganizePanelStaysInsideAndChoosesByKeys) {
     EXPECT_TRUE(w.press(w.view.organizePanel(), Qt::Key_Down));
     w.press(w.view.organizePanel(), Qt::Key_Return);
     EXPECT_FALSE(w.view.organizeMenu().has_value());
+    w.settle();
     EXPECT_EQ(w.model.pendingOrigin(), "Organized your apps by color.");
+    // Down twice (the second stops at the last row), then Return: from A to Z.
+    w.view.toggleOrganizeMenu(ConnectView::OrganizeMenu::reorganize);
+    w.settle();
+    ASSERT_NE(w.view.organizePanel(), nullptr);
+    for (int i = 0; i < 3; ++i) w.press(w.view.organizePanel(), Qt::Key_Down);
+    w.press(w.view.organizePanel(), Qt::Key_Return);
+    w.settle();
+    EXPECT_EQ(w.model.pendingOrigin(), "Sorted your apps from A to Z.");
 }
 
 TEST(Window, BusyDisablesTheActionsAndClosesThePanel) {
@@ -357,23 +427,23 @@ TEST(Window, TheIPhoneMenuFollowsTheController) {
     const auto enabled = [](const arranzo::AppCommands& commands) {
         std::vector<bool> states;
         for (QAction* a : commands.all()) states.push_back(a->isEnabled());
-        return states;  // reload, purpose, color, apply, revert, undo, redo, restore
+        return states;  // reload, purpose, color, A–Z, apply, revert, undo, redo, new page, restore
     };
     arranzo::AppCommands none(nullptr);
-    EXPECT_EQ(enabled(none), std::vector<bool>(8, false));
+    EXPECT_EQ(enabled(none), std::vector<bool>(10, false));
 
     Window w({phoneA});
     w.settle();
     arranzo::AppCommands commands(&w.model);
-    EXPECT_EQ(enabled(commands), (std::vector<bool>{true, true, true, false, false, false, false, true}));
+    EXPECT_EQ(enabled(commands), (std::vector<bool>{true, true, true, true, false, false, false, false, true, true}));
     commands.organizeByPurpose->trigger();
     QCoreApplication::processEvents();
-    EXPECT_EQ(enabled(commands), std::vector<bool>(8, false));  // busy
+    EXPECT_EQ(enabled(commands), std::vector<bool>(10, false));  // busy
     w.settle();
-    EXPECT_EQ(enabled(commands), (std::vector<bool>{true, true, true, true, true, true, false, true}));
+    EXPECT_EQ(enabled(commands), (std::vector<bool>{true, true, true, true, true, true, true, false, true, true}));
     commands.revert->trigger();
     EXPECT_FALSE(w.model.pendingTarget().has_value());
-    EXPECT_EQ(enabled(commands), (std::vector<bool>{true, true, true, false, false, true, false, true}));
+    EXPECT_EQ(enabled(commands), (std::vector<bool>{true, true, true, true, false, false, true, false, true, true}));
     // Ctrl+Z takes the revert back; Ctrl+Shift+Z makes it again.
     EXPECT_EQ(commands.undo->shortcut(), QKeySequence(QKeySequence::Undo));
     EXPECT_EQ(commands.redo->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));

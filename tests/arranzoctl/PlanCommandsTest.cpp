@@ -135,3 +135,17 @@ TEST_F(PlanCommandsTest, EditMakesPagesAndFoldersByHandOrRefuses) {
     EXPECT_EQ(sixteenth.err, "arranzoctl: An iPhone can’t have more than 15 pages.\n");
     EXPECT_FALSE(fs::exists(path("no.json")));
 }
+
+TEST_F(PlanCommandsTest, PlansFromAToZ) {
+    const auto named = [](const std::string& id, const std::string& name) {
+        return plist::Value(plist::Dictionary{{"bundleIdentifier", id}, {"displayName", name}});
+    };
+    const std::string layout = write("layout.json", state({{app("dock")}, {named("b", "banana"), named("a", "Éclair"), named("c", "apple")}}));
+    const auto r = run({"plan", "alphabetical", layout, "--out", path("az.json"), "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const IconState sorted = read(path("az.json"));
+    ASSERT_EQ(sorted.lists.size(), 2u);
+    std::vector<std::string> order;
+    for (const IconItem& item : sorted.lists[1]) order.push_back(item.bundleId().value_or("?"));
+    EXPECT_EQ(order, (std::vector<std::string>{"c", "b", "a"}));
+}

@@ -9,6 +9,7 @@
 #include "Files/Files.hpp"
 #include "Inputs.hpp"
 #include "LayoutModel/LayoutFile.hpp"
+#include "Planner/AlphabeticalPlan.hpp"
 #include "Planner/Composer.hpp"
 #include "Planner/LayoutEditor.hpp"
 #include "Planner/PurposePlan.hpp"
@@ -81,6 +82,23 @@ int planPurpose(const PurposeOptions& o) {
     const Classification classification =
         RuleClassifier(RuleTables::bundled()).classify(withGenres(movableApps(layout), genres), groups);
     const IconState target = Composer{archiveName(groups)}.compose(layoutUnits(classification, groups), layout);
+    if (!o.out.empty()) save(target, o.out);
+    return report(layout, target, o.json);
+}
+
+struct AlphabeticalOptions {
+    std::string layout, out;
+    bool json = false;
+};
+
+// The order is the built-in one (case and accents folded), the same on every machine; the
+// application sorts in the user's language.
+int planAlphabetical(const AlphabeticalOptions& o) {
+    const IconState layout = loadLayout(o.layout);
+    const auto& groups = GroupDefinition::defaults();
+    SortableApps sortable = SortableApps::of(layout, groups);
+    const DevFolder dev{GroupDefinition{GroupID::dev}.name(), std::move(sortable.dev)};
+    const IconState target = Composer{archiveName(groups)}.compose(alphabeticalUnits(std::move(sortable.apps), dev, foldedNameOrder), layout);
     if (!o.out.empty()) save(target, o.out);
     return report(layout, target, o.json);
 }
@@ -203,6 +221,14 @@ void addPlanCommands(CLI::App& app, Action& chosen) {
     purpose->add_option("--out", p->out, "Write the target here (JSON for .json, XML for .xml, else binary)");
     purpose->add_flag("--json", p->json, "One JSON object on standard output");
     purpose->callback([&chosen, p] { chosen = [p] { return planPurpose(*p); }; });
+
+    const auto a = std::make_shared<AlphabeticalOptions>();
+    CLI::App* alphabetical = plan->add_subcommand(
+        "alphabetical", "Sort from A to Z (development apps in their folder, archive apps in the archive); print the target and its preflight");
+    alphabetical->add_option("LAYOUT", a->layout, "Layout file")->required();
+    alphabetical->add_option("--out", a->out, "Write the target here (JSON for .json, XML for .xml, else binary)");
+    alphabetical->add_flag("--json", a->json, "One JSON object on standard output");
+    alphabetical->callback([&chosen, a] { chosen = [a] { return planAlphabetical(*a); }; });
 
     const auto c = std::make_shared<ComposeOptions>();
     CLI::App* compose = plan->add_subcommand("compose", "Compose an explicit plan (exit 2 when the plan names an app it may not)");

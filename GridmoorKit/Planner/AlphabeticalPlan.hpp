@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Classifier/Classification.hpp"
+#include "Classifier/GroupDefinition.hpp"
+#include "LayoutModel/IconState.hpp"
+#include "Planner/ColorPlan.hpp"
+#include "Planner/LayoutUnit.hpp"
+
+namespace gridmoor {
+
+/// The movable apps of a sort that is no purpose plan (by colour, from A to Z): the development
+/// apps kept apart for their own folder, the archive apps left out so that the composer gathers
+/// them into the archive folder, and the rest in the composer's order. Classified by the
+/// built-in rules alone; raises what the classifier raises.
+struct SortableApps {
+    std::vector<AppInfo> apps;
+    std::vector<std::string> dev;      // classification order
+    std::vector<std::string> archive;  // classification order
+
+    static SortableApps of(const IconState& layout, const std::vector<GroupDefinition>& groups);
+};
+
+/// How two display names compare: below zero when the first comes first.
+using NameOrder = std::function<int(const std::string& first, const std::string& second)>;
+
+/// The built-in name order, for where the platform's collation is not at hand: Latin letters
+/// with their case and accents folded ("éclair" beside "Eclair", before "Ecole"), digit runs by
+/// their value ("App 2" before "App 10"), then the names as written.
+int foldedNameOrder(const std::string& first, const std::string& second);
+
+/// A name as the built-in order compares it: Latin letters without case and accents (ß, æ and œ
+/// as two letters), everything else as it is.
+std::u32string foldedName(const std::string& name);
+
+/// The A–Z plan: `apps` by display name in `order` (ties by bundle id), then the development
+/// folder when it has apps.
+std::vector<LayoutUnit> alphabeticalUnits(std::vector<AppInfo> apps, const DevFolder& devFolder, const NameOrder& order);
+
+}  // namespace gridmoor
