@@ -312,13 +312,15 @@ ConnectView::ConnectView(ConnectionModel& model, bool reduceMotion, QWidget* par
     find_ = new QLineEdit;
     find_->setPlaceholderText(text("Find an app"));
     find_->setClearButtonEnabled(true);
-    find_->setFixedWidth(200);
+    find_->setMaximumWidth(360);
     find_->setAccessibleName(text("Find an app"));
     find_->hide();
     findStatus_ = Controls::label("", 12, QFont::Normal, Theme::secondaryText());
+    findStatus_->setWordWrap(false);  // "2 of 5" on one line, taking the room it needs
+    findStatus_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     findStatus_->hide();
+    header->addWidget(find_, 1);
     header->addWidget(findStatus_);
-    header->addWidget(find_);
     QObject::connect(find_, &QLineEdit::textEdited, this, [this] {
         findIndex_ = 0;
         runFind();
@@ -616,6 +618,7 @@ void ConnectView::toggleOrganizeMenu(OrganizeMenu menu) {
 
 void ConnectView::showFind() {
     if (!preview_) return;
+    title_->hide();  // the field takes the title's place while it is open
     find_->show();
     findStatus_->show();
     find_->setFocus(Qt::ShortcutFocusReason);
@@ -647,6 +650,7 @@ void ConnectView::findNext() {
 void ConnectView::hideFind() {
     find_->hide();
     findStatus_->hide();
+    title_->show();
     findIndex_ = 0;
     if (preview_) {
         preview_->reveal(std::nullopt);

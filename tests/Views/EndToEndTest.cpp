@@ -1,10 +1,15 @@
-// The real application in a virtual display, on the simulated phone, driven by key presses:
-// organize, apply with a backup; then the phone and the data folder are checked from outside.
-// Screenshots of each step stay in the build folder's test-artifacts/end-to-end/.
+// The real application in a virtual display, on the simulated phone, driven by key presses and
+// the mouse: organize, apply with a backup, then the phone and the data folder are checked from
+// outside; and a drag taken back with Ctrl+Z, an app found with Ctrl+F. Screenshots of each
+// step stay in the build folder's test-artifacts/end-to-end/ and test-artifacts/editing/.
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTimer>
 
 #include <fstream>
 #include <sstream>
@@ -15,7 +20,10 @@
 #include "DeviceKit/IdeviceTransport.hpp"
 #include "Planner/Composer.hpp"
 #include "Planner/PurposePlan.hpp"
+#include "Application.hpp"
 #include "Files/Files.hpp"
+#include "Views/MainWindow.hpp"
+#include "Views/PhonePreviewView.hpp"
 #include "support/ScratchDir.hpp"
 #include "support/SimulatedPhone.hpp"
 
@@ -37,7 +45,93 @@ gridmoor::IconState readPhone() {
     return gridmoor::IconState::parse(transport.open(devices.front().udid)->readIconState("2"));
 }
 
+// Where the first page's icons are drawn in the application's window (at its own size, with its
+// own style and fonts), measured on the demo phone offscreen: the middle of its first app, the
+// left edge of its fifth (a drop there is a move, not a folder), and the page's grid.
+struct Spots {
+    QPoint from, to;
+    QRect grid;
+};
+
+Spots measureWindow() {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::string program = "arranzo", fixture = "--preview-fixture";
+    char* argv[] = {program.data(), fixture.data(), nullptr};
+    int argc = 2;
+    Spots spots;
+    arranzo::runApplication(argc, argv, [&spots](arranzo::MainWindow& window) {
+        auto* poll = new QTimer(&window);
+        QObject::connect(poll, &QTimer::timeout, &window, [&spots, &window] {
+            const arranzo::PhonePreviewView* preview = window.root()->connectView()->preview();
+            if (!preview || !preview->pageGrid()) return;
+            std::vector<arranzo::IconSlotView*> apps;
+            for (arranzo::IconSlotView* cell : preview->pageGrid()->cells()) {
+                if (cell->item().app()) apps.push_back(cell);
+            }
+            if (apps.size() < 5) return;
+            const auto at = [&window](arranzo::IconSlotView* cell, QPointF points) {
+                return cell->mapTo(&window, (points * cell->scale()).toPoint());
+            };
+            spots.from = at(apps[0], apps[0]->iconRect().center());
+            const QRectF target = apps[4]->iconRect();
+            spots.to = at(apps[4], QPointF(target.left() + 4, target.center().y()));
+            spots.grid = QRect(preview->pageGrid()->mapTo(&window, QPoint()), preview->pageGrid()->size());
+            QApplication::quit();
+        });
+        poll->start(50);
+    });
+    ::unsetenv("QT_QPA_PLATFORM");
+    return spots;
+}
+
+// The share of the pixels of `area` that differ clearly between two screenshots.
+double changed(const QImage& a, const QImage& b, const QRect& area) {
+    int differing = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            differing += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 48;
+        }
+    }
+    return static_cast<double>(differing) / (area.width() * area.height());
+}
+
 }  // namespace
+
+TEST(EndToEnd, UndoesADragWithCtrlZAndFindsAnAppWithCtrlF) {
+    gridmoor::test::SimulatedPhone phone;
+    ASSERT_TRUE(phone.ready());
+    gridmoor::test::ScratchDir scratch("editing");
+    for (const char* folder : {"home", "data", "cache", "tmp"}) fs::create_directories(scratch / folder);
+    const fs::path artifacts = fs::path(ARRANZO_BINARY_DIR) / "test-artifacts" / "editing";
+    fs::remove_all(artifacts);
+    const Spots spots = measureWindow();
+    ASSERT_FALSE(spots.grid.isEmpty());
+
+    const auto number = [](int n) { return std::to_string(n); };
+    const std::string command = "env HOME='" + (scratch / "home").string() + "' XDG_DATA_HOME='" + (scratch / "data").string() +
+                                "' XDG_CACHE_HOME='" + (scratch / "cache").string() + "' TMPDIR='" + (scratch / "tmp").string() +
+                                "' XDG_RUNTIME_DIR='" + (scratch / "tmp").string() +
+                                "' QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 700x1150x24' '" + ARRANZO_SOURCE_DIR +
+                                "/tests/Views/editing.sh' '" + ARRANZO_BINARY + "' '" + artifacts.string() + "' " + number(spots.from.x()) +
+                                " " + number(spots.from.y()) + " " + number(spots.to.x()) + " " + number(spots.to.y()) + " Freeform";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << readText(artifacts / "arranzo.log");
+
+    std::vector<QImage> shots;
+    for (const char* shot : {"1-read.png", "2-dragged.png", "3-undone.png", "4-found.png", "5-next.png"}) {
+        shots.emplace_back(QString::fromStdString((artifacts / shot).string()));
+        ASSERT_FALSE(shots.back().isNull()) << shot;
+    }
+    // The drag changed the first page; Ctrl+Z put it back as it was.
+    EXPECT_GT(changed(shots[0], shots[1], spots.grid), 0.02);
+    EXPECT_LT(changed(shots[0], shots[2], spots.grid), 0.002);
+    // Ctrl+F and the name: the folder holding the app opens over the page.
+    EXPECT_GT(changed(shots[2], shots[3], spots.grid), 0.05);
+    // Nothing is written to the phone by any of it.
+    EXPECT_NE(phone.command("stats").find("writes=0"), std::string::npos);
+}
 
 TEST(EndToEnd, OrganizesAndAppliesFromTheKeyboard) {
     gridmoor::test::SimulatedPhone phone;
