@@ -81,6 +81,7 @@ std::vector<IconCache::Fetched> IconCache::pngs(const std::vector<std::string>& 
     for (std::size_t i = 0; i < bundleIds.size(); ++i) {
         if (auto bytes = cached(bundleIds[i])) {
             results[i].png = std::move(*bytes);
+            results[i].fromCache = true;
             continue;
         }
         auto& places = wanted[bundleIds[i]];
@@ -92,16 +93,25 @@ std::vector<IconCache::Fetched> IconCache::pngs(const std::vector<std::string>& 
     if (fetched.size() != missing.size()) {
         throw std::logic_error("an icon fetch answered " + std::to_string(fetched.size()) + " of " + std::to_string(missing.size()) + " icons");
     }
+    // The folder is made once for the batch; after a first failure to store, the rest stay in
+    // memory only, and the failure is raised at the end.
     std::optional<FileError> storeFailure;
+    try {
+        makeFolder();
+    } catch (const FileError& e) {
+        storeFailure = e;
+    }
     for (std::size_t k = 0; k < missing.size(); ++k) {
         if (!fetched[k].failure && !fetched[k].png.empty()) {
-            try {
-                store(fetched[k].png, missing[k]);
-            } catch (const FileError& e) {
-                if (!storeFailure) storeFailure = e;
-                const std::lock_guard guard(lock_);
-                memory_[missing[k]] = fetched[k].png;
+            if (!storeFailure) {
+                try {
+                    if (const auto file = fileFor(missing[k])) writeFileAtomically(file->string(), fetched[k].png, Durability::cache);
+                } catch (const FileError& e) {
+                    storeFailure = e;
+                }
             }
+            const std::lock_guard guard(lock_);
+            memory_[missing[k]] = fetched[k].png;
         }
         for (std::size_t place : wanted[missing[k]]) results[place] = fetched[k];
     }
@@ -109,11 +119,15 @@ std::vector<IconCache::Fetched> IconCache::pngs(const std::vector<std::string>& 
     return results;
 }
 
+void IconCache::makeFolder() {
+    std::error_code error;
+    std::filesystem::create_directories(directory_, error);
+    if (error) throw FileError(directory_.string(), "cannot create the folder: " + error.message());
+}
+
 void IconCache::store(const Bytes& bytes, const std::string& bundleId) {
     if (const auto file = fileFor(bundleId)) {
-        std::error_code error;
-        std::filesystem::create_directories(directory_, error);
-        if (error) throw FileError(directory_.string(), "cannot create the folder: " + error.message());
+        makeFolder();
         writeFileAtomically(file->string(), bytes, Durability::cache);
     }
     const std::lock_guard guard(lock_);

@@ -24,6 +24,7 @@ public:
     struct Fetched {
         Bytes png;
         std::optional<std::string> failure;
+        bool fromCache = false;  // stored by this run or an earlier one, not asked of the phone now
     };
     /// Asks the phone for several icons at once: one result per id, in order.
     using FetchMany = std::function<std::vector<Fetched>(const std::vector<std::string>& bundleIds)>;
@@ -55,6 +56,7 @@ public:
 
 private:
     void store(const Bytes& bytes, const std::string& bundleId);
+    void makeFolder();
     std::optional<std::filesystem::path> fileFor(const std::string& bundleId) const;
 
     std::filesystem::path directory_;

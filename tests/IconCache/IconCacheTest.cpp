@@ -87,3 +87,31 @@ TEST(IconCache, RaisesWhenTheIconCannotBeStored) {
     IconCache cache(scratch / "file" / "icons");
     EXPECT_THROW(cache.png("com.a", [&](const std::string& id) { return phone(id); }), gridmoor::FileError);
 }
+
+TEST(IconCache, ABatchAsksOnlyForWhatIsMissingEachOnceAndKeepsWhatItCannotStore) {
+    gridmoor::test::ScratchDir scratch("icon-batches");
+    Phone phone;
+    std::vector<std::vector<std::string>> batches;
+    const IconCache::FetchMany fetchMany = [&](const std::vector<std::string>& ids) {
+        batches.push_back(ids);
+        return IconCache::oneByOne([&](const std::string& id) { return phone(id); })(ids);
+    };
+    IconCache cache(scratch / "icons");
+    cache.png("com.a", [&](const std::string& id) { return phone(id); });
+    const auto results = cache.pngs({"com.a", "com.b", "broken", "com.b", "blank"}, fetchMany);
+    EXPECT_EQ(batches, (std::vector<std::vector<std::string>>{{"com.b", "broken", "blank"}}));
+    ASSERT_EQ(results.size(), 5u);
+    EXPECT_TRUE(results[0].fromCache);
+    EXPECT_EQ(results[1].png, results[3].png);  // one answer for both places
+    EXPECT_FALSE(results[1].fromCache);
+    EXPECT_EQ(results[2].failure, "the phone went away");
+    EXPECT_TRUE(results[4].png.empty());
+    EXPECT_EQ(filesUnder(scratch / "icons"), 2u);  // com.a and com.b; no failure, nothing empty
+
+    // A folder that cannot be made: every icon still arrives and stays for this run; then it raises.
+    gridmoor::writeFileAtomically((scratch / "file").string(), {'x'});
+    IconCache blocked(scratch / "file" / "icons");
+    EXPECT_THROW(blocked.pngs({"com.c", "com.d"}, fetchMany), gridmoor::FileError);
+    EXPECT_TRUE(blocked.cached("com.c").has_value());
+    EXPECT_TRUE(blocked.cached("com.d").has_value());
+}

@@ -207,18 +207,13 @@ void addDeviceIconsCommand(CLI::App& device, Action& chosen) {
             std::vector<std::string> failures, wanted;
             std::unordered_set<std::string> seen;
             for (const std::string& id : layout.allBundleIds()) {
-                if (!seen.insert(id).second) continue;
-                if (cache.cached(id)) {
-                    ++cached;
-                } else {
-                    wanted.push_back(id);
-                }
+                if (seen.insert(id).second) wanted.push_back(id);
             }
-            // Every missing icon in one batch; one icon lost is not the run lost.
+            // Every icon the cache lacks in one batch; one icon lost is not the run lost.
             const auto results = cache.pngs(wanted, gridmoor::IconCache::fetchFrom(*session));
             for (std::size_t i = 0; i < wanted.size(); ++i) {
                 if (results[i].failure) failures.push_back(wanted[i] + ": " + *results[i].failure);
-                ++(results[i].failure || results[i].png.empty() ? missing : fetched);
+                ++(results[i].fromCache ? cached : results[i].failure || results[i].png.empty() ? missing : fetched);
             }
             if (o->json) {
                 printJson({{"fetched", fetched}, {"cached", cached}, {"missing", missing}, {"failures", jsonArray(failures)},
