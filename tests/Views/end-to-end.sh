@@ -6,20 +6,8 @@
 set -eu
 arranzo=$1 artifacts=$2
 mkdir -p "$artifacts"
-shot() { xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$artifacts/$1.png"; }
-
-"$arranzo" > "$artifacts/arranzo.log" 2>&1 &
-app=$!
-trap 'kill $app 2>/dev/null || true' EXIT
-
-window=
-for _ in $(seq 1 100); do
-  window=$(xdotool search --name '^Arranzo$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "no window"; exit 1; }
-sleep 4                              # the phone is found, read, and its icons drawn
-xdotool windowfocus --sync "$window" 2>/dev/null || true
+. "$(dirname "$0")/drive-window.sh"
+start_arranzo "$arranzo"
 shot 1-read
 xdotool key --window "$window" ctrl+o
 sleep 4                              # the genres, the classification, the pending summary

@@ -1,0 +1,40 @@
+# Shared by the scripts that drive the arranzo window in a virtual display (sourced, not run):
+# `shot NAME` keeps a screenshot in $artifacts; `start_arranzo PROGRAM` starts it, waits for its
+# window (in $window) and for the phone to be read and drawn, and stops it when the script ends.
+
+shot() { xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$artifacts/$1.png"; }
+
+start_arranzo() {
+  "$1" > "$artifacts/arranzo.log" 2>&1 &
+  app=$!
+  trap 'kill $app 2>/dev/null || true' EXIT
+  window=
+  for _ in $(seq 1 100); do
+    window=$(xdotool search --name '^Arranzo$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+    sleep 0.1
+  done
+  [ -n "$window" ] || { echo "no window"; exit 1; }
+  # The phone is found, read, and its icons drawn: at least this long, then until the screen
+  # stays the same for most of a second (at most 20 s more).
+  sleep "${ARRANZO_SETTLE_SECONDS:-4}"
+  for _ in $(seq 1 25); do
+    xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$artifacts/.before.png"
+    sleep 0.8
+    xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$artifacts/.after.png"
+    cmp -s "$artifacts/.before.png" "$artifacts/.after.png" && break
+  done
+  rm -f "$artifacts/.before.png" "$artifacts/.after.png"
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+}
+
+# Waits (up to 8 s) until the screen differs from the screenshot NAME, then half a second more
+# for animations to end: a loaded machine takes longer to draw than a fixed pause allows.
+wait_for_change() {
+  for _ in $(seq 1 80); do
+    xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$artifacts/.now.png"
+    cmp -s "$artifacts/.now.png" "$artifacts/$1.png" || break
+    sleep 0.1
+  done
+  rm -f "$artifacts/.now.png"
+  sleep 0.5
+}
