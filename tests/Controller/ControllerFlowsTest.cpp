@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "../ColorSort/PngWriter.hpp"
@@ -289,6 +290,55 @@ TEST(ControllerEdits, UndoAndRedoWalkBackThroughEveryChangeUntilARead) {
     EXPECT_FALSE(phone.model->pendingTarget().has_value());
     EXPECT_FALSE(phone.model->canUndo());
     EXPECT_FALSE(phone.model->canRedo());
+}
+
+TEST(ControllerEdits, FoldersAndPagesByHandAreCountedUndoneAndRefusedWithTheirTexts) {
+    // Calendar and Mail are both work apps by the built-in tables; Camera is not.
+    Phone phone(R"([[{"bundleIdentifier": "com.example.phone"}],
+                    [{"bundleIdentifier": "com.apple.mobilecal", "displayName": "Calendar"},
+                     {"bundleIdentifier": "com.apple.camera", "displayName": "Camera"},
+                     {"bundleIdentifier": "com.apple.mobilemail", "displayName": "Mail"}]])");
+    ASSERT_TRUE(phone.model->makeFolder("com.apple.mobilemail", "com.apple.mobilecal"));
+    const auto& page = phone.model->pendingTarget()->lists[1];
+    ASSERT_EQ(page.size(), 2u);
+    ASSERT_NE(page[0].folder(), nullptr);
+    EXPECT_EQ(page[0].folder()->name, "Work");
+    EXPECT_EQ(page[0].allBundleIds(), (std::vector<std::string>{"com.apple.mobilecal", "com.apple.mobilemail"}));
+    ASSERT_TRUE(phone.model->addPage());
+    EXPECT_EQ(phone.model->pendingTarget()->lists.size(), 3u);
+    EXPECT_EQ(phone.model->editCount(), 2);
+    phone.model->undo();
+    phone.model->undo();
+    ASSERT_TRUE(phone.model->makeFolder("com.apple.camera", "com.apple.mobilemail"));
+    EXPECT_EQ(phone.model->pendingTarget()->lists[1].back().folder()->name, "Folder");
+
+    EXPECT_FALSE(phone.model->makeFolder("com.apple.camera", "com.example.phone"));
+    EXPECT_EQ(phone.model->editMessage(), "Folders can’t be made in the Dock.");
+    while (phone.model->pendingTarget()->lists.size() < 16) ASSERT_TRUE(phone.model->addPage());
+    EXPECT_FALSE(phone.model->addPage());
+    EXPECT_EQ(phone.model->editMessage(), "An iPhone can’t have more than 15 pages.");
+}
+
+TEST(ControllerOrganize, SortsFromAToZKeepingTheDevelopmentAndArchiveApart) {
+    Phone phone;
+    phone.model->organizeAlphabetically();
+    phone.scheduler.settle();
+    ASSERT_TRUE(phone.model->pendingTarget().has_value());
+    EXPECT_EQ(phone.model->pendingOrigin(), "Sorted your apps from A to Z.");
+    // Bank, Blue, com.example.notes (no name: by its id), Game, Red; "Tool β" in the development
+    // folder and Tips in the archive folder, as colour sorting sets them apart.
+    std::vector<std::string> loose;
+    std::map<std::string, std::vector<std::string>> folders;
+    for (const auto& page : phone.model->pendingTarget()->pages()) {
+        for (const auto& item : page) {
+            if (item.app()) loose.push_back(item.app()->bundleId);
+            if (item.folder()) folders[item.folder()->name] = item.allBundleIds();
+        }
+    }
+    EXPECT_EQ(loose, (std::vector<std::string>{"com.example.bank", "com.example.blue", "com.example.notes", "com.example.game",
+                                               "com.example.red"}));
+    EXPECT_EQ(folders, (std::map<std::string, std::vector<std::string>>{{"Dev & Testing", {"com.example.tool.beta"}},
+                                                                         {"Archive", {"com.apple.tips"}}}));
 }
 
 TEST(ControllerEdits, ARefusedMoveShowsItsMessageForThreeSeconds) {
