@@ -64,25 +64,31 @@ void IconLibrary::set(const std::string& bundleId, QImage image) {
 
 void IconLibrary::load(const std::vector<std::string>& bundleIds, gridmoor::IconCache::FetchMany fetch) {
     cancelLoading();
-    auto work = batches(bundleIds, [this](const std::string& id) { return images_.contains(id); });
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     loading_ = cancelled;
-    // The worker holds the cache and the library's liveness, never the library itself.
-    std::weak_ptr<IconLibrary*> library = self_;
-    Scheduler& scheduler = scheduler_;
-    scheduler_.background<bool>(
-        [work = std::move(work), fetch = std::move(fetch), cache = cache_, cancelled, library, &scheduler] {
-            for (const auto& batch : work) {
-                if (*cancelled) break;
-                for (auto& [id, image] : decodedBatch(*cache, batch, fetch)) {
-                    scheduler.post([library, id = std::move(id), image = std::move(image)]() mutable {
-                        if (const auto self = library.lock()) (*self)->set(id, std::move(image));
-                    });
-                }
+    Load load{std::make_shared<const std::vector<std::vector<std::string>>>(
+                  batches(bundleIds, [this](const std::string& id) { return images_.contains(id); })),
+              std::make_shared<const gridmoor::IconCache::FetchMany>(std::move(fetch)), std::move(cancelled)};
+    loadBatch(std::move(load), 0);
+}
+
+// One batch on a worker; its images are stored when it is done, on this thread, and only then
+// is the next batch started. Nothing on the worker touches the library or the scheduler, so a
+// library or scheduler gone meanwhile is never reached.
+void IconLibrary::loadBatch(Load load, std::size_t index) {
+    if (index >= load.batches->size() || *load.cancelled) return;
+    using Images = std::vector<std::pair<std::string, QImage>>;
+    scheduler_.background<Images>(
+        [cache = cache_, load, index] { return decodedBatch(*cache, (*load.batches)[index], *load.fetch); },
+        [library = std::weak_ptr<IconLibrary*>(self_), load, index](Scheduler::Outcome<Images> outcome) {
+            const auto self = library.lock();
+            if (!self) return;
+            try {
+                for (auto& [id, image] : std::move(outcome).get()) (*self)->set(id, std::move(image));
+            } catch (...) {  // a batch that failed whole is only missing icons
             }
-            return true;
-        },
-        [](Scheduler::Outcome<bool>) {});
+            (*self)->loadBatch(load, index + 1);
+        });
 }
 
 void IconLibrary::cancelLoading() {

@@ -22,7 +22,7 @@ class IconLibrary final : public QObject {
     Q_OBJECT
 
 public:
-    /// `scheduler` must outlive every load started here (the application's lives as long as the process).
+    /// `scheduler` must outlive the library.
     IconLibrary(std::shared_ptr<gridmoor::IconCache> cache, Scheduler& scheduler, QObject* parent = nullptr);
     ~IconLibrary() override;
 
@@ -49,6 +49,13 @@ signals:
     void imageArrived(const QString& bundleId);
 
 private:
+    // A load under way: its batches, its fetch and its cancel flag, shared by its steps.
+    struct Load {
+        std::shared_ptr<const std::vector<std::vector<std::string>>> batches;
+        std::shared_ptr<const gridmoor::IconCache::FetchMany> fetch;
+        std::shared_ptr<std::atomic<bool>> cancelled;
+    };
+    void loadBatch(Load load, std::size_t index);
     void set(const std::string& bundleId, QImage image);
 
     std::shared_ptr<gridmoor::IconCache> cache_;
