@@ -79,7 +79,10 @@ void IconLibrary::loadBatch(Load load, std::size_t index) {
     if (index >= load.batches->size() || *load.cancelled) return;
     using Images = std::vector<std::pair<std::string, QImage>>;
     scheduler_.background<Images>(
-        [cache = cache_, load, index] { return decodedBatch(*cache, (*load.batches)[index], *load.fetch); },
+        [cache = cache_, load, index] {
+            // Cancelled while it waited for a worker: the phone is not asked at all.
+            return *load.cancelled ? Images() : decodedBatch(*cache, (*load.batches)[index], *load.fetch);
+        },
         [library = std::weak_ptr<IconLibrary*>(self_), load, index](Scheduler::Outcome<Images> outcome) {
             const auto self = library.lock();
             if (!self) return;
