@@ -47,6 +47,18 @@ void OpenReadAndFetchEveryIcon(benchmark::State& state) {
 }
 BENCHMARK(OpenReadAndFetchEveryIcon)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The round above without the icons: what the batch adds is the difference.
+void OpenAndRead(benchmark::State& state) {
+    simulator();
+    gridmoor::IdeviceTransport transport;
+    const std::string udid = transport.listDevices().at(0).udid;
+    for (auto _ : state) {
+        auto session = transport.open(udid);
+        benchmark::DoNotOptimize(gridmoor::IconState::parse(session->readIconState("2")));
+    }
+}
+BENCHMARK(OpenAndRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void FetchOneIconOnTheCachedConnection(benchmark::State& state) {
     simulator();
     gridmoor::IdeviceTransport transport;

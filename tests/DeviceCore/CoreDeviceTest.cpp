@@ -777,6 +777,26 @@ TEST(CoreDevice, TalksToTheServiceOverTlsOrInXmlWhenThePhoneAsks) {
     }
 }
 
+// Each phone has its own pairing; secure connections made to two phones in turn must each
+// present the host certificate of that phone's record, however the client reuses its TLS setup.
+TEST(CoreDevice, PresentsEachPhonesOwnPairingWhenTwoAreUsedInTurn) {
+    SimulatedPhone phone({"--phone", std::string(ARRANZO_SOURCE_DIR) + "/fixtures", "--phone",
+                          std::string(ARRANZO_TEST_DATA) + "/fixture-mini", "--service-ssl"});
+    ASSERT_TRUE(phone.ready());
+    GmDeviceInfo* infos = nullptr;
+    std::size_t count = 0;
+    ASSERT_EQ(gm_list_devices(&infos, &count), GM_OK);
+    ASSERT_EQ(count, 2u);
+    const std::vector<std::string> udids = {infos[0].udid, infos[1].udid, infos[0].udid, infos[1].udid};
+    gm_device_infos_free(infos, count);
+    for (const std::string& udid : udids) {
+        Handle handle(udid);
+        ASSERT_EQ(handle.code, GM_OK) << udid << ": " << lastError();
+        std::int32_t code = 0;
+        EXPECT_TRUE(readState(handle.device, code)) << udid << ": " << lastError();
+    }
+}
+
 TEST(CoreDevice, ServesSeveralHandlesAtOnce) {
     SimulatedPhone phone({"--phone", std::string(ARRANZO_SOURCE_DIR) + "/fixtures", "--phone",
                           std::string(ARRANZO_TEST_DATA) + "/fixture-mini", "--slow", "5"});

@@ -63,6 +63,9 @@ struct Phone {
     std::string lastFormatVersion = "none";  // of the last layout read; "none" when it had none
     std::set<int> connections;                  // sockets piped to this phone
     std::set<std::uint16_t> servicePorts;       // started services waiting for their connection
+    // Each icon's answer as sent, made on first request: a phone has its icons at hand, and a
+    // simulator that read and encoded them for every request would stand in for a slower phone.
+    std::map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>> iconAnswers;
 };
 
 /// The Home Screen of a fixture directory, as the phone sends it: `current_raw.json` turned

@@ -214,7 +214,8 @@ std::vector<std::uint8_t> Simulator::encode(plist_t node, bool service) const {
     return service && !options_.xmlService ? toBinary(node) : toXml(node);
 }
 
-bool Simulator::sendAnswer(Channel& channel, std::size_t phoneIndex, plist_t answer, bool service, std::optional<Fault> once) {
+bool Simulator::sendAnswer(Channel& channel, std::size_t phoneIndex, const std::vector<std::uint8_t>& body, bool service,
+                           std::optional<Fault> once) {
     Fault fault;
     int delay;
     {
@@ -225,10 +226,9 @@ bool Simulator::sendAnswer(Channel& channel, std::size_t phoneIndex, plist_t ans
     }
     if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     switch (fault) {
-    case Fault::none: return writeFrame(channel, encode(answer, service));
+    case Fault::none: return writeFrame(channel, body);
     case Fault::stall: return true;  // the request is taken and never answered
     case Fault::drop: {
-        const std::vector<std::uint8_t> body = encode(answer, service);
         std::vector<std::uint8_t> half;
         const auto length = static_cast<std::uint32_t>(body.size());
         for (int i = 0; i < 4; ++i) half.push_back(static_cast<std::uint8_t>(length >> (24 - 8 * i)));
@@ -262,7 +262,7 @@ void Simulator::serveLockdown(Channel& channel, std::size_t phoneIndex) {
         if (!request || plist_get_node_type(request.get()) != PLIST_DICT) return;  // a phone hangs up on nonsense
         bool startTls = false, endTls = false, close = false;
         const Plist answer = answerLockdown(request.get(), phoneIndex, session, startTls, endTls, close);
-        if (!sendAnswer(channel, phoneIndex, answer.get(), false) || close) return;
+        if (!sendAnswer(channel, phoneIndex, encode(answer.get(), false), false) || close) return;
         if (startTls && !channel.startTls(tls->get())) return;
         if (endTls && !channel.endTls()) return;
     }
@@ -360,6 +360,7 @@ void Simulator::serveHomeScreen(Channel& channel, std::size_t phoneIndex) {
         if (!request || plist_get_node_type(request.get()) != PLIST_DICT) return;
         const std::string command = stringAt(request.get(), "command").value_or("");
         Plist answer;
+        std::shared_ptr<const std::vector<std::uint8_t>> encoded;  // an answer made before
         std::optional<Fault> once;
         if (command == "getIconState") {
             const std::lock_guard lock(mutex_);
@@ -374,11 +375,16 @@ void Simulator::serveHomeScreen(Channel& channel, std::size_t phoneIndex) {
                 ++phone.icons;
                 if (phone.iconFaultAfter == 0) once = phone.iconFault;
                 if (phone.iconFaultAfter >= 0) --phone.iconFaultAfter;
+                if (const auto known = phone.iconAnswers.find(bundleId); known != phone.iconAnswers.end()) encoded = known->second;
             }
-            // An app without an icon file gets empty data, as the phone does for one it cannot draw.
-            const std::vector<std::uint8_t> png = isPlainFileName(bundleId) ? readBytes(icons / (bundleId + ".png"))
-                                                                            : std::vector<std::uint8_t>{};
-            answer = Dict().setData("pngData", png).release();
+            if (!encoded) {
+                // An app without an icon file gets empty data, as the phone does for one it cannot draw.
+                const std::vector<std::uint8_t> png = isPlainFileName(bundleId) ? readBytes(icons / (bundleId + ".png"))
+                                                                                : std::vector<std::uint8_t>{};
+                encoded = std::make_shared<const std::vector<std::uint8_t>>(encode(Dict().setData("pngData", png).get(), true));
+                const std::lock_guard lock(mutex_);
+                phones_[phoneIndex].iconAnswers.emplace(bundleId, encoded);
+            }
         } else if (command == "setIconState") {
             plist_t state = itemAt(request.get(), "iconState");
             if (state && plist_get_node_type(state) == PLIST_ARRAY) {
@@ -402,7 +408,7 @@ void Simulator::serveHomeScreen(Channel& channel, std::size_t phoneIndex) {
         } else {
             answer = Dict().set("error", "unknown command").release();
         }
-        if (!sendAnswer(channel, phoneIndex, answer.get(), true, once)) return;
+        if (!sendAnswer(channel, phoneIndex, encoded ? *encoded : encode(answer.get(), true), true, once)) return;
     }
 }
 

@@ -56,7 +56,7 @@ private:
 
     /// Sends one answer as the phone would, faults and delay included; false when the
     /// connection is to end.
-    bool sendAnswer(Channel& channel, std::size_t phoneIndex, plist_t answer, bool service,
+    bool sendAnswer(Channel& channel, std::size_t phoneIndex, const std::vector<std::uint8_t>& body, bool service,
                     std::optional<Fault> fault = std::nullopt);
     std::vector<std::uint8_t> encode(plist_t node, bool service) const;
     void unplug(Phone& phone);

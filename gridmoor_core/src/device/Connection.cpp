@@ -1,9 +1,13 @@
 #include "device/Connection.hpp"
 
+#include <openssl/evp.h>
+#include <openssl/sha.h>
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <mutex>
 
 #include "gridmoor_core.h"
 
@@ -57,23 +61,63 @@ asio::awaitable<std::shared_ptr<Connection>> Connection::open(OperationScope& sc
     co_return connection;
 }
 
-asio::awaitable<void> Connection::startTls(const std::string& certificatePem, const std::string& keyPem) {
-    context_ = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_client);
-    SSL_CTX* native = context_->native_handle();
+namespace {
+
+std::shared_ptr<asio::ssl::context> makeTlsContext(const std::string& certificatePem, const std::string& keyPem) {
+    auto context = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_client);
+    SSL_CTX* native = context->native_handle();
     // Phones and their pairing certificates predate today's defaults.
     SSL_CTX_set_security_level(native, 0);
     SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
     asio::error_code error;
     // The reasons below are OpenSSL's; they never quote the certificate or key.
-    context_->use_certificate(asio::buffer(certificatePem), asio::ssl::context::pem, error);
+    context->use_certificate(asio::buffer(certificatePem), asio::ssl::context::pem, error);
     if (error) throw CoreError(CoreError::Kind::tls, "the pairing record's host certificate is unusable: " + error.message());
-    context_->use_private_key(asio::buffer(keyPem), asio::ssl::context::pem, error);
+    context->use_private_key(asio::buffer(keyPem), asio::ssl::context::pem, error);
     if (error) throw CoreError(CoreError::Kind::tls, "the pairing record's host key is unusable: " + error.message());
-    context_->set_verify_mode(asio::ssl::verify_none);
+    context->set_verify_mode(asio::ssl::verify_none);
+    return context;
+}
+
+// Decoding the pairing key is most of the cost of a new context, and every connection to one
+// phone uses the same certificate and key; the last context made is kept for the next, known
+// by a digest so that no second copy of the key is kept.
+std::shared_ptr<asio::ssl::context> tlsContextFor(const std::string& certificatePem, const std::string& keyPem) {
+    using Digest = std::array<unsigned char, SHA256_DIGEST_LENGTH>;
+    Digest digest{};
+    {
+        EVP_MD_CTX* hashing = EVP_MD_CTX_new();
+        const std::uint64_t certificateSize = certificatePem.size();  // the boundary between the two
+        const bool hashed = hashing && EVP_DigestInit_ex(hashing, EVP_sha256(), nullptr) == 1 &&
+                            EVP_DigestUpdate(hashing, &certificateSize, sizeof certificateSize) == 1 &&
+                            EVP_DigestUpdate(hashing, certificatePem.data(), certificatePem.size()) == 1 &&
+                            EVP_DigestUpdate(hashing, keyPem.data(), keyPem.size()) == 1 &&
+                            EVP_DigestFinal_ex(hashing, digest.data(), nullptr) == 1;
+        EVP_MD_CTX_free(hashing);
+        if (!hashed) return makeTlsContext(certificatePem, keyPem);
+    }
+    static std::mutex mutex;
+    static Digest lastDigest{};
+    static std::shared_ptr<asio::ssl::context> last;
+    {
+        const std::lock_guard lock(mutex);
+        if (last && lastDigest == digest) return last;
+    }
+    auto context = makeTlsContext(certificatePem, keyPem);
+    const std::lock_guard lock(mutex);
+    lastDigest = digest;
+    last = context;
+    return context;
+}
+
+}  // namespace
+
+asio::awaitable<void> Connection::startTls(const std::string& certificatePem, const std::string& keyPem) {
+    context_ = tlsContextFor(certificatePem, keyPem);
 
     // TLS starts right after an answer; anything already received past it would belong to the
     // secure channel, and a phone sends nothing there before the handshake.
-    if (inboxStart_ < inbox_.size()) throw CoreError(CoreError::Kind::tls, "the device sent data before the secure channel started");
+    if (inboxStart_ < inboxEnd_) throw CoreError(CoreError::Kind::tls, "the device sent data before the secure channel started");
     tls_.emplace(std::move(*plain_), *context_);
     plain_.reset();
     try {
@@ -84,6 +128,11 @@ asio::awaitable<void> Connection::startTls(const std::string& certificatePem, co
 }
 
 asio::awaitable<void> Connection::writeAll(const Bytes& bytes) {
+    writing_ = true;
+    struct Done {
+        bool& writing;
+        ~Done() { writing = false; }
+    } done{writing_};
     if (tls_) {
         co_await asio::async_write(*tls_, asio::buffer(bytes), use_awaitable);
     } else {
@@ -91,19 +140,45 @@ asio::awaitable<void> Connection::writeAll(const Bytes& bytes) {
     }
 }
 
+namespace {
+constexpr std::size_t inboxSize = 64 << 10;
+}
+
+asio::awaitable<void> Connection::receiveSome() {
+    if (!inbox_) inbox_ = std::make_unique_for_overwrite<std::uint8_t[]>(inboxSize);
+    const asio::mutable_buffer space(inbox_.get(), inboxSize);
+    inboxStart_ = inboxEnd_ = 0;
+    if (!tls_) {
+        inboxEnd_ = co_await plain_->async_read_some(space, use_awaitable);
+        co_return;
+    }
+    inboxEnd_ = co_await tls_->async_read_some(space, use_awaitable);
+    // TLS hands over one record per read, and each read completes through the runtime's queue.
+    // What is already here is taken at once, without waiting: the socket is non-blocking for
+    // these reads only (asynchronous ones ignore the mode). Not while a write is in flight, as
+    // a read may have to answer the phone (an alert, a key update) on the same socket.
+    if (writing_) co_return;
+    asio::error_code stop;
+    tls_->lowest_layer().non_blocking(true, stop);
+    while (!stop && inboxEnd_ < inboxSize) {
+        inboxEnd_ += tls_->read_some(space + inboxEnd_, stop);
+    }
+    // An error here (nothing more yet, or the end) comes again with the next read, after what
+    // arrived before it has been taken.
+}
+
 asio::awaitable<void> Connection::readExact(void* data, std::size_t size) {
-    static constexpr std::size_t chunk = 64 << 10;
     auto* out = static_cast<std::uint8_t*>(data);
     while (size > 0) {
-        if (inboxStart_ < inbox_.size()) {
-            const std::size_t take = std::min(size, inbox_.size() - inboxStart_);
-            std::memcpy(out, inbox_.data() + inboxStart_, take);
+        if (inboxStart_ < inboxEnd_) {
+            const std::size_t take = std::min(size, inboxEnd_ - inboxStart_);
+            std::memcpy(out, inbox_.get() + inboxStart_, take);
             inboxStart_ += take;
             out += take;
             size -= take;
             continue;
         }
-        if (size >= chunk) {  // a large message goes straight to its place
+        if (size >= inboxSize) {  // a large message goes straight to its place
             if (tls_) {
                 co_await asio::async_read(*tls_, asio::buffer(out, size), use_awaitable);
             } else {
@@ -111,15 +186,7 @@ asio::awaitable<void> Connection::readExact(void* data, std::size_t size) {
             }
             co_return;
         }
-        inbox_.resize(chunk);
-        inboxStart_ = 0;
-        std::size_t received = 0;
-        if (tls_) {
-            received = co_await tls_->async_read_some(asio::buffer(inbox_), use_awaitable);
-        } else {
-            received = co_await plain_->async_read_some(asio::buffer(inbox_), use_awaitable);
-        }
-        inbox_.resize(received);
+        co_await receiveSome();
     }
 }
 

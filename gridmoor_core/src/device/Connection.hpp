@@ -59,12 +59,16 @@ public:
     void close() override;
 
 private:
-    // Bytes received but not yet taken: reads fetch what has arrived, up to a chunk, so that
-    // many small answers in a row cost one receive, not two each.
-    Bytes inbox_;
-    std::size_t inboxStart_ = 0;
+    // Reads up to a chunk of what has arrived into the inbox; more than one message may come.
+    asio::awaitable<void> receiveSome();
+
+    // Bytes received but not yet taken, [inboxStart_, inboxEnd_): reads fetch what has arrived,
+    // up to a chunk, so that many small answers in a row cost one receive, not two each.
+    std::unique_ptr<std::uint8_t[]> inbox_;
+    std::size_t inboxStart_ = 0, inboxEnd_ = 0;
+    bool writing_ = false;  // a write is in flight, which a read must not interleave with
     std::optional<Socket> plain_;
-    std::unique_ptr<asio::ssl::context> context_;
+    std::shared_ptr<asio::ssl::context> context_;
     std::optional<asio::ssl::stream<Socket>> tls_;
 };
 
