@@ -497,8 +497,8 @@ void ConnectionModel::organizeByColor() {
         }
     };
     // Progress is posted from the worker; once the run has ended, late reports change nothing.
-    ColorOrganization::Progress progress = [self = std::weak_ptr(self_), &scheduler = scheduler_](std::size_t done, std::size_t total) {
-        scheduler.post([self, done, total] {
+    ColorOrganization::Progress progress = [self = std::weak_ptr(self_), post = scheduler_.poster()](std::size_t done, std::size_t total) {
+        post([self, done, total] {
             const auto alive = self.lock();
             if (!alive) return;
             ConnectionModel& model = **alive;

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
 
 namespace arranzo {
 
@@ -12,16 +13,28 @@ QtScheduler::QtScheduler(QThreadPool* pool) : context_(new QObject), pool_(pool 
 
 QtScheduler::~QtScheduler() { delete context_; }
 
-void QtScheduler::post(std::function<void()> task) {
-    // Through the application object, which outlives every scheduler, so that a worker may post
-    // while the scheduler is being destroyed; the task runs only while the scheduler exists
-    // (checked on the UI thread, where it is destroyed).
+namespace {
+
+// Through the application object, which outlives every scheduler, so that a worker may post
+// while the scheduler is being destroyed or after; the task runs only while the scheduler
+// exists (checked on the UI thread, where it is destroyed).
+void postWhileAlive(const std::weak_ptr<void>& alive, std::function<void()> task) {
+    QCoreApplication* const application = QCoreApplication::instance();
+    if (!application) return;  // the application has ended: nothing would run it
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [task = std::move(task), alive = std::weak_ptr<void>(alive_)] {
+        application,
+        [task = std::move(task), alive] {
             if (alive.lock()) task();
         },
         Qt::QueuedConnection);
+}
+
+}  // namespace
+
+void QtScheduler::post(std::function<void()> task) { postWhileAlive(alive_, std::move(task)); }
+
+Scheduler::Poster QtScheduler::poster() {
+    return [alive = std::weak_ptr<void>(alive_)](std::function<void()> task) { postWhileAlive(alive, std::move(task)); };
 }
 
 Scheduler::Timer QtScheduler::after(Duration delay, std::function<void()> task) {
@@ -37,12 +50,7 @@ void QtScheduler::runInBackground(std::function<void()> work, std::function<void
     pool_->start([work = std::move(work), deliver = std::move(deliver), alive = std::weak_ptr<void>(alive_)]() mutable {
         work();
         // The scheduler may be gone by now: delivered as post delivers, checked on the UI thread.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [deliver = std::move(deliver), alive] {
-                if (alive.lock()) deliver();
-            },
-            Qt::QueuedConnection);
+        postWhileAlive(alive, std::move(deliver));
     });
 }
 

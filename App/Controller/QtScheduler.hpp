@@ -19,6 +19,7 @@ public:
     ~QtScheduler() override;
 
     void post(std::function<void()> task) override;
+    Poster poster() override;
     Timer after(Duration delay, std::function<void()> task) override;
 
 protected:

@@ -46,6 +46,10 @@ public:
 
     /// Runs `task` on the UI thread, after what is already queued. Callable from any thread.
     virtual void post(std::function<void()> task) = 0;
+    /// Posts as `post` does, for background work to keep: it may be called after this scheduler
+    /// is gone (what it posts then never runs), which a reference to the scheduler may not.
+    using Poster = std::function<void(std::function<void()>)>;
+    virtual Poster poster() = 0;
     /// Runs `task` on the UI thread once `delay` has passed on a monotonic clock, unless the
     /// returned timer is cancelled first.
     virtual Timer after(Duration delay, std::function<void()> task) = 0;

@@ -263,7 +263,9 @@ void IconSlotView::mouseMoveEvent(QMouseEvent* event) {
     if (!pressedAt_ || !app || !context_.isEditing()) return;
     if ((event->position().toPoint() - *pressedAt_).manhattanLength() < QApplication::startDragDistance()) return;
     pressedAt_.reset();
-    auto* drag = new QDrag(this);
+    // Owned by the window, not this cell: the drop rebuilds the page, and this cell with it,
+    // while the drag is still running, and Qt's drag would be left holding a deleted object.
+    auto* drag = new QDrag(window());
     auto* mime = new QMimeData;
     mime->setText(QString::fromStdString(app->bundleId));
     drag->setMimeData(mime);

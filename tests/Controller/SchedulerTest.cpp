@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -67,6 +68,17 @@ TEST(ManualScheduler, DeliversTheValueOrTheExceptionOfBackgroundWorkOnlyWhenTold
     EXPECT_TRUE(delivered.empty());  // outcomes arrive on the UI thread, with the posted tasks
     scheduler.runPosted();
     EXPECT_EQ(delivered, (std::vector<std::string>{"42", "phone gone"}));
+}
+
+TEST(ManualScheduler, PostsThroughAPosterOnlyWhileItLives) {
+    auto scheduler = std::make_unique<ManualScheduler>();
+    const Scheduler::Poster post = scheduler->poster();
+    int ran = 0;
+    post([&] { ++ran; });
+    EXPECT_EQ(scheduler->runPosted(), 1);
+    scheduler.reset();
+    post([&] { ++ran; });  // nothing to run it any more, and nothing to touch
+    EXPECT_EQ(ran, 1);
 }
 
 namespace {
@@ -139,9 +151,11 @@ TEST(QtScheduler, AGoneSchedulerIsNeverCalledBack) {
         arranzo::QtScheduler scheduler;
         scheduler.after(1ms, [&] { called = true; });
         scheduler.post([&] { called = true; });
+        // Work that reports as it goes, still running when the scheduler is destroyed.
         scheduler.background<int>(
-            [&] {
+            [&, post = scheduler.poster()] {
                 QThread::msleep(50);
+                post([&] { called = true; });
                 workDone = true;
                 return 1;
             },

@@ -47,7 +47,7 @@ TEST(DeviceCommands, ListInfoReadIconAndWriteOnTheSimulatedPhone) {
     EXPECT_NE(phone.command("stats").find("writes=0"), std::string::npos);
     const auto written = run({"device", "write", "--force", saved.string()});
     EXPECT_EQ(written.status, 0) << written.err;
-    EXPECT_NE(phone.command("stats").find("writes=1"), std::string::npos);
+    EXPECT_TRUE(phone.statsReach("writes=1")) << phone.command("stats");
 }
 
 TEST(DeviceCommands, NameThePhoneWhenSeveralAreThereAndReportDeviceErrors) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -18,7 +19,12 @@ namespace arranzo::test {
 /// UI thread instead.
 class ManualScheduler final : public Scheduler {
 public:
-    void post(std::function<void()> task) override { posted_.push_back(std::move(task)); }
+    void post(std::function<void()> task) override { posted_->push_back(std::move(task)); }
+    Poster poster() override {
+        return [queue = std::weak_ptr(posted_)](std::function<void()> task) {
+            if (const auto alive = queue.lock()) alive->push_back(std::move(task));
+        };
+    }
 
     Timer after(Duration delay, std::function<void()> task) override {
         auto cancelled = std::make_shared<bool>(false);
@@ -29,9 +35,9 @@ public:
     /// Runs every posted task and delivered outcome, including those they post; how many ran.
     int runPosted() {
         int ran = 0;
-        while (!posted_.empty()) {
-            auto task = std::move(posted_.front());
-            posted_.pop_front();
+        while (!posted_->empty()) {
+            auto task = std::move(posted_->front());
+            posted_->pop_front();
             task();
             ++ran;
         }
@@ -47,7 +53,7 @@ public:
             inBackground_ = true;
             work();
             inBackground_ = false;
-            posted_.push_back(std::move(deliver));
+            posted_->push_back(std::move(deliver));
             ++ran;
         }
         return ran;
@@ -62,7 +68,7 @@ public:
         inBackground_ = true;
         work();
         inBackground_ = false;
-        posted_.push_back(std::move(deliver));
+        posted_->push_back(std::move(deliver));
     }
 
     /// Moves the clock by `by` and runs the timers that come due, but nothing they start.
@@ -117,7 +123,8 @@ private:
     };
     Duration now_{};
     std::uint64_t sequence_ = 0;  // timers due at the same instant run in the order they were set
-    std::deque<std::function<void()>> posted_;
+    // Shared with the posters handed out, which may outlive the scheduler.
+    std::shared_ptr<std::deque<std::function<void()>>> posted_ = std::make_shared<std::deque<std::function<void()>>>();
     std::deque<std::pair<std::function<void()>, std::function<void()>>> work_;
     std::map<std::pair<Duration, std::uint64_t>, Pending> timers_;
     static inline thread_local bool inBackground_ = false;

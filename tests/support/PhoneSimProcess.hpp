@@ -88,6 +88,17 @@ public:
         return answer;
     }
 
+    /// Asks for the phone's counts until they hold `wanted` (e.g. "writes=1") or five seconds
+    /// passed; whether they did. A write is taken on the phone's own time: the sender does not
+    /// wait for it, so the count may lag behind the command that sent it.
+    bool statsReach(const std::string& wanted) {
+        for (int tick = 0; tick < 250; ++tick) {
+            if (command("stats").find(wanted) != std::string::npos) return true;
+            ::usleep(20000);
+        }
+        return false;
+    }
+
     const std::string& readyLine() const { return ready_; }
     const std::string& socketPath() const { return socket_; }
     std::string muxAddress() const { return "UNIX:" + socket_; }

@@ -34,6 +34,8 @@ public:
 
     /// A command to the simulator; its acknowledgement ("ok …" or "error: …").
     std::string command(const std::string& line) { return process_->command(line); }
+    /// Whether the phone's counts come to hold `wanted` (e.g. "writes=1") within five seconds.
+    bool statsReach(const std::string& wanted) { return process_->statsReach(wanted); }
     bool ready() const { return process_->readyLine() == process_->muxAddress() + "\n"; }
     const std::filesystem::path& stateDirectory() const { return state_.path(); }
 
