@@ -154,14 +154,16 @@ asio::awaitable<void> Connection::receiveSome() {
     }
     inboxEnd_ = co_await tls_->async_read_some(space, use_awaitable);
     // TLS hands over one record per read, and each read completes through the runtime's queue.
-    // What is already here is taken at once, without waiting: the socket is non-blocking for
-    // these reads only (asynchronous ones ignore the mode). Not while a write is in flight, as
-    // a read may have to answer the phone (an alert, a key update) on the same socket.
+    // What is already here is taken at once, without waiting: these are the only blocking-style
+    // reads on the socket, and its non-blocking mode (which asynchronous operations ignore) makes
+    // them stop where the data does. Not while a write is in flight, as a read may have to
+    // answer the phone (an alert, a key update) on the same socket.
     if (writing_) co_return;
     asio::error_code stop;
     tls_->lowest_layer().non_blocking(true, stop);
-    while (!stop && inboxEnd_ < inboxSize) {
-        inboxEnd_ += tls_->read_some(space + inboxEnd_, stop);
+    for (std::size_t taken = 1; taken > 0 && !stop && inboxEnd_ < inboxSize;) {
+        taken = tls_->read_some(space + inboxEnd_, stop);
+        inboxEnd_ += taken;
     }
     // An error here (nothing more yet, or the end) comes again with the next read, after what
     // arrived before it has been taken.
