@@ -55,6 +55,7 @@ std::string describe(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const gridmoor::DeviceError& e) {
+        if (e.isConnectionLost()) return gridmoor::tr("Arranzo lost the connection to your iPhone. Check the cable and try again.");
         return e.description();
     } catch (const gridmoor::IconStateError& e) {
         return e.description();
@@ -110,6 +111,7 @@ ConnectionModel::ConnectionModel(Collaborators collaborators, Scheduler& schedul
       groups_(gridmoor::GroupDefinition::defaults()) {}
 
 ConnectionModel::~ConnectionModel() {
+    stopQuietRetry();
     stop(polling_);
     stop(watching_);
     editMessageTimer_.cancel();
@@ -125,7 +127,13 @@ std::optional<Modal> ConnectionModel::modal() const {
     return std::nullopt;
 }
 
-bool ConnectionModel::canAct() const { return phase_.kind == Phase::Case::ready && !busy_ && !modal(); }
+void ConnectionModel::setQuitting() {
+    if (quitting_) return;
+    quitting_ = true;
+    emit changed();
+}
+
+bool ConnectionModel::canAct() const { return phase_.kind == Phase::Case::ready && !busy_ && !modal() && !quitting_; }
 
 void ConnectionModel::start() {
     if (!migrationFailure_) migrationFailure_ = MigrationNotice::takeFailure();
@@ -185,8 +193,10 @@ void ConnectionModel::stop(std::shared_ptr<Loop>& loop) {
 void ConnectionModel::connect(const gridmoor::DeviceInfo& device) {
     if (busy_) return;
     stop(polling_);
+    stopQuietRetry();
     phase_ = Phase::connecting();
     const std::string udid = device.udid;
+    udid_ = udid;
     run<std::shared_ptr<gridmoor::DeviceSession>>(
         [transport = collaborators_.transport, udid] { return transport->open(udid); },
         [this, udid](std::shared_ptr<gridmoor::DeviceSession> session) {
@@ -208,16 +218,87 @@ void ConnectionModel::read() {
         [session = session_] {
             return std::pair{session->readIconState(formatVersion), LayoutSnapshot{session->name(), session->productVersion(), {}}};
         },
-        [this](std::pair<gridmoor::Bytes, LayoutSnapshot> read) {
-            LayoutSnapshot snapshot = std::move(read.second);
-            snapshot.layout = gridmoor::IconState::parse(read.first);
-            if (collaborators_.snapshot && session_) {
-                const SnapshotHook& hook = *collaborators_.snapshot;
-                hook.write(hook.directory, snapshot, *session_);  // a failure fails the read
-                hook.quit();
+        [this](std::pair<gridmoor::Bytes, LayoutSnapshot> read) { landRead(std::move(read.first), std::move(read.second)); });
+}
+
+void ConnectionModel::landRead(gridmoor::Bytes bytes, LayoutSnapshot snapshot) {
+    snapshot.layout = gridmoor::IconState::parse(bytes);
+    if (collaborators_.snapshot && session_) {
+        const SnapshotHook& hook = *collaborators_.snapshot;
+        hook.write(hook.directory, snapshot, *session_);  // a failure fails the read
+        hook.quit();
+    }
+    show(std::move(snapshot));
+    activity_.reset();
+}
+
+namespace {
+
+// The failures that end when the user acts on the phone (taps Trust, unlocks it), which the
+// controller watches for by itself.
+bool waitsForTheUser(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const gridmoor::DeviceError& e) {
+        return e.kind() == gridmoor::DeviceError::Kind::notPaired || e.kind() == gridmoor::DeviceError::Kind::deviceLocked;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+void ConnectionModel::scheduleQuietRetry() {
+    const int token = ++quietToken_;
+    quietRetry_ = scheduler_.after(pollInterval_, [self = std::weak_ptr(self_), token] {
+        const auto alive = self.lock();
+        if (alive && (*alive)->quietToken_ == token) (*alive)->quietRetry(token);
+    });
+}
+
+void ConnectionModel::stopQuietRetry() {
+    ++quietToken_;  // an attempt in flight lands nowhere
+    quietRetry_.cancel();
+}
+
+void ConnectionModel::quietRetry(int token) {
+    if (phase_.kind != Phase::Case::failed) return;
+    if (busy_) {
+        scheduleQuietRetry();
+        return;
+    }
+    // With a session, the layout is read again; without one, the phone is opened, which reads
+    // its pairing record and starts a session only once there is one. The screen keeps saying
+    // what is wrong until the phone answers.
+    struct Answer {
+        std::shared_ptr<gridmoor::DeviceSession> opened;
+        std::optional<std::pair<gridmoor::Bytes, LayoutSnapshot>> read;
+    };
+    scheduler_.background<Answer>(
+        [transport = collaborators_.transport, session = session_, udid = udid_]() -> Answer {
+            if (!session) return Answer{transport->open(udid), std::nullopt};
+            return Answer{nullptr, std::pair{session->readIconState(formatVersion), LayoutSnapshot{session->name(), session->productVersion(), {}}}};
+        },
+        [self = std::weak_ptr(self_), token](Scheduler::Outcome<Answer> outcome) {
+            const auto alive = self.lock();
+            if (!alive) return;
+            ConnectionModel& model = **alive;
+            if (model.quietToken_ != token || model.phase_.kind != Phase::Case::failed || model.busy_) return;
+            try {
+                Answer answer = std::move(outcome).get();
+                if (answer.opened) {
+                    model.session_ = std::move(answer.opened);
+                    model.lostConnection_ = false;
+                    model.discardedOnDisconnect_ = false;
+                    model.watch(model.udid_);
+                    model.read();
+                } else if (answer.read) {
+                    model.landRead(std::move(answer.read->first), std::move(answer.read->second));
+                }
+            } catch (...) {
+                model.fail(std::current_exception());  // the words follow what the phone says now
             }
-            show(std::move(snapshot));
-            activity_.reset();
+            emit model.changed();
         });
 }
 
@@ -253,6 +334,12 @@ void ConnectionModel::fail(std::exception_ptr error) {
     activity_.reset();
     auto [message, hint] = failure(error);
     phase_ = Phase::failed(std::move(message), std::move(hint));
+    // Only an untrusted or locked phone is tried again by itself: the user is busy on the phone.
+    if (waitsForTheUser(error)) {
+        scheduleQuietRetry();
+    } else {
+        stopQuietRetry();
+    }
 }
 
 void ConnectionModel::watch(const std::string& udid) {
@@ -292,6 +379,7 @@ void ConnectionModel::watchAfterPause(const std::shared_ptr<Loop>& loop, const s
 
 void ConnectionModel::disconnected() {
     if (watching_) watching_.reset();  // ends by itself
+    stopQuietRetry();
     dropSession();
     discardedOnDisconnect_ = pendingTarget_.has_value();
     lostConnection_ = true;
@@ -305,6 +393,7 @@ void ConnectionModel::disconnected() {
 }
 
 void ConnectionModel::retry() {
+    stopQuietRetry();
     stop(polling_);
     stop(watching_);
     dropSession();
@@ -576,9 +665,15 @@ void ConnectionModel::confirmApply(bool backingUp) {
     emit changed();
     if (!session_ || !pendingTarget_ || busy_) return;
     auto applier = std::make_shared<gridmoor::LayoutApplier>(session_, *collaborators_.backupStore, gridmoor::archiveName(groups_));
+    // The pending target was made from the layout shown; apps installed or deleted on the phone
+    // since are the phone's doing, not the target's.
+    std::optional<gridmoor::IconState> plannedFrom;
+    if (phase_.snapshot) plannedFrom = phase_.snapshot->layout;
     runApply(
         Activity{Activity::Case::applying},
-        [applier, store = collaborators_.backupStore, target = *pendingTarget_, backingUp] { return applier->apply(target, backingUp); },
+        [applier, store = collaborators_.backupStore, target = *pendingTarget_, backingUp, plannedFrom] {
+            return applier->apply(target, backingUp, plannedFrom);
+        },
         [](gridmoor::ApplyReport report) { return ApplyOutcome{ApplyOutcome::Applied{std::move(report)}}; });
 }
 
@@ -626,7 +721,9 @@ void ConnectionModel::runApply(Activity activity, std::function<gridmoor::ApplyR
             } catch (const gridmoor::ApplyError& refused) {
                 model.outcome_ = ApplyOutcome{ApplyOutcome::Refused{refused.violations()}};
             } catch (...) {
-                model.setOutcomeFailed(failure(std::current_exception()).first);
+                // The card has room for what to do about it too.
+                const auto [message, hint] = failure(std::current_exception());
+                model.setOutcomeFailed(hint ? message + " " + *hint : message);
             }
             emit model.changed();
         });
@@ -797,7 +894,11 @@ std::pair<std::string, std::optional<std::string>> ConnectionModel::failure(std:
             case Kind::deviceLocked: return {gridmoor::tr("Your iPhone is locked."), gridmoor::tr("Unlock it and try again.")};
             case Kind::timeout:
                 return {gridmoor::tr("Your iPhone isn’t responding."), gridmoor::tr("Reconnect the cable, unlock your iPhone, and try again.")};
-            default: return {e.description(), std::nullopt};
+            default:
+                if (e.isConnectionLost()) {
+                    return {gridmoor::tr("Arranzo lost the connection to your iPhone."), gridmoor::tr("Check the cable and try again.")};
+                }
+                return {e.description(), std::nullopt};
         }
     } catch (...) {
         return {describe(std::current_exception()), std::nullopt};

@@ -173,13 +173,22 @@ public:
     bool isWatching() const { return watching_ != nullptr; }
     std::chrono::steady_clock::duration pollInterval() const { return pollInterval_; }
 
+    /// A write or a restore is on its way to the phone (with its read-back).
+    bool writing() const {
+        return activity_ && (activity_->kind == Activity::Case::applying || activity_->kind == Activity::Case::restoring);
+    }
+    /// The window is to close once the write in progress is done; the status says so.
+    bool quitting() const { return quitting_; }
+    void setQuitting();
+
     std::optional<Modal> modal() const;
     /// Ready, not busy and no card up: the organize and apply commands may start.
     bool canAct() const;
 
     /// Begins or resumes looking for a phone; takes a pending migration notice first.
     void start();
-    /// Drops the connection and looks again.
+    /// Drops the connection and looks again. An untrusted or locked phone is also tried again by
+    /// itself every poll interval, until it answers or fails otherwise.
     void retry();
     /// Opens a session with `device`; nothing while busy.
     void connect(const gridmoor::DeviceInfo& device);
@@ -284,6 +293,12 @@ private:
     void dropSession();
     void show(LayoutSnapshot snapshot);
     void fail(std::exception_ptr error);
+    // The end of a read: the layout parsed and shown (raises for bytes that are no layout).
+    void landRead(gridmoor::Bytes bytes, LayoutSnapshot snapshot);
+    // While the phone waits for Trust or an unlock, it is tried again every poll interval.
+    void scheduleQuietRetry();
+    void stopQuietRetry();
+    void quietRetry(int token);
     void setOutcomeFailed(std::string text);
     const gridmoor::IconState* editBase() const;
     std::vector<gridmoor::Backup> listBackups() const;
@@ -338,6 +353,10 @@ private:
     std::shared_ptr<Loop> polling_;
     std::shared_ptr<Loop> watching_;
     Scheduler::Timer editMessageTimer_;
+    std::string udid_;  // of the phone last connected to
+    Scheduler::Timer quietRetry_;
+    int quietToken_ = 0;  // of the quiet retry that may land
+    bool quitting_ = false;
 };
 
 /// The description of an error as the cards show it after their own words: the error's own

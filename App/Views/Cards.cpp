@@ -218,6 +218,11 @@ ApplyResultView::ApplyResultView(const ApplyOutcome& outcome, const std::string&
             const QString all = text("Everything made it to your iPhone.");
             line(Controls::label(all), all);
         }
+        if (const std::string changed = gridmoor::phoneChangedSummary(r, archiveName); !changed.empty()) {
+            // Apps the user installed or deleted on the phone after it was read: not a fault of the write.
+            const QString since = QString::fromStdString(changed);
+            line(Controls::label(since, 13, QFont::Normal, Theme::secondaryText()), since);
+        }
         if (!r.removedSinceBackup.empty()) {
             const QString left = QString::fromStdString(gridmoor::formatText(
                 gridmoor::tr("%1 apps of the backup are no longer on your iPhone and were left out:"), {std::to_string(r.removedSinceBackup.size())}));

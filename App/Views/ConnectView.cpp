@@ -265,7 +265,7 @@ StatusArea::StatusArea(QWidget* parent) : QWidget(parent) {
 void StatusArea::refresh(const ConnectionModel& model) {
     for (QWidget* w : std::initializer_list<QWidget*>{activity_, progress_, warning_, title_, summaryRow_, line_}) w->hide();
     if (const auto& activity = model.activity()) {
-        activity_->setText(activityText(*activity));
+        activity_->setText(model.quitting() && model.writing() ? text("Finishing the write to your iPhone…") : activityText(*activity));
         const bool measured = activity->kind == Activity::Case::analyzingColors && activity->total >= 1;
         progress_->setRange(0, measured ? activity->total : 0);
         if (measured) progress_->setValue(activity->done);

@@ -1,6 +1,7 @@
 #include "Views/MainWindow.hpp"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFontDatabase>
@@ -117,6 +118,21 @@ MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion
                                      Theme::secondaryText()));
         card->addRow(new ModalActions(text("OK"), [this] { root_->connectView()->closeExtraCard(); }));
         root_->connectView()->showExtraCard(card);
+    });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    ConnectionModel& model = root_->model();
+    if (!model.writing()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    if (model.quitting()) return;
+    model.setQuitting();
+    // Closes for real once the write and its read-back are done, or have failed.
+    QObject::connect(&model, &ConnectionModel::changed, this, [this] {
+        if (!root_->model().writing()) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     });
 }
 

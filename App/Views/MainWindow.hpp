@@ -62,6 +62,10 @@ public:
     void showAcknowledgements();
     void showUpdateAnswer(const UpdateAnswer& answer);
 
+protected:
+    /// A write or restore in progress is never cut off: the window stays until it is done.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     RootView* root_;
     AppCommands* commands_;

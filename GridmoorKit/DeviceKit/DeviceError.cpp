@@ -49,3 +49,11 @@ bool DeviceError::isDaemonUnreachable() const {
 }
 
 }  // namespace gridmoor
+
+namespace gridmoor {
+
+bool DeviceError::isConnectionLost() const {
+    return kind_ == Kind::idevice && message_.find(GM_CONNECTION_LOST_TEXT) != std::string::npos && !isDaemonUnreachable();
+}
+
+}  // namespace gridmoor

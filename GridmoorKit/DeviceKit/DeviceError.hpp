@@ -31,6 +31,8 @@ public:
     Kind kind() const { return kind_; }
     /// The phone daemon could not be reached at all: not installed, not running, or refusing.
     bool isDaemonUnreachable() const;
+    /// A connection to the phone failed or closed under the operation, though the daemon answers.
+    bool isConnectionLost() const;
     const std::string& message() const { return message_; }
     /// The textual form: the case name and the quoted message, `notPaired("fixture")`.
     const std::string& description() const { return description_; }

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <limits>
 #include <set>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "LayoutModel/HomeScreenGrid.hpp"
 #include "LayoutModel/Walk.hpp"
+#include "Localization/Text.hpp"
 #include "Planner/Composer.hpp"
 
 namespace gridmoor {
@@ -127,6 +130,42 @@ void placeOnLastPages(IconState& state, IconList items) {
     }
 }
 
+// Takes out of the pages what `allowed` does not let them keep (see dropIcons); a page emptied
+// so goes too, the dock stays, even empty.
+void dropFromPages(IconState& target, const std::unordered_map<std::string, std::int64_t>& allowed,
+                   std::unordered_map<std::string, std::int64_t>& kept, std::set<std::string>& gone) {
+    for (std::size_t list = 0; list < target.lists.size(); ++list) {
+        if (dropIcons(target.lists[list], allowed, kept, gone) && list > 0 && target.lists[list].empty()) {
+            target.lists.erase(target.lists.begin() + static_cast<std::ptrdiff_t>(list--));
+        }
+    }
+}
+
+// Puts `gathered` after the last page: each app once in one folder named `archiveName`, an
+// app's further icons beside the folder, then `widgets`.
+void placeArrivals(IconState& target, const std::vector<std::string>& gathered, const IconState& current,
+                   const std::string& archiveName, std::vector<IconItem> widgets) {
+    std::vector<std::string> folder;
+    IconList extraIcons;
+    std::unordered_set<std::string> seen;
+    for (const std::string& id : gathered) {
+        if (seen.insert(id).second) {
+            folder.push_back(id);
+        } else {
+            extraIcons.push_back(IconItem::App{id, rawOf(id, current)});
+        }
+    }
+    IconList arriving;
+    if (!folder.empty()) {
+        Composer composer;
+        composer.archiveName = archiveName;
+        arriving.push_back(composer.archiveFolder(folder, current));
+    }
+    std::move(extraIcons.begin(), extraIcons.end(), std::back_inserter(arriving));
+    std::move(widgets.begin(), widgets.end(), std::back_inserter(arriving));
+    placeOnLastPages(target, std::move(arriving));
+}
+
 }  // namespace
 
 ApplyError::ApplyError(std::vector<PreflightViolation> violations)
@@ -136,17 +175,23 @@ ApplyReport LayoutApplier::write(const IconState& current, const IconState& targ
     auto violations = WritePreflight::check(current, target);
     if (!violations.empty()) throw ApplyError(std::move(violations));
     session_->writeIconState(target.serialize(), formatVersion);
-    IconState actual = IconState::parse(session_->readIconState(formatVersion));
+    IconState actual = readBack(current, target);
     LayoutDiff diff(target, actual);
-    return ApplyReport{std::move(backup), target, std::move(actual), std::move(diff), {}};
+    return ApplyReport{std::move(backup), target, std::move(actual), std::move(diff), {}, {}, {}};
 }
 
-ApplyReport LayoutApplier::apply(const IconState& target, bool backingUp) {
+ApplyReport LayoutApplier::apply(const IconState& target, bool backingUp, const std::optional<IconState>& plannedFrom) {
     const Bytes bytes = session_->readIconState(formatVersion);
     const IconState original = IconState::parse(bytes);
     std::optional<Backup> backup;
     if (backingUp) backup = backups_.save(bytes, std::chrono::system_clock::now());
-    return write(original, target, std::move(backup));
+    std::vector<std::string> installed, deleted;
+    const IconState written =
+        plannedFrom ? upToDateTarget(target, *plannedFrom, original, archiveName_, &installed, &deleted) : target;
+    ApplyReport report = write(original, written, std::move(backup));
+    report.installedSince = std::move(installed);
+    report.deletedSince = std::move(deleted);
+    return report;
 }
 
 ApplyReport LayoutApplier::restore(const Backup& from, bool backingUp) {
@@ -170,38 +215,99 @@ IconState LayoutApplier::restoreTarget(IconState target, const IconState& curren
     std::unordered_map<std::string, std::int64_t> now, kept;
     for (const std::string& id : current.allBundleIds()) ++now[id];
     std::set<std::string> gone;
-    for (std::size_t list = 0; list < target.lists.size(); ++list) {
-        // A page emptied by the apps that went goes too; the dock stays, even empty.
-        if (dropIcons(target.lists[list], now, kept, gone) && list > 0 && target.lists[list].empty()) {
-            target.lists.erase(target.lists.begin() + static_cast<std::ptrdiff_t>(list--));
-        }
-    }
+    dropFromPages(target, now, kept, gone);
     if (removed) removed->assign(gone.begin(), gone.end());
 
     std::vector<std::string> gathered;
-    IconList extraIcons;
-    std::unordered_set<std::string> seen;
     for (const std::string& id : current.allBundleIds()) {
         if (kept[id] >= now[id]) continue;
         ++kept[id];
-        // Each app goes into the folder once; a further icon of it stays beside the folder.
-        if (seen.insert(id).second) {
-            gathered.push_back(id);
-        } else {
-            extraIcons.push_back(IconItem::App{id, rawOf(id, current)});
+        gathered.push_back(id);
+    }
+    placeArrivals(target, gathered, current, archiveName, widgetsAddedSince(target, current));
+    return target;
+}
+
+IconState LayoutApplier::upToDateTarget(IconState target, const IconState& plannedFrom, const IconState& current,
+                                        const std::string& archiveName, std::vector<std::string>* installed,
+                                        std::vector<std::string>* deleted) {
+    std::unordered_map<std::string, std::int64_t> before, now;
+    for (const std::string& id : plannedFrom.allBundleIds()) ++before[id];
+    for (const std::string& id : current.allBundleIds()) ++now[id];
+
+    // The icons the target may keep of each app: all it has, but for the apps of which the phone
+    // now holds fewer than when the target was planned. An app the phone no longer has at all is
+    // left out of the map, so that it is taken out.
+    constexpr auto any = std::numeric_limits<std::int64_t>::max();
+    std::unordered_map<std::string, std::int64_t> allowed, kept;
+    for (const std::string& id : target.allBundleIds()) {
+        const auto had = before.find(id);
+        const auto has = now.find(id);
+        if (had == before.end()) {
+            allowed.emplace(id, any);  // not the phone's change: the check judges it
+        } else if (has != now.end()) {
+            allowed.emplace(id, has->second < had->second ? has->second : any);
         }
     }
+    std::set<std::string> gone;
+    dropFromPages(target, allowed, kept, gone);
 
-    IconList arriving;
-    if (!gathered.empty()) {
-        Composer composer;
-        composer.archiveName = archiveName;
-        arriving.push_back(composer.archiveFolder(gathered, current));
+    // Only the icons the phone gained since the plan arrive; an app the target lacks otherwise
+    // is not the phone's doing and stays for the check to refuse.
+    std::vector<std::string> gathered;
+    std::unordered_map<std::string, std::int64_t> taken;
+    std::set<std::string> arrived;
+    for (const std::string& id : current.allBundleIds()) {
+        const std::int64_t gained = now[id] - (before.count(id) ? before[id] : 0);
+        if (taken[id] >= gained) continue;
+        ++taken[id];
+        gathered.push_back(id);
+        arrived.insert(id);
     }
-    std::move(extraIcons.begin(), extraIcons.end(), std::back_inserter(arriving));
-    for (IconItem& widget : widgetsAddedSince(target, current)) arriving.push_back(std::move(widget));
-    placeOnLastPages(target, std::move(arriving));
+    placeArrivals(target, gathered, current, archiveName, widgetsAddedSince(plannedFrom, current));
+    if (installed) installed->assign(arrived.begin(), arrived.end());
+    if (deleted) deleted->assign(gone.begin(), gone.end());
     return target;
+}
+
+IconState LayoutApplier::readBack(const IconState& before, const IconState& target) {
+    const auto read = [this] { return IconState::parse(session_->readIconState(formatVersion)); };
+    const auto shows = [&target](const IconState& actual) {
+        return LayoutDiff(target, actual).isEmpty() && actual.otherItemCount() >= target.otherItemCount();
+    };
+    const auto start = pacing_.now();
+    IconState actual = read();
+    std::optional<IconState> previous;
+    for (std::size_t step = 0; !shows(actual); ++step) {
+        // Two reads in a row agree, and not on the layout from before the write: the phone has
+        // settled on its own answer. The old layout again only means the write is not shown yet.
+        if (previous && *previous == actual && !(actual == before)) break;
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(pacing_.now() - start);
+        if (elapsed >= pacing_.bound) break;
+        auto pause = pacing_.pauses.empty() ? pacing_.bound : pacing_.pauses[std::min(step, pacing_.pauses.size() - 1)];
+        pause = std::min(pause, pacing_.bound - elapsed);
+        if (pacing_.sleep) {
+            pacing_.sleep(pause);
+        } else {
+            std::this_thread::sleep_for(pause);
+        }
+        previous = std::move(actual);
+        actual = read();
+    }
+    return actual;
+}
+
+std::string phoneChangedSummary(const ApplyReport& report, const std::string& archiveName) {
+    std::string text;
+    if (const std::size_t n = report.installedSince.size(); n > 0) {
+        text = formatText(tr(n == 1 ? "%1 app installed since was put in %2" : "%1 apps installed since were put in %2"),
+                          {std::to_string(n), archiveName});
+    }
+    if (const std::size_t n = report.deletedSince.size(); n > 0) {
+        if (!text.empty()) text += " · ";
+        text += formatText(tr(n == 1 ? "%1 deleted app left out" : "%1 deleted apps left out"), {std::to_string(n)});
+    }
+    return text;
 }
 
 }  // namespace gridmoor

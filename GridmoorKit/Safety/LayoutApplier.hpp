@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +25,9 @@ struct ApplyReport {
     /// On a restore: apps of the backup that the phone no longer has, left out of what was
     /// written, ascending.
     std::vector<std::string> removedSinceBackup;
+    /// On an apply: apps installed on the phone since the layout the target was planned from,
+    /// put in the archive folder, and apps deleted since, left out; ascending.
+    std::vector<std::string> installedSince, deletedSince;
 
     /// Apps the phone holds that the written layout did not: brought back by iOS, reported apart.
     const std::vector<std::string>& addedByiOS() const { return diff.added; }
@@ -33,6 +38,23 @@ struct ApplyReport {
     }
     /// The phone holds what was written, apart from apps it added itself; no widget was lost.
     bool isVerified() const { return diff.missing.empty() && diff.moved.empty() && diff.reordered.empty() && lostOtherItems() == 0; }
+};
+
+/// "2 apps installed since were put in Archive · 1 deleted app left out"; empty when the phone
+/// did not change between the read the target was planned from and the write.
+std::string phoneChangedSummary(const ApplyReport& report, const std::string& archiveName);
+
+/// How the applier waits for the phone to show a write. A phone applies a layout a moment
+/// after it arrives, and may bring back App Library apps in more than one pass, so the layout
+/// is read again after growing pauses until it matches what was written, or two reads in a
+/// row agree on something other than the layout from before the write, or `bound` has passed.
+struct ReadBackPacing {
+    std::vector<std::chrono::milliseconds> pauses{std::chrono::milliseconds(250), std::chrono::milliseconds(500),
+                                                  std::chrono::milliseconds(1000), std::chrono::milliseconds(2000)};
+    std::chrono::milliseconds bound{5000};
+    /// The clock and the pause; tests give ones that only pretend.
+    std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
+    std::function<void(std::chrono::milliseconds)> sleep;  // none: the calling thread sleeps
 };
 
 /// The write was refused before it reached the phone.
@@ -60,10 +82,14 @@ public:
     /// The format version of every read and write of the layout.
     static constexpr const char* formatVersion = "2";
 
-    LayoutApplier(std::shared_ptr<DeviceSession> session, BackupStoring& backups, std::string archiveName)
-        : session_(std::move(session)), backups_(backups), archiveName_(std::move(archiveName)) {}
+    LayoutApplier(std::shared_ptr<DeviceSession> session, BackupStoring& backups, std::string archiveName,
+                  ReadBackPacing pacing = {})
+        : session_(std::move(session)), backups_(backups), archiveName_(std::move(archiveName)), pacing_(std::move(pacing)) {}
 
-    ApplyReport apply(const IconState& target, bool backingUp);
+    /// Writes `target`. With `plannedFrom`, the layout the target was made from: apps installed
+    /// on the phone since that read go into a folder named `archiveName` and apps deleted since
+    /// are left out, instead of the check refusing the target for them.
+    ApplyReport apply(const IconState& target, bool backingUp, const std::optional<IconState>& plannedFrom = std::nullopt);
     /// Writes a backup's layout as far as the phone can still hold it: apps deleted since are
     /// left out (and reported), apps the phone gained go into a folder named `archiveName`, and
     /// widgets added since are kept beside it, on a new last page, or on the last pages with
@@ -73,13 +99,21 @@ public:
     /// The layout a restore writes: `backup` brought up to date with `current` as above.
     static IconState restoreTarget(IconState backup, const IconState& current, const std::string& archiveName,
                                    std::vector<std::string>* removed = nullptr);
+    /// `target` brought up to date with the apps and widgets the phone gained or lost between
+    /// `plannedFrom` and `current`; everything else stays as the target has it.
+    static IconState upToDateTarget(IconState target, const IconState& plannedFrom, const IconState& current,
+                                    const std::string& archiveName, std::vector<std::string>* installed = nullptr,
+                                    std::vector<std::string>* deleted = nullptr);
 
 private:
     ApplyReport write(const IconState& current, const IconState& target, std::optional<Backup> backup);
+    // Reads the layout until the phone shows `target` or has settled (see ReadBackPacing).
+    IconState readBack(const IconState& before, const IconState& target);
 
     std::shared_ptr<DeviceSession> session_;
     BackupStoring& backups_;
     std::string archiveName_;
+    ReadBackPacing pacing_;
 };
 
 }  // namespace gridmoor

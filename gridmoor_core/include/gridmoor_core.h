@@ -31,6 +31,11 @@ enum {
    installed, not running, or its socket refused), so that callers can say how to get it. */
 #define GM_DAEMON_UNREACHABLE_TEXT "cannot reach the USB multiplexing daemon"
 
+/* Found in the last-error text when a connection to the phone failed or was closed under an
+   operation (on a connection the operation itself opened), so that callers can say so in
+   plain words. */
+#define GM_CONNECTION_LOST_TEXT "connection to the device failed"
+
 /* One opened phone; opaque. */
 typedef struct GmDevice GmDevice;
 

@@ -208,7 +208,7 @@ TEST(ConnectionModelOnTheSimulatedPhone, OrganizesWritesVerifiesAndRestores) {
     window.model->requestApply();
     const auto* failed = std::get_if<arranzo::ApplyOutcome::Failed>(&window.write([&] { window.model->confirmApply(true); }).value);
     ASSERT_NE(failed, nullptr) << window.model->outcome()->id();
-    EXPECT_EQ(failed->text, "Your iPhone is locked.");
+    EXPECT_EQ(failed->text, "Your iPhone is locked. Unlock it and try again.");
     EXPECT_EQ(window.model->pendingTarget(), waiting);
     ASSERT_EQ(phone.command("unlock"), "ok unlock");
 

@@ -826,3 +826,35 @@ TEST(CoreDevice, ServesSeveralHandlesAtOnce) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(failures, (std::vector<int>{0, 0}));
 }
+
+TEST(CoreDevice, OpensAgainAServiceConnectionThePhoneClosedWhileIdle) {
+    SimulatedPhone phone({"--idle-close", "1"});
+    ASSERT_TRUE(phone.ready());
+    Handle handle(onlyUdid());
+    ASSERT_EQ(handle.code, GM_OK) << lastError();
+    std::int32_t code = 0;
+    const core::PlistNode state = readState(handle.device, code);
+    ASSERT_NE(state, nullptr) << lastError();
+    const auto idle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1300)); };
+    const std::vector<std::string> ids = {"com.apple.mobilesafari", "com.apple.Music"};
+
+    // Each operation after a pause longer than the phone waits finds its connection closed and
+    // goes on on a new one, where it succeeds as it would have on the old.
+    idle();
+    ASSERT_NE(readState(handle.device, code), nullptr) << lastError();
+    idle();
+    const std::vector<Outcome> icons = batch(handle.device, ids);
+    ASSERT_EQ(icons.size(), 2u);
+    EXPECT_TRUE(icons[0].status == GM_OK && !icons[0].png.empty()) << icons[0].error;
+    EXPECT_TRUE(icons[1].status == GM_OK && !icons[1].png.empty()) << icons[1].error;
+    idle();
+    EXPECT_EQ(oneByOne(handle.device, {ids[0]}), std::vector<Outcome>{icons[0]});
+    idle();
+    const core::Bytes bytes = core::plist_bytes::encode(state.get());
+    ASSERT_EQ(gm_device_set_icon_state(handle.device, bytes.data(), bytes.size(), "2"), GM_OK) << lastError();
+    ASSERT_NE(readState(handle.device, code), nullptr) << lastError();
+    auto counted = stats(phone);
+    EXPECT_EQ(counted["writes"], 1);
+    EXPECT_EQ(counted["reads"], 3);
+    EXPECT_EQ(counted["services"], 6);  // the first, one after each pause, and the read-back's
+}

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PhoneSim/RawClient.hpp"
@@ -407,7 +408,11 @@ TEST_F(PhoneSim, ChangesTheLayoutAfterAWriteAsTold) {
     const Plist before = iconState(*service);
     service->sendFrame(dict({{"command", str("setIconState")}, {"iconState", plist_copy(before.get())}}).get());
     Plist after = iconState(*service);
-    ASSERT_EQ(plist_array_get_size(after.get()), 10u);  // apps back from the App Library on a new last page
+    // Apps back from the App Library on a new last page, in two passes: the second a moment later.
+    ASSERT_EQ(plist_array_get_size(after.get()), 10u);
+    EXPECT_EQ(pageBundleIds(after.get(), 9), (std::vector<std::string>{"com.arranzo.returned.app1"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    after = iconState(*service);
     EXPECT_EQ(pageBundleIds(after.get(), 9), (std::vector<std::string>{"com.arranzo.returned.app1", "com.arranzo.returned.app2"}));
 
     ASSERT_EQ(sim_->command("plain-write"), "ok plain-write");
@@ -418,6 +423,32 @@ TEST_F(PhoneSim, ChangesTheLayoutAfterAWriteAsTold) {
     std::vector<std::string> expected = pageBundleIds(before.get(), 1);
     std::swap(expected[0], expected[1]);
     EXPECT_EQ(pageBundleIds(after.get(), 1), expected);
+}
+
+TEST_F(PhoneSim, ShowsAWriteLateInstallsAppsAndClosesIdleServices) {
+    start({"--apply-delay", "400", "--idle-close", "1"});
+    auto service = homeScreen();
+    const Plist before = iconState(*service);
+    Plist written(plist_copy(before.get()));
+    plist_array_append_item(written.get(), plist_new_array());  // an empty last page marks the write
+    service->sendFrame(dict({{"command", str("setIconState")}, {"iconState", plist_copy(written.get())}}).get());
+    EXPECT_EQ(plist_array_get_size(iconState(*service).get()), plist_array_get_size(before.get()));  // not yet
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(plist_array_get_size(iconState(*service).get()), plist_array_get_size(written.get()));
+
+    // An app installed by the user lands on the last page; a second time is refused.
+    ASSERT_EQ(sim_->command("install-app com.example.fresh"), "ok install-app com.example.fresh");
+    EXPECT_EQ(sim_->command("install-app com.example.fresh").rfind("error: ", 0), 0u);
+    const Plist now = iconState(*service);
+    EXPECT_EQ(pageBundleIds(now.get(), plist_array_get_size(now.get()) - 1), std::vector<std::string>{"com.example.fresh"});
+
+    // Left idle past a second, the service connection is closed by the phone.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    EXPECT_EQ(iconState(*service), nullptr);
+    ASSERT_EQ(sim_->command("idle-close 0"), "ok idle-close 0");
+    service = homeScreen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    EXPECT_NE(iconState(*service), nullptr);
 }
 
 TEST_F(PhoneSim, RemembersWrittenLayoutsOnlyWithPersist) {

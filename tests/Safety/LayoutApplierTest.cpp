@@ -15,7 +15,20 @@ using gridmoor::test::widget;
 
 namespace {
 
+// A clock that only moves when the applier pauses.
+struct PretendClock {
+    std::chrono::steady_clock::time_point now{};
+    ReadBackPacing pacing() {
+        ReadBackPacing p;
+        p.now = [this] { return now; };
+        p.sleep = [this](std::chrono::milliseconds d) { now += d; };
+        return p;
+    }
+};
+
 // A phone in memory: it keeps what is written, then lets the test change it as a phone would.
+// With a clock, a write shows only `showAfter` after it arrived (never, with `dropsWrites`),
+// and each of `later` changes it at its time after that.
 class PhoneInMemory final : public DeviceSession {
 public:
     explicit PhoneInMemory(IconState layout) : bytes_(layout.serialize()) {}
@@ -23,6 +36,20 @@ public:
     std::string productVersion() const override { return "17.0"; }
     Bytes readIconState(const std::optional<std::string>& version) override {
         EXPECT_EQ(version, std::optional<std::string>("2"));
+        ++reads;
+        const auto now = clock ? clock->now : std::chrono::steady_clock::time_point{};
+        if (incoming && now >= writtenAt + showAfter) {
+            bytes_ = incoming->serialize();
+            incoming.reset();
+        }
+        for (auto& [after, change] : later) {
+            if (change && !incoming && now >= writtenAt + showAfter + after) {
+                IconState shown = IconState::parse(bytes_);
+                change(shown);
+                bytes_ = shown.serialize();
+                change = nullptr;
+            }
+        }
         return bytes_;
     }
     void writeIconState(const Bytes& layout, const std::optional<std::string>& version) override {
@@ -30,21 +57,32 @@ public:
         ++writes;
         IconState written = IconState::parse(layout);
         if (afterWrite) afterWrite(written);
-        bytes_ = written.serialize();
+        if (dropsWrites) return;
+        incoming = written;
+        writtenAt = clock ? clock->now : std::chrono::steady_clock::time_point{};
     }
     Bytes iconPNG(const std::string&) override { return {}; }
 
-    int writes = 0;
+    int writes = 0, reads = 0;
     std::function<void(IconState&)> afterWrite;
+    const PretendClock* clock = nullptr;
+    std::chrono::milliseconds showAfter{0};
+    bool dropsWrites = false;
+    std::vector<std::pair<std::chrono::milliseconds, std::function<void(IconState&)>>> later;
 
 private:
     Bytes bytes_;
+    std::optional<IconState> incoming;
+    std::chrono::steady_clock::time_point writtenAt;
 };
 
 struct Rig {
-    explicit Rig(IconState onPhone) : phone(std::make_shared<PhoneInMemory>(std::move(onPhone))), store(scratch.path()) {}
-    LayoutApplier applier() { return LayoutApplier(phone, store, "Archive"); }
+    explicit Rig(IconState onPhone) : phone(std::make_shared<PhoneInMemory>(std::move(onPhone))), store(scratch.path()) {
+        phone->clock = &clock;
+    }
+    LayoutApplier applier() { return LayoutApplier(phone, store, "Archive", clock.pacing()); }
     test::ScratchDir scratch{"applier"};
+    PretendClock clock;
     std::shared_ptr<PhoneInMemory> phone;
     FileBackupStore store;
 };
@@ -128,6 +166,7 @@ TEST(LayoutApplier, RestoresABackupWithTheAppsGainedSinceInAnArchiveFolder) {
     later.lists[2].push_back(IconItem::fromPlistObject(app("gained1")));
     later.lists[1].push_back(IconItem::fromPlistObject(app("gained2")));
     rig.phone = std::make_shared<PhoneInMemory>(later);
+    rig.phone->clock = &rig.clock;
 
     const ApplyReport report = rig.applier().restore(backup, true);
     ASSERT_EQ(report.expected.lists.size(), home.lists.size() + 1);
@@ -227,4 +266,83 @@ TEST(LayoutApplier, ARestoreTargetFollowsWhatThePhoneHoldsNow) {
     ASSERT_EQ(target.pages().size(), 15u);
     EXPECT_EQ(picture(target)[13], (std::vector<std::string>{"p12-0", "Archive[new]"}));
     EXPECT_EQ(WritePreflight::check(state(fifteenLessOne), target), std::vector<PreflightViolation>{});
+}
+
+TEST(LayoutApplier, ReadsBackUntilThePhoneHasSettled) {
+    using namespace std::chrono_literals;
+    const auto addApp = [](const std::string& id) {
+        return [id](IconState& s) { s.lists.back().push_back(IconItem::fromPlistObject(app(id))); };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(PhoneInMemory&)> phone;
+        bool verified;
+        std::vector<std::string> added;
+        int reads;
+        std::chrono::milliseconds took;  // from the write to the last read
+    };
+    const Case cases[] = {
+        {"shows the write at once", [](PhoneInMemory&) {}, true, {}, 1, 0ms},
+        {"shows it 0.8 s late", [](PhoneInMemory& p) { p.showAfter = 800ms; }, true, {}, 4, 1750ms},
+        {"brings apps back in two passes",
+         [&](PhoneInMemory& p) {
+             p.afterWrite = addApp("back.one");
+             p.later = {{150ms, addApp("back.two")}};
+         },
+         true, {"back.one", "back.two"}, 3, 750ms},
+        {"settles on its own order",
+         [](PhoneInMemory& p) { p.afterWrite = [](IconState& s) { std::swap(s.lists[2][0], s.lists[2][1]); }; }, false, {}, 2, 250ms},
+        {"never takes the write", [](PhoneInMemory& p) { p.dropsWrites = true; }, false, {}, 6, 5000ms},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(home);
+        c.phone(*rig.phone);
+        const ApplyReport report = rig.applier().apply(swapped(home), false);
+        EXPECT_EQ(report.isVerified(), c.verified);
+        EXPECT_EQ(report.addedByiOS(), c.added);
+        EXPECT_EQ(rig.phone->reads - 1, c.reads);  // the read before the write aside
+        EXPECT_EQ(rig.clock.now - std::chrono::steady_clock::time_point{}, c.took);
+    }
+}
+
+TEST(LayoutApplier, BringsTheTargetUpToDateWithAppsInstalledOrDeletedSinceTheRead) {
+    // Planned from `home`; since then the user installed "fresh" and deleted "a1".
+    IconState phoneNow = home;
+    phoneNow.lists[2].push_back(IconItem::fromPlistObject(app("fresh")));
+    std::erase_if(phoneNow.lists[1], [](const IconItem& i) { return i.app() && i.app()->bundleId == "a1"; });
+    Rig rig(phoneNow);
+    const ApplyReport report = rig.applier().apply(swapped(home), true, home);
+    EXPECT_TRUE(report.isVerified());
+    EXPECT_EQ(report.installedSince, std::vector<std::string>{"fresh"});
+    EXPECT_EQ(report.deletedSince, std::vector<std::string>{"a1"});
+    EXPECT_EQ(phoneChangedSummary(report, "Archive"), "1 app installed since was put in Archive · 1 deleted app left out");
+    const IconItem& archive = report.expected.lists.back().at(0);
+    ASSERT_NE(archive.folder(), nullptr);
+    EXPECT_EQ(archive.allBundleIds(), std::vector<std::string>{"fresh"});
+    EXPECT_EQ(IconState::parse(rig.store.load(*report.backup)), phoneNow);
+
+    // Without what the target was planned from, the phone's change is the check's to refuse.
+    Rig strict(phoneNow);
+    EXPECT_THROW(strict.applier().apply(swapped(home), false), ApplyError);
+    EXPECT_EQ(strict.phone->writes, 0);
+
+    // An app the target lost by itself is no change of the phone's: still refused, not archived.
+    Rig lost(phoneNow);
+    IconState lacking = swapped(home);
+    std::erase_if(lacking.lists[2], [](const IconItem& i) { return i.app() && i.app()->bundleId == "b0"; });
+    try {
+        lost.applier().apply(lacking, false, home);
+        ADD_FAILURE() << "a target without b0 was written";
+    } catch (const ApplyError& e) {
+        ASSERT_EQ(e.violations().size(), 1u);
+        EXPECT_EQ(e.violations()[0].caseName(), "missingItems");
+    }
+    EXPECT_EQ(lost.phone->writes, 0);
+
+    // Several of each read in the plural.
+    ApplyReport many;
+    many.installedSince = {"x", "y"};
+    many.deletedSince = {"z", "w", "v"};
+    EXPECT_EQ(phoneChangedSummary(many, "Archive"), "2 apps installed since were put in Archive · 3 deleted apps left out");
 }

@@ -282,7 +282,7 @@ TEST(Window, ResultViewsSayWhatTheWriteDid) {
         return d;
     };
     const auto report = [&](bool withBackup, gridmoor::LayoutDiff diff) {
-        gridmoor::ApplyReport r{std::nullopt, layout, layout, std::move(diff), {}};
+        gridmoor::ApplyReport r{std::nullopt, layout, layout, std::move(diff), {}, {}, {}};
         if (withBackup) r.backup = backupAt(QDateTime(QDate(2024, 3, 9), QTime(14, 5, 27)));
         return r;
     };
@@ -325,7 +325,7 @@ TEST(Window, ResultViewsSayWhatTheWriteDid) {
          {"Restored, but the result is different", "No backup was made.", "Moved elsewhere: v.one",
           "Use Restore from Backup to go back to the layout from right before.", restoredLine}},
         {"applied, a widget lost",
-         {ApplyOutcome::Applied{gridmoor::ApplyReport{std::nullopt, withWidget, layout, gridmoor::LayoutDiff(), {}}}},
+         {ApplyOutcome::Applied{gridmoor::ApplyReport{std::nullopt, withWidget, layout, gridmoor::LayoutDiff(), {}, {}, {}}}},
          "Applied, but the result is different",
          {"Applied, but the result is different", "No backup was made.", "Widgets missing: 1",
           "Use Restore from Backup to go back to the layout from right before."}},

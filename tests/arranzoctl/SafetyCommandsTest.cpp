@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "Files/Files.hpp"
@@ -111,6 +113,50 @@ TEST_F(SafePath, ReportsWhatThePhoneDidAfterTheWrite) {
     }
 }
 
+TEST_F(SafePath, WaitsForAPhoneThatShowsTheWriteLateAndForgivesItsOwnChanges) {
+    // Shown 0.8 s after it arrived: verified, for an apply and a restore alike.
+    start({"--apply-delay", "800"});
+    const IconState before = phoneLayout();
+    const auto applied = run({"apply", saveTarget(rearranged()).string(), "--backups", backups_.string(), "--json"});
+    ASSERT_EQ(applied.status, 0) << applied.out << applied.err;
+    EXPECT_TRUE(Json::parse(applied.out)["verified"].get<bool>());
+    const auto restored = run({"restore", Json::parse(applied.out)["backup"], "--backups", backups_.string()});
+    ASSERT_EQ(restored.status, 0) << restored.out << restored.err;
+    EXPECT_EQ(phoneLayout(), before);
+
+    // A phone that never shows the write: not verified, and said so soon after the write.
+    ASSERT_EQ(phone_->command("apply-delay 60000"), "ok apply-delay 60000");
+    const auto began = std::chrono::steady_clock::now();
+    const auto ignored = run({"apply", saveTarget(rearranged()).string(), "--backups", backups_.string(), "--no-backup"});
+    EXPECT_EQ(ignored.status, 2) << ignored.out << ignored.err;
+    EXPECT_NE(ignored.out.find("NOT verified"), std::string::npos) << ignored.out;
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(12));
+    ASSERT_EQ(phone_->command("apply-delay 0"), "ok apply-delay 0");
+
+    // Planned from a read, then the user installs one app and deletes another on the phone.
+    start();
+    const fs::path read = phone_->stateDirectory() / "read.plist";
+    ASSERT_EQ(run({"device", "read", read.string()}).status, 0);
+    const IconState target = rearranged();
+    std::string deleted;
+    for (const auto& item : target.lists.at(2)) {
+        if (item.app() && deleted.empty()) deleted = item.app()->bundleId;
+    }
+    ASSERT_EQ(phone_->command("install-app com.example.fresh"), "ok install-app com.example.fresh");
+    ASSERT_EQ(phone_->command("delete-app " + deleted), "ok delete-app " + deleted);
+    const fs::path file = saveTarget(target);
+    const auto refused = run({"apply", file.string(), "--backups", backups_.string(), "--no-backup"});
+    EXPECT_EQ(refused.status, 2) << refused.out;  // without --from, the change is the check's to refuse
+    const auto brought = run({"apply", file.string(), "--from", read.string(), "--backups", backups_.string()});
+    ASSERT_EQ(brought.status, 0) << brought.out << brought.err;
+    EXPECT_NE(brought.out.find("1 app installed since was put in Archive · 1 deleted app left out"), std::string::npos) << brought.out;
+    const IconState now = phoneLayout();
+    ASSERT_NE(now.lists.back().at(0).folder(), nullptr);
+    EXPECT_EQ(now.lists.back().at(0).allBundleIds(), std::vector<std::string>{"com.example.fresh"});
+    const auto ids = now.allBundleIds();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), deleted), 0);
+}
+
 TEST_F(SafePath, ADroppedReadBackIsAnErrorWithTheBackupOnDisk) {
     start({"--drop-after-write"});
     const IconState before = phoneLayout();
@@ -155,6 +201,10 @@ TEST_F(SafePath, RestorePutsAppsGainedSinceIntoTheArchiveFolder) {
     phone_->command("add-after-write 2");
     ASSERT_EQ(run({"device", "write", "--force", saveTarget(before, "again.plist").string()}).status, 0);
     phone_->command("plain-write");
+    // The second of them comes a moment after the first.
+    for (int tries = 0; tries < 50 && phoneLayout().allBundleIds().size() < before.allBundleIds().size() + 2; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 
     const auto restored = run({"restore", backup, "--backups", backups_.string()});
     ASSERT_EQ(restored.status, 0) << restored.out << restored.err;

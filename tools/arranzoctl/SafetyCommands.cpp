@@ -27,6 +27,7 @@ struct SafetyOptions {
     bool json = false;
     std::string file;
     std::string cache;
+    std::string plannedFrom;  // the layout the target was made from
 };
 
 gridmoor::FileBackupStore storeFor(const SafetyOptions& o) {
@@ -43,6 +44,8 @@ std::string isoDate(gridmoor::BackupDate date) {
 
 Json backupJson(const gridmoor::Backup& b) { return {{"path", b.url.string()}, {"date", isoDate(b.date)}, {"size", b.size}}; }
 
+std::string archiveName() { return gridmoor::archiveName(gridmoor::GroupDefinition::defaults()); }
+
 std::size_t pageCount(const gridmoor::IconState& state) { return state.lists.empty() ? 0 : state.lists.size() - 1; }
 
 // Prints the report; the exit status says whether the phone holds what was written.
@@ -55,6 +58,8 @@ int printReport(const gridmoor::ApplyReport& report, bool json) {
                    {"readBack", {{"apps", apps}, {"pages", pageCount(report.actual)}}},
                    {"addedByiOS", jsonArray(report.addedByiOS())},
                    {"removedSinceBackup", jsonArray(report.removedSinceBackup)},
+                   {"installedSince", jsonArray(report.installedSince)},
+                   {"deletedSince", jsonArray(report.deletedSince)},
                    {"diff", {{"added", jsonArray(d.added)}, {"missing", jsonArray(d.missing)}, {"moved", jsonArray(d.moved)},
                              {"reordered", jsonArray(d.reordered)}}}});
     } else {
@@ -65,13 +70,18 @@ int printReport(const gridmoor::ApplyReport& report, bool json) {
             for (std::size_t i = 0; i < report.addedByiOS().size(); ++i) std::cout << (i ? ", " : "") << report.addedByiOS()[i];
             std::cout << ")\n";
         }
-        const auto list = [](const char* what, const std::vector<std::string>& ids) {
+        const auto list = [](const std::string& what, const std::vector<std::string>& ids) {
             if (ids.empty()) return;
             std::cout << what << ":";
             for (const auto& id : ids) std::cout << ' ' << id;
             std::cout << '\n';
         };
         list("left out, deleted since the backup", report.removedSinceBackup);
+        if (const std::string changed = gridmoor::phoneChangedSummary(report, archiveName()); !changed.empty()) {
+            std::cout << "the phone changed since the layout was read: " << changed << '\n';
+            list("put in " + archiveName(), report.installedSince);
+            list("left out, deleted since", report.deletedSince);
+        }
         list("missing", d.missing);
         list("moved", d.moved);
         list("reordered", d.reordered);
@@ -98,7 +108,7 @@ template <typename Write>
 int applyWith(const SafetyOptions& o, Write write) {
     gridmoor::IdeviceTransport transport;
     gridmoor::FileBackupStore store = storeFor(o);
-    gridmoor::LayoutApplier applier(openPhone(transport, o.udid), store, gridmoor::archiveName(gridmoor::GroupDefinition::defaults()));
+    gridmoor::LayoutApplier applier(openPhone(transport, o.udid), store, archiveName());
     try {
         return printReport(write(applier), o.json);
     } catch (const gridmoor::ApplyError& refusal) {
@@ -127,10 +137,15 @@ void addSafetyCommands(CLI::App& app, Action& chosen) {
     addCommon(apply, *o);
     apply->add_option("TARGET", o->file, "Layout file (binary, XML or JSON)")->required();
     apply->add_flag("--no-backup", o->noBackup, "Do not back up the current layout first");
+    apply->add_option("--from", o->plannedFrom,
+                      "The layout TARGET was made from: apps installed on the phone since go into the archive folder, "
+                      "apps deleted since are left out");
     apply->callback([o, &chosen] {
         chosen = [o] {
             const gridmoor::IconState target = loadTarget(o->file);
-            return applyWith(*o, [&](gridmoor::LayoutApplier& applier) { return applier.apply(target, !o->noBackup); });
+            std::optional<gridmoor::IconState> plannedFrom;
+            if (!o->plannedFrom.empty()) plannedFrom = loadLayout(o->plannedFrom);
+            return applyWith(*o, [&](gridmoor::LayoutApplier& applier) { return applier.apply(target, !o->noBackup, plannedFrom); });
         };
     });
 

@@ -3,6 +3,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -92,6 +93,16 @@ bool Channel::writeAll(const void* data, std::size_t size) {
         }
     }
     return true;
+}
+
+bool Channel::waitReadable(int milliseconds) {
+    if (ssl_ && SSL_pending(ssl_) > 0) return true;
+    pollfd fd{fd_, POLLIN, 0};
+    for (;;) {
+        const int n = ::poll(&fd, 1, milliseconds);
+        if (n < 0 && errno == EINTR) continue;
+        return n != 0;
+    }
 }
 
 bool Channel::startTls(SSL_CTX* context) {

@@ -41,6 +41,9 @@ public:
     /// False when the peer closed the connection or it failed before `size` bytes came.
     bool readExact(void* data, std::size_t size);
     bool writeAll(const void* data, std::size_t size);
+    /// Waits up to `milliseconds` for something to read (or the peer closing); false when
+    /// nothing came in that time.
+    bool waitReadable(int milliseconds);
 
     /// Runs the server side of a TLS handshake on this socket.
     bool startTls(SSL_CTX* context);

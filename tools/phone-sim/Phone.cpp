@@ -65,6 +65,20 @@ bool isApp(plist_t item) {
     return plist_get_node_type(item) == PLIST_DICT && itemAt(item, "bundleIdentifier") && !itemAt(item, "iconLists");
 }
 
+// A fresh app that the phone brings back from the App Library.
+plist_t returnedApp(Phone& phone) {
+    const auto now = static_cast<std::int32_t>(std::time(nullptr) - unixTo2001);
+    const std::string n = std::to_string(++phone.returnedApps);
+    const std::string bundleId = "com.arranzo.returned.app" + n;
+    Dict app;
+    app.set("bundleIdentifier", bundleId)
+        .set("displayName", "Returned App " + n)
+        .set("displayIdentifier", bundleId)
+        .set("bundleVersion", "1.0")
+        .set("iconModDate", plist_new_date(now, 250000));
+    return app.release().release();
+}
+
 }  // namespace
 
 Plist fixtureLayout(const std::filesystem::path& fixture) {
@@ -145,7 +159,7 @@ void addWidget(Phone& phone, const std::string& size) {
     plist_array_append_item(layout, page);
 }
 
-void changeAfterWrite(Phone& phone) {
+void changeAfterWrite(Phone& phone, std::chrono::steady_clock::time_point now) {
     plist_t layout = phone.layout.get();
     if (!layout || plist_get_node_type(layout) != PLIST_ARRAY) return;
     if (phone.swapAfterWrite) {
@@ -183,21 +197,76 @@ void changeAfterWrite(Phone& phone) {
         }
     }
     if (phone.addAfterWrite > 0) {
+        // The first half comes back on a new last page at once, the rest a moment later.
+        const int first = (phone.addAfterWrite + 1) / 2;
         plist_t page = plist_new_array();
-        const auto now = static_cast<std::int32_t>(std::time(nullptr) - unixTo2001);
-        for (int i = 0; i < phone.addAfterWrite; ++i) {
-            const std::string n = std::to_string(++phone.returnedApps);
-            const std::string bundleId = "com.arranzo.returned.app" + n;
-            Dict app;
-            app.set("bundleIdentifier", bundleId)
-                .set("displayName", "Returned App " + n)
-                .set("displayIdentifier", bundleId)
-                .set("bundleVersion", "1.0")
-                .set("iconModDate", plist_new_date(now, 250000));
-            plist_array_append_item(page, app.release().release());
-        }
+        for (int i = 0; i < first; ++i) plist_array_append_item(page, returnedApp(phone));
         plist_array_append_item(layout, page);
+        phone.secondPassApps = phone.addAfterWrite - first;
+        phone.secondPassAt = now + appLibraryPassGap;
     }
+}
+
+void receiveWrite(Phone& phone, Plist layout, std::chrono::steady_clock::time_point now) {
+    if (phone.applyDelayMilliseconds > 0) {
+        phone.incoming = std::move(layout);  // a later write replaces one not shown yet
+        phone.incomingAt = now + std::chrono::milliseconds(phone.applyDelayMilliseconds);
+        return;
+    }
+    phone.layout = std::move(layout);
+    changeAfterWrite(phone, now);
+}
+
+bool catchUp(Phone& phone, std::chrono::steady_clock::time_point now) {
+    bool changed = false;
+    if (phone.incoming && now >= phone.incomingAt) {
+        phone.layout = std::move(phone.incoming);
+        phone.incoming.reset();
+        changeAfterWrite(phone, now);
+        changed = true;
+    }
+    plist_t layout = phone.layout.get();
+    if (phone.secondPassApps > 0 && now >= phone.secondPassAt && layout && plist_get_node_type(layout) == PLIST_ARRAY &&
+        plist_array_get_size(layout) > 1) {
+        plist_t last = plist_array_get_item(layout, plist_array_get_size(layout) - 1);
+        for (; phone.secondPassApps > 0; --phone.secondPassApps) plist_array_append_item(last, returnedApp(phone));
+        changed = true;
+    }
+    return changed;
+}
+
+bool installApp(Phone& phone, const std::string& bundleId) {
+    plist_t layout = phone.layout.get();
+    if (!layout || plist_get_node_type(layout) != PLIST_ARRAY || bundleId.empty()) return false;
+    const std::function<bool(plist_t)> holds = [&](plist_t items) {
+        for (std::uint32_t i = 0; i < plist_array_get_size(items); ++i) {
+            plist_t item = plist_array_get_item(items, i);
+            if (isApp(item) && stringAt(item, "bundleIdentifier") == bundleId) return true;
+            plist_t pages = plist_get_node_type(item) == PLIST_DICT ? itemAt(item, "iconLists") : nullptr;
+            for (std::uint32_t p = 0; pages && plist_get_node_type(pages) == PLIST_ARRAY && p < plist_array_get_size(pages); ++p) {
+                plist_t page = plist_array_get_item(pages, p);
+                if (plist_get_node_type(page) == PLIST_ARRAY && holds(page)) return true;
+            }
+        }
+        return false;
+    };
+    for (std::uint32_t list = 0; list < plist_array_get_size(layout); ++list) {
+        plist_t items = plist_array_get_item(layout, list);
+        if (plist_get_node_type(items) == PLIST_ARRAY && holds(items)) return false;
+    }
+    Dict app;
+    app.set("bundleIdentifier", bundleId)
+        .set("displayName", bundleId.substr(bundleId.rfind('.') + 1))
+        .set("displayIdentifier", bundleId)
+        .set("bundleVersion", "1.0");
+    const std::uint32_t lists = plist_array_get_size(layout);
+    plist_t last = lists > 1 ? plist_array_get_item(layout, lists - 1) : nullptr;
+    if (!last || plist_get_node_type(last) != PLIST_ARRAY || plist_array_get_size(last) >= 24) {
+        last = plist_new_array();
+        plist_array_append_item(layout, last);
+    }
+    plist_array_append_item(last, app.release().release());
+    return true;
 }
 
 std::filesystem::path persistedLayoutPath(const std::filesystem::path& stateDirectory, const std::string& udid) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -51,7 +52,15 @@ struct Phone {
     // answer gets `iconFault`, once; -1 when none is armed.
     Fault iconFault = Fault::none;
     int iconFaultAfter = -1;
-    int addAfterWrite = 0;  // apps the phone brings back after a write, on a new last page
+    int addAfterWrite = 0;  // apps the phone brings back after a write, on a new last page, in two passes
+    int applyDelayMilliseconds = 0;  // how long a write takes to show in reads
+    int idleCloseSeconds = 0;        // a service connection idle this long is closed; 0: never
+    // A write that reads do not show yet, until `incomingAt`.
+    Plist incoming;
+    std::chrono::steady_clock::time_point incomingAt;
+    // The apps of the second App Library pass after a write, due at `secondPassAt`.
+    int secondPassApps = 0;
+    std::chrono::steady_clock::time_point secondPassAt;
     bool swapAfterWrite = false;
     bool dropWidgetAfterWrite = false;  // the first widget on the pages is lost after a write
     bool dropAfterWrite = false;  // the service drops its answers once a write came in
@@ -72,8 +81,21 @@ struct Phone {
 /// into a property list, its ISO dates into dates with a fraction of a second.
 Plist fixtureLayout(const std::filesystem::path& fixture);
 
-/// What the phone does to a layout it was given, according to its after-write settings.
-void changeAfterWrite(Phone& phone);
+/// The time between the two passes in which a phone brings back App Library apps after a write.
+inline constexpr std::chrono::milliseconds appLibraryPassGap{150};
+
+/// A write arrives: the layout is shown at once, or after the phone's apply delay.
+void receiveWrite(Phone& phone, Plist layout, std::chrono::steady_clock::time_point now);
+/// Shows what has come due by `now`: a delayed write, a second App Library pass. True when
+/// the layout changed.
+bool catchUp(Phone& phone, std::chrono::steady_clock::time_point now);
+/// What the phone does to a layout it was given as it shows it, according to its after-write
+/// settings; the second pass of returned apps is left for `catchUp`.
+void changeAfterWrite(Phone& phone, std::chrono::steady_clock::time_point now);
+
+/// The user installs an app: it goes on the last page, or a new one when that is full. False
+/// when the phone already has it.
+bool installApp(Phone& phone, const std::string& bundleId);
 
 /// The user deletes an app: every icon of `bundleId` leaves the layout, folders it empties
 /// too. False when the layout has no such app.

@@ -355,7 +355,14 @@ void Simulator::serveHomeScreen(Channel& channel, std::size_t phoneIndex) {
     }
     if (options_.serviceSsl && !channel.startTls(tls->get())) return;
     std::vector<std::uint8_t> body;
-    while (readFrame(channel, body, maxPhoneMessage)) {
+    const auto idleLimit = [this, phoneIndex] {
+        const std::lock_guard lock(mutex_);
+        return phones_[phoneIndex].idleCloseSeconds;
+    };
+    for (;;) {
+        // A phone hangs up a service connection left idle for a while.
+        if (const int idle = idleLimit(); idle > 0 && !channel.waitReadable(idle * 1000)) return;
+        if (!readFrame(channel, body, maxPhoneMessage)) return;
         const Plist request = parsePlist(body);
         if (!request || plist_get_node_type(request.get()) != PLIST_DICT) return;
         const std::string command = stringAt(request.get(), "command").value_or("");
@@ -364,6 +371,7 @@ void Simulator::serveHomeScreen(Channel& channel, std::size_t phoneIndex) {
         std::optional<Fault> once;
         if (command == "getIconState") {
             const std::lock_guard lock(mutex_);
+            if (catchUp(phones_[phoneIndex], std::chrono::steady_clock::now())) persist(phones_[phoneIndex]);
             ++phones_[phoneIndex].reads;
             phones_[phoneIndex].lastFormatVersion = stringAt(request.get(), "formatVersion").value_or("none");
             answer.reset(plist_copy(phones_[phoneIndex].layout.get()));
@@ -390,17 +398,10 @@ void Simulator::serveHomeScreen(Channel& channel, std::size_t phoneIndex) {
             if (state && plist_get_node_type(state) == PLIST_ARRAY) {
                 const std::lock_guard lock(mutex_);
                 Phone& phone = phones_[phoneIndex];
-                phone.layout.reset(plist_copy(state));
                 ++phone.writes;
-                changeAfterWrite(phone);
+                receiveWrite(phone, Plist(plist_copy(state)), std::chrono::steady_clock::now());
                 if (phone.dropAfterWrite) phone.serviceFault = Fault::drop;
-                if (options_.persist) {
-                    try {
-                        persistLayout(persistedLayoutPath(options_.stateDirectory, phone.udid), phone.layout.get());
-                    } catch (const std::exception& e) {
-                        std::cerr << "arranzo-phone-sim: " << e.what() << std::endl;  // the phone itself still has it
-                    }
-                }
+                persist(phone);
             }
             continue;  // the phone never answers a write
         } else if (command == "getInterfaceOrientation") {
@@ -409,6 +410,15 @@ void Simulator::serveHomeScreen(Channel& channel, std::size_t phoneIndex) {
             answer = Dict().set("error", "unknown command").release();
         }
         if (!sendAnswer(channel, phoneIndex, encoded ? *encoded : encode(answer.get(), true), true, once)) return;
+    }
+}
+
+void Simulator::persist(Phone& phone) {
+    if (!options_.persist) return;
+    try {
+        persistLayout(persistedLayoutPath(options_.stateDirectory, phone.udid), phone.layout.get());
+    } catch (const std::exception& e) {
+        std::cerr << "arranzo-phone-sim: " << e.what() << std::endl;  // the phone itself still has it
     }
 }
 
@@ -432,7 +442,8 @@ std::string Simulator::command(const std::string& line) {
         return "commands: phone N | stats | unplug | plug | lock [device-locked] | unlock | untrust | reject-host | trust"
                " | stall|drop|garbage|oversize [service|lockdown] | slow MS | heal"
                " | add-after-write N | swap-after-write | drop-widget-after-write | drop-after-write | plain-write"
-               " | delete-app BUNDLE-ID | add-widget small|medium|large | drop-after-icons N | garbage-after-icons N";
+               " | apply-delay MS | idle-close SECONDS"
+               " | delete-app BUNDLE-ID | install-app BUNDLE-ID | add-widget small|medium|large | drop-after-icons N | garbage-after-icons N";
     }
     if (verb == "phone") {
         const std::size_t n = std::strtoul(argument.c_str(), nullptr, 10);
@@ -442,6 +453,9 @@ std::string Simulator::command(const std::string& line) {
     }
     Phone& phone = phones_[selected_];
     const bool bare = argument.empty();
+    const bool number = !bare && argument.find_first_not_of("0123456789") == std::string::npos && argument.size() < 7;
+    // What the user does on the phone comes after what the phone has already shown.
+    if (catchUp(phone, std::chrono::steady_clock::now())) persist(phone);
     if (verb == "stats" && bare) {
         return "ok stats sessions=" + std::to_string(phone.sessions) + " services=" + std::to_string(phone.services) +
                " reads=" + std::to_string(phone.reads) + " writes=" + std::to_string(phone.writes) +
@@ -488,8 +502,16 @@ std::string Simulator::command(const std::string& line) {
         phone.iconFaultAfter = std::stoi(argument);
     } else if (verb == "drop-after-write" && bare) {
         phone.dropAfterWrite = true;
+    } else if (verb == "apply-delay" && number) {
+        phone.applyDelayMilliseconds = std::stoi(argument);
+    } else if (verb == "idle-close" && number) {
+        phone.idleCloseSeconds = std::stoi(argument);
     } else if (verb == "delete-app" && !bare) {
         if (!deleteApp(phone, argument)) return error("no app " + argument);
+        persist(phone);
+    } else if (verb == "install-app" && !bare) {
+        if (!installApp(phone, argument)) return error("already installed: " + argument);
+        persist(phone);
     } else if (verb == "add-widget" && (argument == "small" || argument == "medium" || argument == "large")) {
         addWidget(phone, argument);
     } else if (verb == "plain-write" && bare) {

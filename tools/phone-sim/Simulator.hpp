@@ -60,6 +60,8 @@ private:
                     std::optional<Fault> fault = std::nullopt);
     std::vector<std::uint8_t> encode(plist_t node, bool service) const;
     void unplug(Phone& phone);
+    // Keeps the phone's layout in the state folder with --persist; called under the lock.
+    void persist(Phone& phone);
 
     std::filesystem::path socketPath_;
     std::vector<Phone> phones_;

@@ -106,8 +106,10 @@ int main(int argc, char** argv) {
     startWith("--drop-after-write", "drop-after-write", "Drop the connection instead of answering, once a write came in");
     std::vector<std::string> faults;
     app.add_option("--fault", faults, "stall, drop, garbage or oversize, optionally :lockdown (default :service)");
-    std::string slow, addAfterWrite;
+    std::string slow, addAfterWrite, applyDelay, idleClose;
     app.add_option("--slow", slow, "Delay in milliseconds before every answer");
+    app.add_option("--apply-delay", applyDelay, "Milliseconds before a write shows in reads of the layout");
+    app.add_option("--idle-close", idleClose, "Seconds after which an idle home-screen service connection is closed");
     app.add_option("--add-after-write", addAfterWrite, "Apps the phone brings back on a new last page after each write");
     CLI11_PARSE(app, argc, argv);
     if (fixtures.empty()) fixtures.push_back((gridmoor::resourceDirectory() / "demo-phone").string());
@@ -117,6 +119,8 @@ int main(int argc, char** argv) {
     }
     if (!slow.empty()) startCommands.push_back("slow " + slow);
     if (!addAfterWrite.empty()) startCommands.push_back("add-after-write " + addAfterWrite);
+    if (!applyDelay.empty()) startCommands.push_back("apply-delay " + applyDelay);
+    if (!idleClose.empty()) startCommands.push_back("idle-close " + idleClose);
     options.stateDirectory = state;
 
     std::signal(SIGPIPE, SIG_IGN);  // a client that hangs up must not end the simulator

@@ -1,5 +1,7 @@
 #include "device/Connection.hpp"
 
+#include <poll.h>
+
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 #include <openssl/ssl.h>
@@ -150,9 +152,14 @@ asio::awaitable<void> Connection::receiveSome() {
     inboxStart_ = inboxEnd_ = 0;
     if (!tls_) {
         inboxEnd_ = co_await plain_->async_read_some(space, use_awaitable);
+        received_ += inboxEnd_;
         co_return;
     }
     inboxEnd_ = co_await tls_->async_read_some(space, use_awaitable);
+    struct Count {
+        Connection& c;
+        ~Count() { c.received_ += c.inboxEnd_; }
+    } count{*this};
     // TLS hands over one record per read, and each read completes through the runtime's queue.
     // What is already here is taken at once, without waiting: these are the only blocking-style
     // reads on the socket, and its non-blocking mode (which asynchronous operations ignore) makes
@@ -181,11 +188,13 @@ asio::awaitable<void> Connection::readExact(void* data, std::size_t size) {
             continue;
         }
         if (size >= inboxSize) {  // a large message goes straight to its place
+            received_ += 1;  // it has begun: part of it came through the inbox
             if (tls_) {
                 co_await asio::async_read(*tls_, asio::buffer(out, size), use_awaitable);
             } else {
                 co_await asio::async_read(*plain_, asio::buffer(out, size), use_awaitable);
             }
+            received_ += size;
             co_return;
         }
         co_await receiveSome();
@@ -217,6 +226,14 @@ asio::awaitable<PlistNode> Connection::receiveFrame() {
     Bytes body(frameBodyLength(prefix));
     co_await readExact(body.data(), body.size());
     co_return plist_bytes::decode(body);
+}
+
+bool Connection::idleAndOpen() const {
+    if (inboxStart_ < inboxEnd_) return false;
+    const Socket* socket = tls_ ? &tls_->next_layer() : plain_ ? &*plain_ : nullptr;
+    if (!socket || !socket->is_open()) return false;
+    pollfd fd{const_cast<Socket*>(socket)->native_handle(), POLLIN | POLLRDHUP, 0};
+    return ::poll(&fd, 1, 0) == 0;
 }
 
 void Connection::close() {

@@ -58,6 +58,12 @@ public:
 
     void close() override;
 
+    /// An idle connection still fit for the next request: open, nothing unread, and the peer
+    /// has neither closed it nor sent anything unasked (which would answer the wrong request).
+    bool idleAndOpen() const;
+    /// How many bytes have come in on this connection so far.
+    std::uint64_t received() const { return received_; }
+
 private:
     // Reads up to a chunk of what has arrived into the inbox; more than one message may come.
     asio::awaitable<void> receiveSome();
@@ -66,6 +72,7 @@ private:
     // up to a chunk, so that many small answers in a row cost one receive, not two each.
     std::unique_ptr<std::uint8_t[]> inbox_;
     std::size_t inboxStart_ = 0, inboxEnd_ = 0;
+    std::uint64_t received_ = 0;
     bool writing_ = false;  // a write is in flight, which a read must not interleave with
     std::optional<Socket> plain_;
     std::shared_ptr<asio::ssl::context> context_;

@@ -169,6 +169,42 @@ asio::awaitable<std::shared_ptr<Connection>> Device::springboard(OperationScope&
     co_return service;
 }
 
+bool Device::keptServiceUsable() {
+    if (service_ && !service_->idleAndOpen()) dropService();
+    return service_ != nullptr;
+}
+
+// A failure of a step on a connection that was kept from before, before the phone answered
+// anything: it may have closed the connection a moment ago, which the check before the step
+// cannot always see. A connection that broke in the middle of an answer is another failure.
+static bool keptConnectionWasClosed(std::exception_ptr error, const OperationScope& scope, bool answered) {
+    if (scope.expired() || answered) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const asio::system_error&) {
+        return true;
+    } catch (const CoreError& e) {
+        return e.kind() == CoreError::Kind::io || e.kind() == CoreError::Kind::tls;
+    } catch (...) {
+        return false;
+    }
+}
+
+template <typename T>
+asio::awaitable<T> Device::onService(OperationScope& scope, std::function<asio::awaitable<T>(std::shared_ptr<Connection>)> step) {
+    const std::shared_ptr<Connection> kept = keptServiceUsable() ? service_ : nullptr;
+    const std::uint64_t receivedBefore = kept ? kept->received() : 0;
+    std::exception_ptr failure;
+    try {
+        co_return co_await step(co_await springboard(scope));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!kept || !keptConnectionWasClosed(failure, scope, kept->received() != receivedBefore)) std::rethrow_exception(failure);
+    dropService();
+    co_return co_await step(co_await springboard(scope));
+}
+
 void Device::dropService() {
     if (service_) service_->close();
     service_.reset();
@@ -177,11 +213,12 @@ void Device::dropService() {
 PlistNode Device::getIconState(const std::optional<std::string>& formatVersion, std::chrono::milliseconds limit) {
     try {
         return blockOn<PlistNode>(limit, [&](OperationScope& scope) -> asio::awaitable<PlistNode> {
-            auto service = co_await springboard(scope);
-            PlistNode message = command("getIconState");
-            if (formatVersion) plist_dict_set_item(message.get(), "formatVersion", plist_new_string(formatVersion->c_str()));
-            co_await service->sendFrame(message.get());
-            co_return iconStateFromAnswer(co_await service->receiveFrame());
+            co_return co_await onService<PlistNode>(scope, [&](std::shared_ptr<Connection> service) -> asio::awaitable<PlistNode> {
+                PlistNode message = command("getIconState");
+                if (formatVersion) plist_dict_set_item(message.get(), "formatVersion", plist_new_string(formatVersion->c_str()));
+                co_await service->sendFrame(message.get());
+                co_return iconStateFromAnswer(co_await service->receiveFrame());
+            });
         });
     } catch (...) {
         dropService();
@@ -192,12 +229,13 @@ PlistNode Device::getIconState(const std::optional<std::string>& formatVersion, 
 void Device::setIconState(plist_t state, const std::optional<std::string>& formatVersion, std::chrono::milliseconds limit) {
     try {
         blockOn<bool>(limit, [&](OperationScope& scope) -> asio::awaitable<bool> {
-            auto service = co_await springboard(scope);
-            PlistNode message = command("setIconState");
-            plist_dict_set_item(message.get(), "iconState", plist_copy(state));
-            if (formatVersion) plist_dict_set_item(message.get(), "formatVersion", plist_new_string(formatVersion->c_str()));
-            co_await service->sendFrame(message.get());
-            co_return true;
+            co_return co_await onService<bool>(scope, [&](std::shared_ptr<Connection> service) -> asio::awaitable<bool> {
+                PlistNode message = command("setIconState");
+                plist_dict_set_item(message.get(), "iconState", plist_copy(state));
+                if (formatVersion) plist_dict_set_item(message.get(), "formatVersion", plist_new_string(formatVersion->c_str()));
+                co_await service->sendFrame(message.get());
+                co_return true;
+            });
         });
     } catch (...) {
         dropService();
@@ -210,10 +248,11 @@ void Device::setIconState(plist_t state, const std::optional<std::string>& forma
 Bytes Device::getIconPng(const std::string& bundleId, std::chrono::milliseconds limit) {
     try {
         return blockOn<Bytes>(limit, [&](OperationScope& scope) -> asio::awaitable<Bytes> {
-            auto service = co_await springboard(scope);
-            co_await service->sendFrame(iconRequest(bundleId).get());
-            const PlistNode answer = co_await service->receiveFrame();
-            co_return iconPngFromAnswer(answer.get());
+            co_return co_await onService<Bytes>(scope, [&](std::shared_ptr<Connection> service) -> asio::awaitable<Bytes> {
+                co_await service->sendFrame(iconRequest(bundleId).get());
+                const PlistNode answer = co_await service->receiveFrame();
+                co_return iconPngFromAnswer(answer.get());
+            });
         });
     } catch (...) {
         dropService();
@@ -228,8 +267,11 @@ std::vector<IconFetch> Device::getIconPngs(const std::vector<std::string>& bundl
     blockOn<bool>(limit, [&](OperationScope& scope) -> asio::awaitable<bool> {
         using namespace asio::experimental::awaitable_operators;
         int fruitlessTries = 0;
+        bool keptMayHaveClosed = true;  // the first kept connection that fails before answering costs no icon
         while (next < results.size()) {
             const std::size_t first = next;
+            const std::shared_ptr<Connection> kept = keptServiceUsable() ? service_ : nullptr;
+            const std::uint64_t receivedBefore = kept ? kept->received() : 0;
             bool answerFailed = false;
             std::optional<CoreError> failure;
             try {
@@ -245,6 +287,11 @@ std::vector<IconFetch> Device::getIconPngs(const std::vector<std::string>& bundl
             }
             if (!failure) break;
             dropService();
+            if (kept && keptMayHaveClosed && kept->received() == receivedBefore && !scope.expired() &&
+                (failure->kind() == CoreError::Kind::io || failure->kind() == CoreError::Kind::tls)) {
+                keptMayHaveClosed = false;
+                continue;  // asked again on a fresh connection
+            }
             if (!answerFailed) results[next++].error = *failure;  // the icon in flight
             fruitlessTries = next - first > 1 || answerFailed ? 0 : fruitlessTries + 1;
             // A limit that passed, or a second new connection that gave nothing: the rest fail alike.

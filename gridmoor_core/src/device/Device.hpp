@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,8 +29,11 @@ std::vector<DeviceEntry> listDevices(std::chrono::milliseconds limit = operation
 
 /// One opened phone. Operations block for up to `limit` each and must not overlap on one
 /// Device; the caller serialises them. The lockdown session of the open starts the
-/// home-screen service at the first operation; the service connection is then kept, so a layout and many icons share one session and one service
-/// start; it is dropped after a failed read and after every write.
+/// home-screen service at the first operation; the service connection is then kept, so a
+/// layout and many icons share one session and one service start; it is dropped after a
+/// failed read and after every write. A phone closes a service connection left idle: a kept
+/// connection that it has closed is opened again, and the operation, which is safe to repeat,
+/// runs once more on the fresh one; only a failure on a fresh connection is raised.
 class Device {
 public:
     /// Finds the phone, checks its pairing and a secure session, and reads its name and version.
@@ -59,6 +63,10 @@ public:
 
 private:
     asio::awaitable<std::shared_ptr<Connection>> springboard(OperationScope& scope);
+    /// The kept service connection, unless the phone has closed it meanwhile.
+    bool keptServiceUsable();
+    template <typename T>
+    asio::awaitable<T> onService(OperationScope& scope, std::function<asio::awaitable<T>(std::shared_ptr<Connection>)> step);
     void dropService();
 
     DaemonAddress address_;

@@ -35,8 +35,8 @@ const char* description(CoreError::Kind kind) {
     case CoreError::Kind::unexpectedResponse: return "unexpected response from the device";
     case CoreError::Kind::addressParse: return "USBMUXD_SOCKET_ADDRESS is not UNIX:/path or host:port";
     case CoreError::Kind::lockdown: return "the device refused the request";
-    case CoreError::Kind::io: return "the connection to the device failed";
-    case CoreError::Kind::tls: return "the secure connection to the device failed";
+    case CoreError::Kind::io: return "the " GM_CONNECTION_LOST_TEXT;
+    case CoreError::Kind::tls: return "the secure " GM_CONNECTION_LOST_TEXT;
     }
     return "";
 }
