@@ -129,6 +129,15 @@ TEST(ConnectionModelOnTheSimulatedPhone, ConnectsReadsAndFollowsThePhone) {
         ASSERT_EQ(phone.command(f.heal).rfind("ok", 0), 0u);
         window.model->retry();
         ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->phase().message;
+
+        // Trust tapped or the phone unlocked, and nobody presses Try Again: it goes on by itself.
+        ASSERT_EQ(phone.command(f.command).rfind("ok", 0), 0u);
+        window.model->retry();
+        ASSERT_TRUE(window.waitFor(Phase::Case::failed));
+        window.waitUntil([] { return false; }, 700ms);  // a few quiet tries that still fail
+        EXPECT_EQ(window.model->phase().kind, Phase::Case::failed);
+        ASSERT_EQ(phone.command(f.heal).rfind("ok", 0), 0u);
+        ASSERT_TRUE(window.waitFor(Phase::Case::ready, 5s)) << window.model->phase().message;
     }
 
     // A phone that stops answering: the read ends at the library's 30-second limit. (First the
@@ -289,4 +298,58 @@ TEST(ConnectionModelOnTheSimulatedPhone, OrganizesByPurposeOfflineFromTheCache) 
     ASSERT_TRUE(summary.has_value());
     EXPECT_EQ(summary->title, "Organized your apps into 6 groups by purpose.");
     EXPECT_EQ(summary->detail, std::to_string(movable - 1) + " apps sorted without their App Store genre · Not applied to your iPhone yet.");
+}
+
+// A phone as it really behaves: it shows a write 0.8 s after it arrives, closes a service
+// connection left idle for 2 s, and has apps installed and deleted between the read and the write.
+TEST(ConnectionModelOnTheSimulatedPhone, TrustsWhatASlowChangingPhoneSays) {
+    gridmoor::test::SimulatedPhone phone({"--apply-delay", "800", "--idle-close", "2"});
+    ASSERT_TRUE(phone.ready());
+    Window window;
+    window.model->start();
+    ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->phase().message;
+    const gridmoor::IconState before = readFromOutside();
+    const auto idle = [&] { window.waitUntil([] { return false; }, 2500ms); };
+
+    // Left idle, then read again and organised: the closed connection is opened again.
+    idle();
+    window.model->read();
+    ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->phase().message;
+    idle();
+    window.model->organizeAlphabetically();
+    ASSERT_TRUE(window.waitUntil([&] { return !window.model->busy(); }));
+    ASSERT_TRUE(window.model->pendingTarget().has_value());
+    idle();
+    window.model->requestApply();
+    const auto* applied = std::get_if<arranzo::ApplyOutcome::Applied>(&window.write([&] { window.model->confirmApply(true); }).value);
+    ASSERT_NE(applied, nullptr) << window.model->outcome()->id();
+    EXPECT_TRUE(applied->report.isVerified());
+    EXPECT_TRUE(applied->report.diff.isEmpty());
+    const gridmoor::Backup backup = *applied->report.backup;
+
+    // One app installed and one deleted on the phone after the read: written all the same.
+    window.model->closeOutcome();
+    window.organize();
+    ASSERT_EQ(phone.command("install-app com.example.fresh"), "ok install-app com.example.fresh");
+    ASSERT_EQ(phone.command("delete-app com.apple.tips"), "ok delete-app com.apple.tips");
+    window.model->requestApply();
+    applied = std::get_if<arranzo::ApplyOutcome::Applied>(&window.write([&] { window.model->confirmApply(false); }).value);
+    ASSERT_NE(applied, nullptr) << window.model->outcome()->id();
+    EXPECT_TRUE(applied->report.isVerified());
+    EXPECT_EQ(applied->report.installedSince, std::vector<std::string>{"com.example.fresh"});
+    EXPECT_EQ(applied->report.deletedSince, std::vector<std::string>{"com.apple.tips"});
+    const auto ids = readFromOutside().allBundleIds();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "com.example.fresh"), 1);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "com.apple.tips"), 0);
+
+    // The first backup back, shown late too: verified.
+    window.model->closeOutcome();
+    window.model->pickBackup(backup);
+    const auto* restored = std::get_if<arranzo::ApplyOutcome::Restored>(&window.write([&] { window.model->confirmRestore(false); }).value);
+    ASSERT_NE(restored, nullptr) << window.model->outcome()->id();
+    EXPECT_TRUE(restored->report.isVerified());
+    std::vector<std::string> expected = before.allBundleIds();
+    std::erase(expected, "com.apple.tips");
+    expected.push_back("com.example.fresh");
+    EXPECT_EQ(readFromOutside().allBundleIds(), expected);
 }

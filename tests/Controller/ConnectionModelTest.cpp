@@ -63,8 +63,10 @@ struct Transport : gridmoor::DeviceTransport {
         if (listError) throw *listError;
         return plugged;
     }
+    int opens = 0;
     std::shared_ptr<gridmoor::DeviceSession> open(const std::string& udid) override {
         mustBeInBackground("open");
+        ++opens;
         if (openError) throw *openError;
         EXPECT_TRUE(std::any_of(plugged.begin(), plugged.end(), [&](const DeviceInfo& d) { return d.udid == udid; })) << udid;
         last = std::make_shared<Session>(mini);
@@ -224,7 +226,7 @@ TEST(ConnectionModel, TurnsFailuresIntoTextsAndRetries) {
 #endif
     EXPECT_EQ(c.model->phase().hint.value_or("").rfind("Unlock your iPhone. When “Trust This Computer?” appears", 0), 0u);
     EXPECT_FALSE(c.model->busy());
-    EXPECT_FALSE(c.model->isPolling());  // nothing happens until the user retries
+    EXPECT_FALSE(c.model->isPolling());  // no search: only this phone is tried again, quietly
     c.scheduler.advance(10s);
     EXPECT_EQ(c.phase(), Phase::Case::failed);
 
@@ -271,6 +273,76 @@ TEST(ConnectionModel, GivesEachDeviceErrorItsTexts) {
         EXPECT_EQ(message, c.message);
         EXPECT_EQ(hint, c.hint ? std::optional<std::string>(c.hint) : std::nullopt) << c.message;
     }
+}
+
+TEST(ConnectionModel, SpeaksOfALostConnectionInTheUsersWords) {
+    const auto lost = std::make_exception_ptr(DeviceError(DeviceError::Kind::idevice, "Io(Broken pipe): the connection to the device failed"));
+    const auto [message, hint] = ConnectionModel::failure(lost);
+    EXPECT_EQ(message, "Arranzo lost the connection to your iPhone.");
+    EXPECT_EQ(hint, "Check the cable and try again.");
+    EXPECT_EQ(arranzo::describe(lost), "Arranzo lost the connection to your iPhone. Check the cable and try again.");
+    // A daemon that cannot be reached at all is another matter, with its own advice.
+    const DeviceError daemon(DeviceError::Kind::idevice,
+                             "Io(cannot reach the USB multiplexing daemon at UNIX:/x: refused): the connection to the device failed");
+    EXPECT_FALSE(daemon.isConnectionLost());
+}
+
+TEST(ConnectionModel, TriesAnUntrustedOrLockedPhoneAgainByItself) {
+    struct Case {
+        DeviceError::Kind kind;
+        bool retries;
+    };
+    for (const Case& k : {Case{DeviceError::Kind::notPaired, true}, Case{DeviceError::Kind::deviceLocked, true},
+                          Case{DeviceError::Kind::timeout, false}, Case{DeviceError::Kind::idevice, false}}) {
+        SCOPED_TRACE(std::string(gridmoor::kindName(k.kind)));
+        Controller c({phoneA});
+        c.transport->openError = DeviceError(k.kind, "fixture");
+        c.model->start();
+        c.scheduler.settle();
+        ASSERT_EQ(c.phase(), Phase::Case::failed);
+        const std::string message = c.model->phase().message;
+        const int opens = c.transport->opens;
+        c.scheduler.advance(2s);
+        c.scheduler.advance(2s);
+        EXPECT_EQ(c.transport->opens, opens + (k.retries ? 2 : 0));
+        EXPECT_EQ(c.phase(), Phase::Case::failed);
+        EXPECT_EQ(c.model->phase().message, message);  // the screen keeps saying what to do
+        EXPECT_FALSE(c.model->busy());
+
+        // The user taps Trust or unlocks: the next quiet try reads the phone.
+        c.transport->openError.reset();
+        c.scheduler.advance(2s);
+        c.scheduler.settle();
+        EXPECT_EQ(c.phase(), k.retries ? Phase::Case::ready : Phase::Case::failed);
+    }
+
+    // Locked while a session is open: the layout is read again, quietly, until it answers.
+    Controller c({phoneA});
+    c.transport->nextReadError = DeviceError(DeviceError::Kind::deviceLocked, "fixture");
+    c.model->start();
+    c.scheduler.settle();
+    ASSERT_EQ(c.phase(), Phase::Case::failed);
+    c.scheduler.advance(2s);
+    EXPECT_EQ(c.phase(), Phase::Case::failed);
+    c.transport->last->readError.reset();
+    c.scheduler.advance(2s);
+    c.scheduler.settle();
+    EXPECT_EQ(c.phase(), Phase::Case::ready);
+    EXPECT_EQ(c.transport->opens, 1);
+
+    // Another failure on a quiet try (the phone unplugged) is shown and ends the tries; so does
+    // the user's own Try Again, which starts over.
+    Controller d({phoneA});
+    d.transport->openError = DeviceError(DeviceError::Kind::notPaired, "fixture");
+    d.model->start();
+    d.scheduler.settle();
+    d.transport->openError = DeviceError(DeviceError::Kind::deviceNotFound, "fixture");
+    d.scheduler.advance(2s);
+    EXPECT_EQ(d.model->phase().message, "Your iPhone was disconnected.");
+    const int opens = d.transport->opens;
+    d.scheduler.advance(2s);
+    d.scheduler.advance(2s);
+    EXPECT_EQ(d.transport->opens, opens);
 }
 
 TEST(ConnectionModel, ReadsOnlyWithASessionAndNotWhileBusy) {
