@@ -160,6 +160,14 @@ TEST(Diagnostics, ProbesVerifiesAndWritesOnThePhone) {
         << swap.text;
     EXPECT_FALSE(swap.starts("archive target")) << swap.text;
 
+    // A phone that shows each write 0.8 s after it arrived: the swap and the way back verify.
+    ASSERT_EQ(phone.command("apply-delay 800"), "ok apply-delay 800");
+    const Logged late = run(scratch, "--verify --write --swap-last");
+    EXPECT_EQ(late.status, 0) << late.text;
+    EXPECT_TRUE(late.has("verify swapped ok: re-read matches expected") && late.has("verify restored ok: re-read matches expected"))
+        << late.text;
+    ASSERT_EQ(phone.command("apply-delay 0"), "ok apply-delay 0");
+
     ASSERT_EQ(phone.command("plain-write"), "ok plain-write");
     ASSERT_EQ(phone.command("swap-after-write"), "ok swap-after-write");
     const Logged differs = run(scratch, "--verify --write --swap-last");
