@@ -188,7 +188,6 @@ asio::awaitable<void> Connection::readExact(void* data, std::size_t size) {
             continue;
         }
         if (size >= inboxSize) {  // a large message goes straight to its place
-            received_ += 1;  // it has begun: part of it came through the inbox
             if (tls_) {
                 co_await asio::async_read(*tls_, asio::buffer(out, size), use_awaitable);
             } else {
