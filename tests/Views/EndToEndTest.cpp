@@ -176,47 +176,53 @@ TEST(EndToEnd, OrganizesAndAppliesFromTheKeyboard) {
     }
 }
 
-// A phone as a new user meets one: "Trust This Computer?" still on its screen when the window
-// opens, a write shown 0.8 s after it arrives, a connection closed after 2 s idle. Trust tapped:
-// the window reads the phone by itself; after idle pauses, Sort A–Z and an apply go through.
-TEST(EndToEnd, ReadsThePhoneOnceTrustedAndWritesToASlowPhone) {
-    gridmoor::test::SimulatedPhone phone({"--apply-delay", "800", "--idle-close", "2"});
-    ASSERT_TRUE(phone.ready());
-    gridmoor::test::ScratchDir scratch("slow-phone");
-    for (const char* folder : {"home", "data", "cache", "tmp"}) fs::create_directories(scratch / folder);
-    const fs::path artifacts = fs::path(ARRANZO_BINARY_DIR) / "test-artifacts" / "slow-phone";
-    fs::remove_all(artifacts);
-    const gridmoor::IconState before = readPhone();  // the phone's one read before the window's
-    ASSERT_EQ(phone.command("untrust"), "ok untrust");
+// A phone as a new user meets one: "Trust This Computer?" still on its screen (or the phone
+// locked) when the window opens, a write shown 0.8 s after it arrives, a connection closed after
+// 2 s idle. Trust tapped (or unlocked): the window reads the phone by itself; after idle pauses,
+// Sort A–Z and an apply go through.
+TEST(EndToEnd, ReadsThePhoneOnceTrustedOrUnlockedAndWritesToASlowPhone) {
+    for (const auto& [fault, heal] : {std::pair{"untrust", "trust"}, std::pair{"lock", "unlock"}}) {
+        SCOPED_TRACE(fault);
+        gridmoor::test::SimulatedPhone phone({"--apply-delay", "800", "--idle-close", "2"});
+        ASSERT_TRUE(phone.ready());
+        gridmoor::test::ScratchDir scratch("slow-phone");
+        for (const char* folder : {"home", "data", "cache", "tmp"}) fs::create_directories(scratch / folder);
+        const fs::path artifacts = fs::path(ARRANZO_BINARY_DIR) / "test-artifacts" / (std::string("slow-phone-") + fault);
+        fs::remove_all(artifacts);
+        const gridmoor::IconState before = readPhone();  // the phone's one read before the window's
+        ASSERT_EQ(phone.command(fault), std::string("ok ") + fault);
 
-    const std::string command = "env HOME='" + (scratch / "home").string() + "' XDG_DATA_HOME='" + (scratch / "data").string() +
-                                "' XDG_CACHE_HOME='" + (scratch / "cache").string() + "' TMPDIR='" + (scratch / "tmp").string() +
-                                "' XDG_RUNTIME_DIR='" + (scratch / "tmp").string() +
-                                "' QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 700x1150x24' '" + ARRANZO_SOURCE_DIR +
-                                "/tests/Views/slow-phone.sh' '" + ARRANZO_BINARY + "' '" + artifacts.string() + "'";
-    int status = -1;
-    std::thread driver([&] { status = std::system(command.c_str()); });
-    for (int i = 0; i < 600 && !fs::exists(artifacts / "untrusted-shown"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const bool shown = fs::exists(artifacts / "untrusted-shown");
-    EXPECT_TRUE(shown);
-    EXPECT_NE(phone.command("stats").find("reads=1"), std::string::npos);
-    ASSERT_EQ(phone.command("trust"), "ok trust");
-    // Read within five seconds of Trust, with no key pressed.
-    EXPECT_TRUE(phone.statsReach("reads=2")) << phone.command("stats");
-    std::ofstream(artifacts / "trusted").put('\n');
-    driver.join();
-    ASSERT_TRUE(shown);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << readText(artifacts / "arranzo.log");
+        const std::string command = "env HOME='" + (scratch / "home").string() + "' XDG_DATA_HOME='" + (scratch / "data").string() +
+                                    "' XDG_CACHE_HOME='" + (scratch / "cache").string() + "' TMPDIR='" + (scratch / "tmp").string() +
+                                    "' XDG_RUNTIME_DIR='" + (scratch / "tmp").string() +
+                                    "' QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 700x1150x24' '" + ARRANZO_SOURCE_DIR +
+                                    "/tests/Views/slow-phone.sh' '" + ARRANZO_BINARY + "' '" + artifacts.string() + "'";
+        int status = -1;
+        std::thread driver([&] { status = std::system(command.c_str()); });
+        for (int i = 0; i < 600 && !fs::exists(artifacts / "untrusted-shown"); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        const bool shown = fs::exists(artifacts / "untrusted-shown");
+        EXPECT_TRUE(shown);
+        EXPECT_NE(phone.command("stats").find("reads=1"), std::string::npos);
+        EXPECT_EQ(phone.command(heal), std::string("ok ") + heal);
+        // Read within five seconds of the change, with no key pressed.
+        EXPECT_TRUE(phone.statsReach("reads=2")) << phone.command("stats");
+        std::ofstream(artifacts / "trusted").put('\n');
+        driver.join();
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << readText(artifacts / "arranzo.log");
 
-    const gridmoor::IconState after = readPhone();
-    EXPECT_NE(phone.command("stats").find("writes=1"), std::string::npos) << phone.command("stats");
-    EXPECT_NE(after.allBundleIds(), before.allBundleIds());
-    std::vector<std::string> sortedBefore = before.allBundleIds(), sortedAfter = after.allBundleIds();
-    std::sort(sortedBefore.begin(), sortedBefore.end());
-    std::sort(sortedAfter.begin(), sortedAfter.end());
-    EXPECT_EQ(sortedAfter, sortedBefore);  // every app still there
-    for (const char* shot : {"1-untrusted.png", "2-read.png", "3-sorted.png", "4-result.png"}) {
-        EXPECT_TRUE(fs::is_regular_file(artifacts / shot)) << shot;
+        const gridmoor::IconState after = readPhone();
+        EXPECT_NE(phone.command("stats").find("writes=1"), std::string::npos) << phone.command("stats");
+        EXPECT_NE(after.allBundleIds(), before.allBundleIds());
+        std::vector<std::string> sortedBefore = before.allBundleIds(), sortedAfter = after.allBundleIds();
+        std::sort(sortedBefore.begin(), sortedBefore.end());
+        std::sort(sortedAfter.begin(), sortedAfter.end());
+        EXPECT_EQ(sortedAfter, sortedBefore);  // every app still there
+        for (const char* shot : {"1-untrusted.png", "2-read.png", "3-sorted.png", "4-result.png"}) {
+            EXPECT_TRUE(fs::is_regular_file(artifacts / shot)) << shot;
+        }
     }
 }

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Drives the arranzo window on a phone that does not trust the computer yet, shows writes late
-# and closes idle connections: the untrusted screen, then (once the test has tapped Trust on the
+# Drives the arranzo window on a phone that does not trust the computer yet (or is locked), shows writes late
+# and closes idle connections: its screen, then (once the test has tapped Trust or unlocked the
 # simulated phone) the Home Screen without a key pressed, then a pause, Sort A–Z, another pause
 # and an apply with its result. Run by the end-to-end test under xvfb-run.
 #   slow-phone.sh ARRANZO ARTIFACTS
@@ -17,11 +17,11 @@ sleep 3                              # the icons
 shot 2-read
 sleep 5                              # idle longer than the phone keeps a connection
 xdotool key --window "$window" ctrl+alt+o
-sleep 2
+sleep 3
 shot 3-sorted
 sleep 5
 xdotool key --window "$window" ctrl+Return
 sleep 1
 xdotool key --window "$window" Return
-sleep 7                              # backed up, written, shown 0.8 s later, read back
+sleep 9                              # backed up, written, shown 0.8 s later, read back
 shot 4-result
