@@ -1,6 +1,7 @@
 # Shared by the scripts that drive the arranzo window in a virtual display (sourced, not run):
 # `shot NAME` keeps a screenshot in $artifacts; `start_arranzo PROGRAM` starts it, waits for its
-# window (in $window) and for the phone to be read and drawn, and stops it when the script ends.
+# window (in $window) and for the phone to be read and drawn, and stops it when the script ends;
+# `wait_until_still` and `wait_for_change NAME` wait for the screen.
 
 shot() { xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$artifacts/$1.png"; }
 
@@ -17,6 +18,12 @@ start_arranzo() {
   # The phone is found, read, and its icons drawn: at least this long, then until the screen
   # stays the same for most of a second (at most 20 s more).
   sleep "${ARRANZO_SETTLE_SECONDS:-4}"
+  wait_until_still
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+}
+
+# Waits until the screen stays the same for most of a second (at most 20 s).
+wait_until_still() {
   for _ in $(seq 1 25); do
     xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$artifacts/.before.png"
     sleep 0.8
@@ -24,7 +31,6 @@ start_arranzo() {
     cmp -s "$artifacts/.before.png" "$artifacts/.after.png" && break
   done
   rm -f "$artifacts/.before.png" "$artifacts/.after.png"
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
 }
 
 # Waits (up to 8 s) until the screen differs from the screenshot NAME, then half a second more

@@ -13,15 +13,21 @@ shot 1-untrusted
 touch "$artifacts/untrusted-shown"
 for _ in $(seq 1 300); do [ -e "$artifacts/trusted" ] && break; sleep 0.1; done
 wait_for_change 1-untrusted
-sleep 3                              # the icons
+wait_until_still                     # the layout and its icons
 shot 2-read
 sleep 5                              # idle longer than the phone keeps a connection
+# Each key waits for the screen to answer the one before: a loaded machine draws late.
+xdotool windowfocus --sync "$window" 2>/dev/null || true  # the screen it had focus on was replaced
 xdotool key --window "$window" ctrl+alt+o
-sleep 3
+wait_for_change 2-read
+wait_until_still
 shot 3-sorted
-sleep 5
+sleep 5                              # idle again before the write
 xdotool key --window "$window" ctrl+Return
-sleep 1
+wait_for_change 3-sorted
+shot 3-confirm
 xdotool key --window "$window" Return
-sleep 9                              # backed up, written, shown 0.8 s later, read back
+wait_for_change 3-confirm
+sleep 3                              # backed up, written, shown 0.8 s later, read back,
+wait_until_still                     # while the progress bar moves
 shot 4-result
