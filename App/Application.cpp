@@ -13,9 +13,9 @@
 #include "Diagnostics/PreviewSnapshotter.hpp"
 #include "Launch/Startup.hpp"
 #include "AppCatalog/CurlFetcher.hpp"
-#include "Views/MainWindow.hpp"
-#include "Views/Theme.hpp"
-#include "Views/Typography.hpp"
+#include "Views/Window/MainWindow.hpp"
+#include "Views/Shared/Theme.hpp"
+#include "Views/Shared/Typography.hpp"
 
 namespace arranzo {
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "Views/MainWindow.hpp"
+#include "Views/Window/MainWindow.hpp"
 
 namespace arranzo {
 

@@ -9,7 +9,7 @@
 #include "Controller/FixtureSource.hpp"
 #include "Controller/QtScheduler.hpp"
 #include "Diagnostics/PreviewSnapshotter.hpp"
-#include "Views/PhonePreviewView.hpp"
+#include "Views/Preview/PhonePreviewView.hpp"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "Files/Files.hpp"
-#include "Views/PhonePreviewView.hpp"
-#include "Views/Theme.hpp"
+#include "Views/Preview/PhonePreviewView.hpp"
+#include "Views/Shared/Theme.hpp"
 
 namespace arranzo {
 

@@ -24,8 +24,8 @@
 #include "Planner/PurposePlan.hpp"
 #include "Application.hpp"
 #include "Files/Files.hpp"
-#include "Views/MainWindow.hpp"
-#include "Views/PhonePreviewView.hpp"
+#include "Views/Window/MainWindow.hpp"
+#include "Views/Preview/PhonePreviewView.hpp"
 #include "support/ScratchDir.hpp"
 #include "support/SimulatedPhone.hpp"
 

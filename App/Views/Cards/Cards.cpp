@@ -1,4 +1,4 @@
-#include "Views/Cards.hpp"
+#include "Views/Cards/Cards.hpp"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
@@ -7,11 +7,11 @@
 #include <QPainter>
 
 #include "Localization/Text.hpp"
-#include "Views/ContinuousCorners.hpp"
-#include "Views/Controls.hpp"
-#include "Views/Formatting.hpp"
-#include "Views/Theme.hpp"
-#include "Views/Typography.hpp"
+#include "Views/Shared/ContinuousCorners.hpp"
+#include "Views/Shared/Controls.hpp"
+#include "Views/Shared/Formatting.hpp"
+#include "Views/Shared/Theme.hpp"
+#include "Views/Shared/Typography.hpp"
 
 namespace arranzo {
 

@@ -1,4 +1,4 @@
-#include "Views/Typography.hpp"
+#include "Views/Shared/Typography.hpp"
 
 #include <QFontDatabase>
 

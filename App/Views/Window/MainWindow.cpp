@@ -1,4 +1,4 @@
-#include "Views/MainWindow.hpp"
+#include "Views/Window/MainWindow.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,8 +11,8 @@
 
 #include "Files/Resources.hpp"
 #include "Localization/Text.hpp"
-#include "Views/Controls.hpp"
-#include "Views/Typography.hpp"
+#include "Views/Shared/Controls.hpp"
+#include "Views/Shared/Typography.hpp"
 
 namespace arranzo {
 

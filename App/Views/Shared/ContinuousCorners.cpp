@@ -1,4 +1,4 @@
-#include "Views/ContinuousCorners.hpp"
+#include "Views/Shared/ContinuousCorners.hpp"
 
 #include <algorithm>
 

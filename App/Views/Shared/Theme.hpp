@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QPalette>
-#include <QWidget>
 
 namespace arranzo {
 
@@ -32,14 +31,5 @@ QColor black(double opacity);
 QPalette palette();
 
 }  // namespace Theme
-
-/// Fills its whole area with the theme's background: the main window's backdrop.
-class WindowBackground : public QWidget {
-public:
-    explicit WindowBackground(QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
 
 }  // namespace arranzo

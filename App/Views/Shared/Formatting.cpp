@@ -1,4 +1,4 @@
-#include "Views/Formatting.hpp"
+#include "Views/Shared/Formatting.hpp"
 
 #include <QRegularExpression>
 

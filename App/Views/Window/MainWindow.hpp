@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "Controller/UpdateChecker.hpp"
-#include "Views/ConnectView.hpp"
+#include "Views/Connect/ConnectView.hpp"
 
 namespace arranzo {
 

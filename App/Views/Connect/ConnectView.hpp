@@ -13,9 +13,10 @@
 
 #include "Controller/ConnectionModel.hpp"
 #include "Launch/LaunchMode.hpp"
-#include "Views/Cards.hpp"
-#include "Views/PhonePreviewView.hpp"
-#include "Views/Theme.hpp"
+#include "Views/Cards/Cards.hpp"
+#include "Views/Preview/PhonePreviewView.hpp"
+#include "Views/Shared/Theme.hpp"
+#include "Views/Shared/WindowBackground.hpp"
 
 namespace arranzo {
 

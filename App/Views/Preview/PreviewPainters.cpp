@@ -1,4 +1,4 @@
-#include "Views/PreviewPainters.hpp"
+#include "Views/Preview/PreviewPainters.hpp"
 
 #include <QFontMetricsF>
 #include <QPainterPath>
@@ -6,10 +6,10 @@
 #include <stdexcept>
 
 #include "Controller/IconLibrary.hpp"
-#include "Views/ContinuousCorners.hpp"
-#include "Views/PhonePart.hpp"
-#include "Views/Theme.hpp"
-#include "Views/Typography.hpp"
+#include "Views/Shared/ContinuousCorners.hpp"
+#include "Views/Shared/PhonePart.hpp"
+#include "Views/Shared/Theme.hpp"
+#include "Views/Shared/Typography.hpp"
 
 namespace arranzo {
 

@@ -1,7 +1,4 @@
-#include "Views/Theme.hpp"
-
-#include <QPaintEvent>
-#include <QPainter>
+#include "Views/Shared/Theme.hpp"
 
 namespace arranzo {
 
@@ -51,12 +48,6 @@ QPalette Theme::palette() {
     }
     p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(70, 70, 70));
     return p;
-}
-
-WindowBackground::WindowBackground(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
-
-void WindowBackground::paintEvent(QPaintEvent* event) {
-    QPainter(this).fillRect(event->rect(), Theme::background());
 }
 
 }  // namespace arranzo

@@ -1,4 +1,4 @@
-#include "Views/ConnectView.hpp"
+#include "Views/Connect/ConnectView.hpp"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -13,10 +13,11 @@
 #include "DeviceKit/DeviceError.hpp"
 #include "Launch/MigrationNotice.hpp"
 #include "Localization/Text.hpp"
-#include "Views/ContinuousCorners.hpp"
-#include "Views/Controls.hpp"
-#include "Views/Formatting.hpp"
-#include "Views/Typography.hpp"
+#include "Views/Shared/ContinuousCorners.hpp"
+#include "Views/Shared/Controls.hpp"
+#include "Views/Shared/Formatting.hpp"
+#include "Views/Shared/Spinner.hpp"
+#include "Views/Shared/Typography.hpp"
 
 namespace arranzo {
 

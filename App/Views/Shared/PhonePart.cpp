@@ -1,4 +1,4 @@
-#include "Views/PhonePart.hpp"
+#include "Views/Shared/PhonePart.hpp"
 
 #include <cmath>
 

@@ -1,0 +1,33 @@
+#include "Views/Preview/DockView.hpp"
+
+#include <QPainter>
+
+#include "Views/Shared/ContinuousCorners.hpp"
+#include "Views/Shared/Theme.hpp"
+
+namespace arranzo {
+
+namespace M = PhoneMetrics;
+
+DockView::DockView(QWidget* parent, double scale, const PreviewContext& context, const gridmoor::IconList& items,
+                   std::function<void(std::int64_t)> openFolder)
+    : PhonePart(parent, scale) {
+    const double share = items.empty() ? 0 : (M::screenWidth - 2 * M::dockSide - 2 * M::dockPadding) / static_cast<double>(items.size());
+    for (std::size_t slot = 0; slot < items.size(); ++slot) {
+        const gridmoor::IconItem& item = items[slot];
+        if (item.other()) continue;  // nothing is drawn for other items in the dock
+        const auto index = static_cast<std::int64_t>(slot);
+        auto* view = new IconSlotView(this, scale, context, item, (M::dockHeight - M::iconSize) / 2, false, std::nullopt,
+                                      [openFolder, index] { openFolder(index); });
+        view->place(QRectF(M::dockPadding + static_cast<double>(slot) * share, 0, share, M::dockHeight));
+        slots_.push_back(view);
+    }
+}
+
+void DockView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    beginPaint(painter);
+    painter.fillPath(continuousRoundedRect(QRectF(QPointF(), frame().size()), M::dockRadius), Theme::white(0.20));
+}
+
+}  // namespace arranzo

@@ -1,0 +1,287 @@
+#include "Views/Preview/FolderDetailView.hpp"
+
+#include <QDragEnterEvent>
+#include <QFontMetricsF>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "Localization/Text.hpp"
+#include "Views/Preview/PageMotion.hpp"
+#include "Views/Shared/ContinuousCorners.hpp"
+#include "Views/Shared/Theme.hpp"
+#include "Views/Shared/Typography.hpp"
+
+namespace arranzo {
+
+namespace M = PhoneMetrics;
+
+namespace {
+
+std::string trimmed(const QString& text) { return text.trimmed().toStdString(); }
+
+
+constexpr double folderButtonWidth = 18, folderRowSpacing = 6, folderColumnSpacing = 10;
+const QRectF folderGridRect(0, 0, M::folderColumns* M::folderCellWidth, M::folderRows* M::folderCellHeight);
+const double panelSide = M::folderColumns * M::folderCellWidth + 2 * M::folderPadding;  // 276
+const double panelHeight = M::folderRows * M::folderCellHeight + 2 * M::folderPadding;  // 300
+
+// The panel under the folder's grid: a translucent rounded square that clips the sliding pages.
+class FolderPanel : public PhonePart {
+public:
+    using PhonePart::PhonePart;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        beginPaint(painter);
+        painter.fillPath(continuousRoundedRect(QRectF(QPointF(), frame().size()), M::folderRadius), Theme::white(0.22));
+    }
+};
+
+// A plain holder of one folder page's cells.
+class FolderGrid : public PhonePart {
+public:
+    using PhonePart::PhonePart;
+};
+
+}  // namespace
+
+FolderDetailView::FolderDetailView(QWidget* parent, double scale, const PreviewContext& context, gridmoor::FolderPath path,
+                                   std::function<void()> close)
+    : PhonePart(parent, scale), context_(context), path_(path), close_(std::move(close)) {
+    setAcceptDrops(context_.isEditing());
+    panel_ = new FolderPanel(this, scale);
+    previous_ = new SymbolButton(this, scale, "chevron.left", 14, QFont::Bold, Qt::white, 0.0, 0.9);
+    next_ = new SymbolButton(this, scale, "chevron.right", 14, QFont::Bold, Qt::white, 0.0, 0.9);
+    previous_->onClick = [this] { turnTo(clampedPage() - 1); };
+    next_->onClick = [this] { turnTo(clampedPage() + 1); };
+    if (context_.isEditing()) {
+        title_ = new QLineEdit(this);
+        title_->setFrame(false);
+        title_->setAlignment(Qt::AlignCenter);
+        title_->setPlaceholderText(QString::fromStdString(gridmoor::tr("Folder Name")));
+        title_->setToolTip(QString::fromStdString(gridmoor::tr("Click to rename the folder.")));
+        title_->setAttribute(Qt::WA_MacShowFocusRect, false);
+        QFont font = Typography::systemFont(28 * scale, QFont::Bold);
+        title_->setFont(font);
+        title_->setStyleSheet("QLineEdit { background: transparent; color: white; border: none; }");
+        title_->setTextMargins(0, 0, 0, 0);
+        connect(title_, &QLineEdit::editingFinished, this, [this] { commitName(); });
+        focusAnimation_ = new QVariantAnimation(this);
+        focusAnimation_->setDuration(150);
+        focusAnimation_->setEasingCurve(PageMotion::easeOut());
+        connect(focusAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            focusAmount_ = v.toDouble();
+            update();
+        });
+        title_->installEventFilter(this);
+    }
+    swipe_ = std::make_unique<SwipeCatcher>(
+        this, [] { return true; },
+        [this](bool forward) {
+            const int target = clampedPage() + (forward ? 1 : -1);
+            if (target >= 0 && target < static_cast<int>(pages_.size())) turnTo(target);
+        });
+}
+
+FolderDetailView::~FolderDetailView() = default;
+
+bool FolderDetailView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == title_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        focusAnimation_->stop();
+        focusAnimation_->setStartValue(focusAmount_);
+        focusAnimation_->setEndValue(event->type() == QEvent::FocusIn ? 1.0 : 0.0);
+        focusAnimation_->start();
+    }
+    return PhonePart::eventFilter(watched, event);
+}
+
+void FolderDetailView::setFolder(const std::string& name, const std::vector<gridmoor::IconList>& pages) {
+    const bool renamed = name != name_;
+    name_ = name;
+    pages_ = pages;
+    if (renamed && title_) title_->setText(QString::fromStdString(name_));
+    rebuildGrid();
+    layoutParts();
+    update();
+}
+
+int FolderDetailView::clampedPage() const { return std::min(page_, std::max(static_cast<int>(pages_.size()) - 1, 0)); }
+
+double FolderDetailView::titleHeight() const {
+    return title_ ? 52 : QFontMetricsF(Typography::systemFont(28, QFont::Bold)).height();
+}
+
+double FolderDetailView::columnTop() const {
+    const double dots = pages_.size() >= 2 ? folderColumnSpacing + M::dotSize : 0;
+    const double height = titleHeight() + folderColumnSpacing + panelHeight + dots;
+    return (frame().height() - height) / 2;
+}
+
+QRectF FolderDetailView::panelRect() const {
+    const double top = columnTop() + titleHeight() + folderColumnSpacing;
+    return QRectF((frame().width() - panelSide) / 2, top, panelSide, panelHeight);
+}
+
+void FolderDetailView::layoutParts() {
+    if (!panel_) return;
+    const QRectF panel = panelRect();
+    panel_->place(panel);
+    const double buttonTop = panel.top();
+    previous_->place(QRectF(panel.left() - folderRowSpacing - folderButtonWidth, buttonTop, folderButtonWidth, panelHeight));
+    next_->place(QRectF(panel.right() + folderRowSpacing, buttonTop, folderButtonWidth, panelHeight));
+    const int page = clampedPage();
+    previous_->setEnabledState(page > 0);
+    next_->setEnabledState(page + 1 < static_cast<int>(pages_.size()));
+    if (title_) {
+        title_->setFont(Typography::systemFont(28 * scale(), QFont::Bold));
+        const QRectF field((frame().width() - 300) / 2, columnTop(), 300, 52);
+        const QRectF pixels(field.topLeft() * scale(), field.size() * scale());
+        title_->setGeometry(pixels.toAlignedRect().adjusted(qRound(16 * scale()), 0, -qRound(16 * scale()), 0));
+    }
+}
+
+void FolderDetailView::rebuildGrid() {
+    delete grid_;
+    slots_.clear();
+    grid_ = new FolderGrid(panel_, scale());
+    grid_->place(folderGridRect.translated(M::folderPadding, M::folderPadding));
+    const int page = clampedPage();
+    if (page < static_cast<int>(pages_.size())) {
+        const gridmoor::IconList& items = pages_[static_cast<std::size_t>(page)];
+        for (std::size_t i = 0; i < items.size() && i < static_cast<std::size_t>(M::slotsPerFolderPage); ++i) {
+            const gridmoor::DropTarget target{
+                gridmoor::DropTarget::Folder{path_, static_cast<std::int64_t>(page) * M::slotsPerFolderPage + static_cast<std::int64_t>(i)}};
+            auto* view = new IconSlotView(grid_, scale(), context_, items[i], M::slotTop, true, target, [] {});
+            view->place(QRectF(static_cast<double>(i % M::folderColumns) * M::folderCellWidth,
+                               static_cast<double>(i / M::folderColumns) * M::folderCellHeight, M::folderCellWidth, M::folderCellHeight));
+            slots_.push_back(view);
+        }
+    }
+    grid_->show();
+}
+
+void FolderDetailView::showPage(int target) {
+    if (target < 0 || target >= static_cast<int>(pages_.size())) return;
+    if (turn_) turn_->setCurrentTime(turn_->totalDuration());  // ends a turn under way
+    page_ = target;
+    rebuildGrid();
+    layoutParts();
+    update();
+}
+
+void FolderDetailView::turnTo(int target) {
+    if (target < 0 || target >= static_cast<int>(pages_.size()) || target == clampedPage()) return;
+    flipForward_ = clampedPage() < target;
+    QPointer<FolderDetailView> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, target] {
+            if (!self) return;
+            FolderDetailView& view = *self;
+            if (view.turn_) view.turn_->setCurrentTime(view.turn_->totalDuration());  // ends the last turn
+            PhonePart* leaving = view.grid_;
+            view.grid_ = nullptr;
+            view.page_ = target;
+            view.rebuildGrid();
+            view.leaving_ = leaving;
+            const QRectF home = folderGridRect.translated(M::folderPadding, M::folderPadding);
+            view.turn_ = PageMotion::transition(&view, leaving, view.grid_, home, view.flipForward_, view.context_.reduceMotion, [self, leaving] {
+                if (leaving) leaving->deleteLater();
+                if (self) {
+                    self->turn_ = nullptr;
+                    self->leaving_ = nullptr;
+                }
+            });
+            view.layoutParts();
+            view.update();
+        },
+        Qt::QueuedConnection);
+}
+
+void FolderDetailView::commitName() {
+    if (!title_) return;
+    const std::string name = trimmed(title_->text());
+    if (name.empty()) {
+        title_->setText(QString::fromStdString(name_));
+        return;
+    }
+    if (name != name_ && context_.isEditing()) (*context_.editing)->rename(path_, name);
+}
+
+void FolderDetailView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    beginPaint(painter);
+    const QRectF bounds(QPointF(), frame().size());
+    painter.fillPath(continuousRoundedRect(bounds, M::screenRadius), Theme::black(0.45));
+    const double top = columnTop();
+    if (title_) {
+        const QRectF field((bounds.width() - 300) / 2, top, 300, 52);
+        const QPainterPath shape = continuousRoundedRect(field, 14);
+        painter.fillPath(shape, Theme::white(0.10 + 0.14 * focusAmount_));
+        // An inside border: twice as wide, half of it clipped away outside the shape.
+        const double width = 1 + focusAmount_;
+        const QColor rest = Theme::white(0.22), focused = Theme::accent();
+        const auto mix = [&](float a, float b) { return a + (b - a) * static_cast<float>(focusAmount_); };
+        const QColor edge = QColor::fromRgbF(mix(rest.redF(), focused.redF()), mix(rest.greenF(), focused.greenF()),
+                                             mix(rest.blueF(), focused.blueF()), mix(rest.alphaF(), focused.alphaF()));
+        painter.save();
+        painter.setClipPath(shape);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(edge, 2 * width));
+        painter.drawPath(shape);
+        painter.restore();
+    } else {
+        const QFont font = Typography::systemFont(28, QFont::Bold);
+        painter.setFont(font);
+        const QRectF line(0, top, bounds.width(), titleHeight());
+        const QString name = QString::fromStdString(name_);
+        painter.setPen(Theme::black(0.5));
+        painter.drawText(line.translated(0, 0.5), Qt::AlignCenter, name);
+        painter.setPen(Qt::white);
+        painter.drawText(line, Qt::AlignCenter, name);
+    }
+    if (pages_.size() >= 2) {
+        PreviewPaint::pageDots(painter, bounds.width() / 2, panelRect().bottom() + folderColumnSpacing, static_cast<int>(pages_.size()),
+                               clampedPage());
+    }
+}
+
+std::optional<gridmoor::DropTarget> FolderDetailView::dropTargetAt(const QPointF& points) const {
+    const QRectF grid = folderGridRect.translated(panelRect().topLeft() + QPointF(M::folderPadding, M::folderPadding));
+    if (grid.contains(points)) {
+        const auto cell = static_cast<std::size_t>((points.y() - grid.top()) / M::folderCellHeight) * M::folderColumns +
+                          static_cast<std::size_t>((points.x() - grid.left()) / M::folderCellWidth);
+        if (cell >= slots_.size()) return gridmoor::DropTarget{gridmoor::DropTarget::Folder{path_, std::nullopt}};  // an empty cell
+        return std::nullopt;  // an occupied cell takes its own drops
+    }
+    if (panelRect().contains(points)) return std::nullopt;
+    return gridmoor::DropTarget{gridmoor::DropTarget::Page{path_.list, std::nullopt}};  // the backdrop: out of the folder
+}
+
+void FolderDetailView::mouseReleaseEvent(QMouseEvent* event) {
+    const QPointF points = toPoints(event->position());
+    if (!panelRect().contains(points) && close_) close_();
+}
+
+void FolderDetailView::dragEnterEvent(QDragEnterEvent* event) {
+    context_.isEditing() && event->mimeData()->hasText() ? event->acceptProposedAction() : event->ignore();
+}
+
+void FolderDetailView::dragMoveEvent(QDragMoveEvent* event) {
+    if (context_.isEditing() && event->mimeData()->hasText() && dropTargetAt(toPoints(event->position()))) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void FolderDetailView::dropEvent(QDropEvent* event) {
+    const auto target = dropTargetAt(toPoints(event->position()));
+    if (!context_.isEditing() || !event->mimeData()->hasText() || !target) return event->ignore();
+    (*context_.editing)->move(event->mimeData()->text().toStdString(), *target) ? event->acceptProposedAction() : event->ignore();
+}
+
+}  // namespace arranzo

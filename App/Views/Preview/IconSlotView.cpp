@@ -1,0 +1,154 @@
+#include "Views/Preview/IconSlotView.hpp"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+
+#include "Localization/Text.hpp"
+
+namespace arranzo {
+
+namespace M = PhoneMetrics;
+
+namespace {
+
+// A widget's own name and the app it belongs to, when its entry says.
+QString widgetName(const gridmoor::IconItem& item) {
+    const auto* other = item.other();
+    const auto* entry = other ? other->raw.asDictionary() : nullptr;
+    const auto* name = entry ? entry->find("displayName") : nullptr;
+    return name && name->asString() ? QString::fromStdString(*name->asString()) : QString();
+}
+
+// The app a widget belongs to; for a stack, that of the widget it shows first.
+std::string widgetContainer(const gridmoor::IconItem& item) {
+    const auto* other = item.other();
+    const auto* entry = other ? other->raw.asDictionary() : nullptr;
+    if (!entry) return {};
+    if (const auto* container = entry->find("containerBundleIdentifier"); container && container->asString()) return *container->asString();
+    const auto* widgets = entry->find("widgets");
+    const auto* list = widgets ? widgets->asArray() : nullptr;
+    const auto* first = list && !list->empty() ? list->front().asDictionary() : nullptr;
+    const auto* container = first ? first->find("containerBundleIdentifier") : nullptr;
+    return container && container->asString() ? *container->asString() : std::string();
+}
+
+QString labelOf(const gridmoor::IconItem& item) {
+    if (item.other()) {
+        const QString name = widgetName(item);
+        return name.isEmpty() ? QString::fromStdString(gridmoor::tr("Widget")) : name;
+    }
+    if (const auto name = item.displayName()) return QString::fromStdString(*name);
+    return QString::fromStdString(item.bundleId().value_or(""));
+}
+
+}  // namespace
+
+IconSlotView::IconSlotView(QWidget* parent, double scale, const PreviewContext& context, gridmoor::IconItem item, double iconTop,
+                           bool labelled, std::optional<gridmoor::DropTarget> dropTarget, std::function<void()> openFolder,
+                           gridmoor::HomeScreenGrid::Span span)
+    : PhonePart(parent, scale),
+      context_(context),
+      item_(std::move(item)),
+      iconTop_(iconTop),
+      labelled_(labelled),
+      dropTarget_(std::move(dropTarget)),
+      openFolder_(std::move(openFolder)),
+      span_(span) {
+    setAcceptDrops(context_.isEditing() && dropTarget_.has_value());
+    if (context_.isEditing()) {
+        if (const auto* app = item_.app(); app && context_.fixedReasons) {
+            if (const auto found = context_.fixedReasons->find(app->bundleId); found != context_.fixedReasons->end()) {
+                setToolTip(QString::fromStdString(found->second));
+            }
+        } else if (item_.other()) {
+            setToolTip(QString::fromStdString(gridmoor::tr("Widgets can’t be moved.")));
+        }
+    }
+    setAccessibleName(labelOf(item_));
+}
+
+QRectF IconSlotView::iconRect() const {
+    if (span_ == gridmoor::HomeScreenGrid::Span{}) {
+        return QRectF((frame().width() - M::iconSize) / 2, iconTop_, M::iconSize, M::iconSize);
+    }
+    // A block's tile reaches from its first icon's edge to its last's, as on the phone.
+    return QRectF((M::cellWidth - M::iconSize) / 2, iconTop_, (span_.columns - 1) * M::cellWidth + M::iconSize,
+                  (span_.rows - 1) * M::cellHeight + M::iconSize);
+}
+
+void IconSlotView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    beginPaint(painter);
+    const QRectF icon = iconRect();
+    if (const auto* app = item_.app()) {
+        PreviewPaint::appIcon(painter, icon, *context_.images, app->bundleId);
+    } else if (const auto* folder = item_.folder()) {
+        PreviewPaint::folderIcon(painter, icon, *folder, *context_.images);
+    } else if (span_ == gridmoor::HomeScreenGrid::Span{}) {
+        PreviewPaint::otherSlot(painter, icon);
+    } else {
+        PreviewPaint::widget(painter, icon, *context_.images, widgetContainer(item_), widgetName(item_));
+    }
+    if (labelled_) {
+        PreviewPaint::iconLabel(painter, QRectF(0, icon.bottom() + M::labelGap, frame().width(), 16), labelOf(item_));
+    }
+    if (const auto* app = item_.app(); app && context_.highlighted && *context_.highlighted == app->bundleId) {
+        PreviewPaint::foundRing(painter, icon);
+    }
+}
+
+void IconSlotView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) pressedAt_ = event->position().toPoint();
+}
+
+void IconSlotView::mouseMoveEvent(QMouseEvent* event) {
+    const auto* app = item_.app();
+    if (!pressedAt_ || !app || !context_.isEditing()) return;
+    if ((event->position().toPoint() - *pressedAt_).manhattanLength() < QApplication::startDragDistance()) return;
+    pressedAt_.reset();
+    // Owned by the window, not this cell: the drop rebuilds the page, and this cell with it,
+    // while the drag is still running, and Qt's drag would be left holding a deleted object.
+    auto* drag = new QDrag(window());
+    auto* mime = new QMimeData;
+    mime->setText(QString::fromStdString(app->bundleId));
+    drag->setMimeData(mime);
+    const int pixels = qRound(M::iconSize * scale());
+    if (const QImage* image = context_.images->scaled(app->bundleId, pixels, 1.0)) {
+        drag->setPixmap(QPixmap::fromImage(*image));
+        drag->setHotSpot(QPoint(pixels / 2, pixels / 2));
+    }
+    drag->exec(Qt::MoveAction);
+}
+
+void IconSlotView::mouseReleaseEvent(QMouseEvent* event) {
+    const bool clicked = pressedAt_.has_value();
+    pressedAt_.reset();
+    if (!clicked || !item_.folder() || !openFolder_) return;
+    if (iconRect().contains(toPoints(event->position()))) openFolder_();
+}
+
+void IconSlotView::dragEnterEvent(QDragEnterEvent* event) {
+    if (context_.isEditing() && dropTarget_ && event->mimeData()->hasText()) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void IconSlotView::dropEvent(QDropEvent* event) {
+    if (!context_.isEditing() || !dropTarget_ || !event->mimeData()->hasText()) return event->ignore();
+    const std::string dragged = event->mimeData()->text().toStdString();
+    // Onto the middle of another app's icon on a page, as on the phone: a folder of the two.
+    // Nearer its edges, or anywhere in a folder: a move to before it.
+    const auto* app = item_.app();
+    const QRectF middle = iconRect().adjusted(M::iconSize / 4, M::iconSize / 4, -M::iconSize / 4, -M::iconSize / 4);
+    const bool ontoApp = app && app->bundleId != dragged && std::holds_alternative<gridmoor::DropTarget::Page>(dropTarget_->target) &&
+                         (*context_.editing)->makeFolder && middle.contains(toPoints(event->position()));
+    const bool changed = ontoApp ? (*context_.editing)->makeFolder(dragged, app->bundleId) : (*context_.editing)->move(dragged, *dropTarget_);
+    changed ? event->acceptProposedAction() : event->ignore();
+}
+
+}  // namespace arranzo

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QPoint>
+
+#include <functional>
+#include <optional>
+
+#include "LayoutModel/HomeScreenGrid.hpp"
+#include "LayoutModel/IconItem.hpp"
+#include "Views/Preview/PreviewContext.hpp"
+#include "Views/Shared/PhonePart.hpp"
+
+namespace arranzo {
+
+/// One occupied cell: an app, a folder or another item, with its label. When editing, an app
+/// can be dragged (its bundle id as plain text) and the whole cell takes drops for its target.
+class IconSlotView : public PhonePart {
+public:
+    IconSlotView(QWidget* parent, double scale, const PreviewContext& context, gridmoor::IconItem item, double iconTop, bool labelled,
+                 std::optional<gridmoor::DropTarget> dropTarget, std::function<void()> openFolder,
+                 gridmoor::HomeScreenGrid::Span span = {});
+
+    const gridmoor::IconItem& item() const { return item_; }
+    const std::optional<gridmoor::DropTarget>& dropTarget() const { return dropTarget_; }
+    /// The icon's square, or for a widget on a page the whole of its block's tile.
+    QRectF iconRect() const;
+    const gridmoor::HomeScreenGrid::Span& span() const { return span_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    const PreviewContext& context_;
+    gridmoor::IconItem item_;
+    double iconTop_;
+    bool labelled_;
+    std::optional<gridmoor::DropTarget> dropTarget_;
+    std::function<void()> openFolder_;
+    gridmoor::HomeScreenGrid::Span span_;
+    std::optional<QPoint> pressedAt_;
+};
+
+}  // namespace arranzo

@@ -1,0 +1,59 @@
+#include "Views/Preview/PageGridView.hpp"
+
+#include <QDragEnterEvent>
+#include <QMimeData>
+
+namespace arranzo {
+
+namespace M = PhoneMetrics;
+
+PageGridView::PageGridView(QWidget* parent, double scale, const PreviewContext& context, const gridmoor::IconList& items,
+                           std::int64_t list, std::function<void(std::int64_t)> openFolder)
+    : PhonePart(parent, scale), context_(context), list_(list) {
+    setAcceptDrops(context_.isEditing());
+    const std::vector<gridmoor::HomeScreenGrid::Position> positions = gridmoor::HomeScreenGrid::arrange(items);
+    for (std::size_t slot = 0; slot < items.size(); ++slot) {
+        const auto& at = positions[slot];
+        if (at.row + at.span.rows > M::rows) continue;  // below the last row: the phone shows it nowhere
+        for (int r = at.row; r < at.row + at.span.rows; ++r) {
+            for (int c = at.column; c < at.column + at.span.columns; ++c) occupied_[static_cast<std::size_t>(r * M::columns + c)] = true;
+        }
+        const gridmoor::IconItem& item = items[slot];
+        const auto index = static_cast<std::int64_t>(slot);
+        const gridmoor::DropTarget target = item.folder() ? gridmoor::DropTarget{gridmoor::DropTarget::Folder{{list, index}, std::nullopt}}
+                                                          : gridmoor::DropTarget{gridmoor::DropTarget::Page{list, index}};
+        auto* view = new IconSlotView(this, scale, context_, item, M::slotTop, true, target, [openFolder, index] { openFolder(index); },
+                                      at.span);
+        view->place(QRectF(M::gridPadding + at.column * M::cellWidth, at.row * M::cellHeight, at.span.columns * M::cellWidth,
+                           at.span.rows * M::cellHeight));
+        slots_.push_back(view);
+    }
+}
+
+bool PageGridView::inEmptyCell(const QPointF& pixels) const {
+    const QPointF p = toPoints(pixels);
+    const double x = p.x() - M::gridPadding;
+    if (x < 0 || x >= M::columns * M::cellWidth || p.y() < 0 || p.y() >= M::rows * M::cellHeight) return false;
+    const auto cell = static_cast<std::size_t>(p.y() / M::cellHeight) * M::columns + static_cast<std::size_t>(x / M::cellWidth);
+    return cell < occupied_.size() && !occupied_[cell];
+}
+
+void PageGridView::dragEnterEvent(QDragEnterEvent* event) {
+    context_.isEditing() && event->mimeData()->hasText() ? event->acceptProposedAction() : event->ignore();
+}
+
+void PageGridView::dragMoveEvent(QDragMoveEvent* event) {
+    if (context_.isEditing() && event->mimeData()->hasText() && inEmptyCell(event->position())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void PageGridView::dropEvent(QDropEvent* event) {
+    if (!context_.isEditing() || !event->mimeData()->hasText() || !inEmptyCell(event->position())) return event->ignore();
+    const bool moved = (*context_.editing)->move(event->mimeData()->text().toStdString(), {gridmoor::DropTarget::Page{list_, std::nullopt}});
+    moved ? event->acceptProposedAction() : event->ignore();
+}
+
+}  // namespace arranzo

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QTime>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "LayoutModel/IconState.hpp"
+#include "Planner/Find.hpp"
+#include "Planner/LayoutEditor.hpp"
+#include "Views/Preview/DockView.hpp"
+#include "Views/Preview/FolderDetailView.hpp"
+#include "Views/Preview/PageGridView.hpp"
+#include "Views/Preview/PageMotion.hpp"
+#include "Views/Preview/PreviewContext.hpp"
+#include "Views/Preview/PreviewPainters.hpp"
+#include "Views/Preview/SwipeCatcher.hpp"
+#include "Views/Preview/SymbolButton.hpp"
+
+namespace arranzo {
+
+class IconLibrary;
+
+/// The phone preview: a Home Screen layout drawn as an iPhone, with buttons to turn its pages.
+/// The user turns pages (buttons, arrow keys, a horizontal swipe), opens folders, and when
+/// editing is given, drags apps and renames folders; the preview changes nothing itself but
+/// calls the edits it was given.
+class PhonePreviewView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr double defaultScale = 0.72;
+    static constexpr double rowSpacing = 16;
+    static constexpr double buttonWidth = 24, buttonHeight = 44;
+    static constexpr auto turnDuration = PageMotion::turnDuration;
+    static constexpr auto dragTurnPause = std::chrono::milliseconds(500);
+
+    PhonePreviewView(const IconLibrary* icons, double scale = defaultScale, QWidget* parent = nullptr);
+    ~PhonePreviewView() override;
+
+    /// Shows a layout; the page and the open folder stay where they can.
+    void setIconState(const gridmoor::IconState& layout);
+    const gridmoor::IconState& iconState() const { return layout_; }
+    void setEditing(std::optional<PreviewEditing> editing);
+    void setReduceMotion(bool reduce);
+    /// Draws the phone at another scale; the page and the open folder stay.
+    void setScale(double scale);
+    double scale() const { return scale_; }
+    /// The status bar shows this time instead of the clock's (for snapshots that must not change).
+    void setFixedTime(std::optional<QTime> time);
+
+    int page() const { return page_; }
+    int pageCount() const { return static_cast<int>(layout_.pages().size()); }
+    /// Turns to `target` on the next turn of the event loop, animated.
+    void turnTo(int target);
+    /// Shows `target` at once (snapshots).
+    void showPage(int target);
+    const std::optional<gridmoor::FolderPath>& openFolder() const { return openFolder_; }
+    void setOpenFolder(std::optional<gridmoor::FolderPath> path);
+    /// Shows a found app at once: turns to its page, opens its folder at the folder's page (or
+    /// closes any folder) and rings its icon. None takes the ring away.
+    void reveal(const std::optional<gridmoor::FindMatch>& match);
+    const std::optional<std::string>& highlighted() const { return highlighted_; }
+
+    // The pieces, for the window's tests and the snapshots.
+    QWidget* phone() const;
+    PageGridView* pageGrid() const;
+    DockView* dock() const;
+    FolderDetailView* folderView() const;
+    SymbolButton* previousButton() const { return previous_; }
+    SymbolButton* nextButton() const { return next_; }
+    SwipeCatcher* swipeCatcher() const { return swipe_.get(); }
+    /// The clock that spaces page turns while dragging; the steady clock unless a test sets one.
+    void setClock(std::function<std::chrono::steady_clock::time_point()> clock) { clock_ = std::move(clock); }
+    /// The phone's fixed reasons: apps the editor will not move, and why.
+    const std::unordered_map<std::string, std::string>& fixedReasons() const { return fixedReasons_; }
+
+    /// The time as the status bar shows it: hour and minute in the locale's manner, no AM/PM.
+    static QString statusTime(const QTime& time, const QLocale& locale);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    friend class ScreenView;
+    void rebuild();
+    void updateButtons();
+    void dragTurn(int delta);
+
+    const IconLibrary* icons_;
+    double scale_;
+    gridmoor::IconState layout_;
+    std::optional<PreviewEditing> editing_;
+    std::unordered_map<std::string, std::string> fixedReasons_;
+    std::optional<std::string> highlighted_;
+    IconImages images_;
+    PreviewContext context_;
+    int page_ = 0;
+    bool flipForward_ = true;
+    std::optional<gridmoor::FolderPath> openFolder_;
+    std::optional<std::chrono::steady_clock::time_point> lastDragFlip_;  // none: the distant past
+    std::optional<QTime> fixedTime_;
+    std::function<std::chrono::steady_clock::time_point()> clock_ = [] { return std::chrono::steady_clock::now(); };
+    SymbolButton* previous_ = nullptr;
+    SymbolButton* next_ = nullptr;
+    class PhoneView* phone_ = nullptr;
+    std::unique_ptr<SwipeCatcher> swipe_;
+};
+
+}  // namespace arranzo

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "Planner/LayoutEditor.hpp"
+#include "Views/Preview/PreviewPainters.hpp"
+
+namespace arranzo {
+
+/// The two edits the preview may ask for; handed in by the screen that shows it.
+struct PreviewEditing {
+    std::function<bool(const std::string& bundleId, const gridmoor::DropTarget& target)> move;
+    std::function<void(const gridmoor::FolderPath& path, const std::string& name)> rename;
+    /// An app dropped onto the middle of another app's icon on a page: a new folder of the two.
+    std::function<bool(const std::string& dragged, const std::string& onto)> makeFolder;
+};
+
+/// What the pieces of one preview share.
+struct PreviewContext {
+    IconImages* images = nullptr;
+    const std::optional<PreviewEditing>* editing = nullptr;
+    const std::unordered_map<std::string, std::string>* fixedReasons = nullptr;
+    const std::optional<std::string>* highlighted = nullptr;  // the app a search found
+    bool reduceMotion = false;
+    bool isEditing() const { return editing && editing->has_value(); }
+};
+
+}  // namespace arranzo

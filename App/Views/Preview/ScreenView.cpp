@@ -1,0 +1,151 @@
+#include "Views/Preview/ScreenView.hpp"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QLocale>
+#include <QPainter>
+#include <QTime>
+
+#include "Views/Preview/PageMotion.hpp"
+#include "Views/Preview/PhonePreviewView.hpp"
+#include "Views/Preview/PreviewPainters.hpp"
+#include "Views/Shared/ContinuousCorners.hpp"
+#include "Views/Shared/Typography.hpp"
+
+namespace arranzo {
+
+namespace M = PhoneMetrics;
+
+ScreenView::ScreenView(PhonePreviewView& preview, QWidget* parent, double scale) : PhonePart(parent, scale), preview_(preview) {
+    minute_.setSingleShot(true);
+    QObject::connect(&minute_, &QTimer::timeout, this, [this] {
+        update();
+        scheduleMinute();
+    });
+    scheduleMinute();
+}
+
+void ScreenView::rebuild() {
+    const PhonePreviewView& p = preview_;
+    stopTurn();
+    delete grid_;
+    grid_ = makeGrid(p.page_);
+    delete dock_;
+    const gridmoor::IconList& dockItems = p.layout_.dock();
+    dock_ = new DockView(this, scale(), p.context_, dockItems, [this](std::int64_t slot) { preview_.setOpenFolder({{0, slot}}); });
+    dock_->place(QRectF(M::dockSide, M::screenHeight - M::dockBottom - M::dockHeight, M::screenWidth - 2 * M::dockSide, M::dockHeight));
+    dock_->show();
+    refreshFolder();
+    update();
+}
+
+void ScreenView::refreshFolder() {
+    const PhonePreviewView& p = preview_;
+    const gridmoor::IconItem::Folder* folder = nullptr;
+    if (p.openFolder_) {
+        const auto& lists = p.layout_.lists;
+        const auto [list, slot] = *p.openFolder_;
+        if (list >= 0 && list < static_cast<std::int64_t>(lists.size()) && slot >= 0 &&
+            slot < static_cast<std::int64_t>(lists[static_cast<std::size_t>(list)].size())) {
+            folder = lists[static_cast<std::size_t>(list)][static_cast<std::size_t>(slot)].folder();
+        }
+    }
+    if (!folder) {
+        delete folder_;
+        folder_ = nullptr;
+        return;
+    }
+    if (folder_ && !(folder_->path() == *p.openFolder_)) {
+        delete folder_;
+        folder_ = nullptr;
+    }
+    if (!folder_) {
+        folder_ = new FolderDetailView(this, scale(), p.context_, *p.openFolder_, [this] { preview_.setOpenFolder(std::nullopt); });
+        folder_->place(QRectF(0, 0, M::screenWidth, M::screenHeight));
+    }
+    folder_->setFolder(folder->name, folder->pages);
+    folder_->show();
+    folder_->raise();
+}
+
+void ScreenView::turn(int target, bool forward, bool animated) {
+    stopTurn();
+    PageGridView* leaving = grid_;
+    grid_ = makeGrid(target);
+    if (folder_) folder_->raise();
+    if (!animated || (!leaving && !grid_)) {
+        delete leaving;
+        update();
+        return;
+    }
+    QPointer<ScreenView> self(this);
+    turn_ = PageMotion::transition(this, leaving, grid_, gridHome(), forward, preview_.context_.reduceMotion, [self, leaving] {
+        delete leaving;
+        if (self) self->turn_ = nullptr;
+    });
+    update();
+}
+
+void ScreenView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    beginPaint(painter);
+    const QRectF bounds(QPointF(), frame().size());
+    const QPainterPath screen = continuousRoundedRect(bounds, M::screenRadius);
+    QLinearGradient wallpaper(bounds.topLeft(), bounds.bottomLeft());
+    wallpaper.setColorAt(0, QColor::fromRgbF(0.16f, 0.20f, 0.38f));
+    wallpaper.setColorAt(1, QColor::fromRgbF(0.07f, 0.08f, 0.16f));
+    painter.fillPath(screen, wallpaper);
+
+    // The dots sit halfway between the grid (when shown) and the dock.
+    const PhonePreviewView& p = preview_;
+    const int pages = p.pageCount();
+    const double above = p.page_ < pages ? M::gridTop + M::rows * M::cellHeight : 0;
+    const double dockTop = M::screenHeight - M::dockBottom - M::dockHeight;
+    const double dotsTop = above + (dockTop - above - M::dotSize) / 2;
+    PreviewPaint::pageDots(painter, bounds.width() / 2, dotsTop, std::max(pages, 1), p.page_);
+
+    // The status bar: the time, the signal symbols and the island.
+    const QTime now = p.fixedTime_.value_or(QTime::currentTime());
+    painter.setPen(Qt::white);
+    painter.setFont(Typography::systemFont(17, QFont::DemiBold));
+    const QRectF bar(M::statusBarPadding, 0, bounds.width() - 2 * M::statusBarPadding, M::statusBarHeight);
+    painter.drawText(bar, Qt::AlignLeft | Qt::AlignVCenter, PhonePreviewView::statusTime(now, QLocale()));
+    double right = bar.right();
+    for (const char* name : {"battery.100percent", "wifi", "cellularbars"}) {
+        const QString glyph = *Typography::symbol(name);
+        const QFont font = Typography::symbolFont(14, QFont::DemiBold);
+        const double width = QFontMetricsF(font).horizontalAdvance(glyph);
+        PreviewPaint::symbol(painter, QRectF(right - width, 0, width, M::statusBarHeight), name, 14, QFont::DemiBold, Qt::white);
+        right -= width + 7;
+    }
+    painter.fillPath(capsule(QRectF((bounds.width() - M::islandWidth) / 2, M::islandTop, M::islandWidth, M::islandHeight)), Qt::black);
+    painter.fillPath(capsule(QRectF((bounds.width() - M::homeWidth) / 2, bounds.height() - M::homeBottom - M::homeHeight, M::homeWidth,
+                                    M::homeHeight)),
+                     Qt::white);
+}
+
+QRectF ScreenView::gridHome() { return QRectF(0, M::gridTop, M::screenWidth, M::rows * M::cellHeight); }
+
+PageGridView* ScreenView::makeGrid(int page) {
+    const PhonePreviewView& p = preview_;
+    if (page < 0 || page >= p.pageCount()) return nullptr;
+    const auto list = static_cast<std::int64_t>(page) + 1;
+    auto* grid = new PageGridView(this, scale(), p.context_, p.layout_.lists[static_cast<std::size_t>(list)], list,
+                                  [this, list](std::int64_t slot) { preview_.setOpenFolder({{list, slot}}); });
+    grid->place(gridHome());
+    grid->show();
+    grid->lower();
+    return grid;
+}
+
+void ScreenView::stopTurn() {
+    if (turn_) turn_->setCurrentTime(turn_->totalDuration());  // its end deletes the page that was leaving
+    turn_ = nullptr;
+}
+
+void ScreenView::scheduleMinute() {
+    const QTime now = QTime::currentTime();
+    minute_.start(std::max(1, (60 - now.second()) * 1000 - now.msec()));
+}
+
+}  // namespace arranzo
