@@ -8,7 +8,9 @@
 
 #include "Controller/FixtureTransport.hpp"
 #include "DeviceKit/DeviceError.hpp"
-#include "Views/Cards/Cards.hpp"
+#include "Views/Cards/ApplyResultView.hpp"
+#include "Views/Cards/BackupListView.hpp"
+#include "Views/Cards/ConfirmWriteCard.hpp"
 #include "Views/Connect/ConnectView.hpp"
 #include "Views/Shared/Formatting.hpp"
 #include "Views/Window/MainWindow.hpp"

@@ -3,67 +3,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QWidget>
 
-#include <functional>
-#include <memory>
 #include <optional>
 
 #include "Controller/ConnectionModel.hpp"
-#include "Launch/LaunchMode.hpp"
-#include "Views/Cards/Cards.hpp"
+#include "Views/Connect/OrganizeChoices.hpp"
+#include "Views/Connect/PreviewScreen.hpp"
+#include "Views/Connect/StatusArea.hpp"
 #include "Views/Preview/PhonePreviewView.hpp"
-#include "Views/Shared/Theme.hpp"
-#include "Views/Shared/WindowBackground.hpp"
 
 namespace arranzo {
-
-/// The organize menu's panel: "Organize by Purpose", "Organize by Color" and "Sort A–Z",
-/// chosen with the pointer or the keyboard (Up, Down, Return; Escape closes).
-class OrganizeChoices : public QWidget {
-public:
-    enum class Choice { purpose, color, alphabetical };  // in the order of the rows
-    static constexpr int width = 290, rowHeight = 34;
-
-    OrganizeChoices(std::function<void(Choice)> choose, std::function<void()> close, QWidget* parent = nullptr);
-    Choice highlighted() const { return highlighted_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void showEvent(QShowEvent*) override;
-
-private:
-    std::optional<Choice> rowAt(const QPointF& point) const;
-    QRectF rowRect(Choice choice) const;
-    std::function<void(Choice)> choose_;
-    std::function<void()> close_;
-    Choice highlighted_ = Choice::purpose;
-};
-
-/// Under the preview: what is running, the last refused edit, the proposed layout's summary, or
-/// that this is the phone as it is.
-class StatusArea : public QWidget {
-public:
-    explicit StatusArea(QWidget* parent = nullptr);
-    void refresh(const ConnectionModel& model);
-    /// The texts shown now, for tests.
-    QStringList texts() const;
-    QProgressBar* progress() const { return progress_; }
-
-private:
-    QLabel* activity_;
-    QProgressBar* progress_;
-    QLabel* title_;
-    QWidget* summaryRow_;
-    QLabel* detail_;
-    QLabel* warning_;
-    QLabel* line_;
-};
 
 /// The whole content of the main window: the connection's phase (a guide, progress, the phone
 /// list, a failure, or the phone's preview with its status and actions), the header, the
@@ -90,15 +41,15 @@ public:
     QString headerTitle() const;
     QPushButton* restoreButton() const { return restore_; }
     QWidget* content() const { return content_; }
-    PhonePreviewView* preview() const { return preview_; }
-    StatusArea* statusArea() const { return status_; }
-    QWidget* actionBar() const { return actions_; }
+    PhonePreviewView* preview() const { return screen_ ? screen_->preview() : nullptr; }
+    StatusArea* statusArea() const { return screen_ ? screen_->statusArea() : nullptr; }
+    QWidget* actionBar() const { return screen_ ? screen_->actionBar() : nullptr; }
     /// The action bar's context menu, made anew for each right click: Undo and Redo, enabled as
     /// the controller allows. The caller owns it.
-    QMenu* actionBarMenu();
-    QPushButton* organizeButton() const { return organize_; }
-    QPushButton* revertButton() const { return revert_; }
-    QPushButton* applyButton() const { return apply_; }
+    QMenu* actionBarMenu() { return screen_ ? screen_->actionBarMenu() : nullptr; }
+    QPushButton* organizeButton() const { return screen_ ? screen_->organizeButton() : nullptr; }
+    QPushButton* revertButton() const { return screen_ ? screen_->revertButton() : nullptr; }
+    QPushButton* applyButton() const { return screen_ ? screen_->applyButton() : nullptr; }
     std::optional<OrganizeMenu> organizeMenu() const { return menu_; }
     OrganizeChoices* organizePanel() const { return panel_; }
     /// The card up now, or none.
@@ -130,7 +81,6 @@ private:
     void rebuildContent();
     void refreshModal();
     QWidget* makeContent();
-    QWidget* makeCard();
     void placeLayers();
 
     ConnectionModel& model_;
@@ -141,12 +91,7 @@ private:
     QPushButton* restore_ = nullptr;
     QWidget* content_ = nullptr;
     QString contentKey_;
-    PhonePreviewView* preview_ = nullptr;
-    StatusArea* status_ = nullptr;
-    QWidget* actions_ = nullptr;
-    QPushButton* organize_ = nullptr;
-    QPushButton* revert_ = nullptr;
-    QPushButton* apply_ = nullptr;
+    PreviewScreen* screen_ = nullptr;  // while a phone is shown
     QWidget* daemonLine_ = nullptr;
     QLineEdit* find_ = nullptr;
     QLabel* findStatus_ = nullptr;
@@ -162,17 +107,5 @@ private:
     QWidget* extraCard_ = nullptr;
 };
 
-/// The window's root: makes the window's controller for the launch mode and shows its screen.
-class RootView : public WindowBackground {
-public:
-    RootView(std::unique_ptr<ConnectionModel> model, bool reduceMotion, QWidget* parent = nullptr);
-    ~RootView() override;
-    ConnectionModel& model() const { return *model_; }
-    ConnectView* connectView() const { return view_; }
-
-private:
-    std::unique_ptr<ConnectionModel> model_;
-    ConnectView* view_;
-};
 
 }  // namespace arranzo

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QScrollArea>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+#include "Safety/Backup.hpp"
+#include "Views/Cards/ModalActions.hpp"
+#include "Views/Cards/ModalCard.hpp"
+
+namespace arranzo {
+
+/// The backups to restore from, newest first, with a keyboard: Up and Down choose, Return
+/// restores, Delete moves to the Trash, Escape closes.
+class BackupListView : public ModalCard {
+public:
+    BackupListView(const std::vector<gridmoor::Backup>& backups, int selection, std::function<void(int)> select,
+                   std::function<void(const gridmoor::Backup&)> pick, std::function<void(const gridmoor::Backup&)> trash,
+                   std::function<void()> dismiss, QWidget* parent = nullptr);
+    /// The row texts: each backup's saved-at phrase and size.
+    QStringList rowTexts() const;
+    /// Shows `row` as the selected one and scrolls it into view.
+    void setSelection(int row);
+    int selection() const { return selection_; }
+    ModalActions* actions() const { return actions_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::vector<gridmoor::Backup> backups_;
+    int selection_;
+    std::function<void(int)> select_;
+    std::function<void(const gridmoor::Backup&)> pick_;
+    std::function<void(const gridmoor::Backup&)> trash_;
+    std::vector<QWidget*> rows_;
+    QScrollArea* scroll_ = nullptr;
+    ModalActions* actions_ = nullptr;
+};
+
+}  // namespace arranzo

@@ -1,0 +1,72 @@
+#include "Views/Cards/CardForModal.hpp"
+
+#include "Launch/MigrationNotice.hpp"
+#include "Localization/Text.hpp"
+#include "Views/Cards/ApplyResultView.hpp"
+#include "Views/Cards/BackupListView.hpp"
+#include "Views/Cards/ConfirmWriteCard.hpp"
+#include "Views/Cards/ModalActions.hpp"
+#include "Views/Cards/ModalCard.hpp"
+#include "Views/Shared/Controls.hpp"
+#include "Views/Shared/Formatting.hpp"
+#include "Views/Shared/Theme.hpp"
+
+namespace arranzo {
+
+using Controls::text;
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+QWidget* cardFor(ConnectionModel& model, const Modal& modal) {
+    const std::vector<gridmoor::Backup>& backups = model.backups();
+    switch (modal.kind) {
+        case Modal::Case::confirmApply:
+            return new ConfirmWriteCard(text("Write the new layout to your iPhone?"),
+                                        text("After applying, Arranzo checks that everything made it to your iPhone."), text("Apply"),
+                                        [&model] { model.setConfirmingApply(false); }, [&model](bool backingUp) { model.confirmApply(backingUp); });
+        case Modal::Case::confirmRestore:
+            return new ConfirmWriteCard(
+                text("Restore this backup?"),
+                q(gridmoor::formatText(gridmoor::tr("This writes the backup from %1 to your iPhone."),
+                                       {Formatting::savedAt(backups, *modal.backup, true).toStdString()})),
+                text("Restore"), [&model] { model.setRestoreCandidate(std::nullopt); },
+                [&model](bool backingUp) { model.confirmRestore(backingUp); });
+        case Modal::Case::confirmTrash: {
+            auto* card = new ModalCard(text("Move this backup to the Trash?"), 480, [&model] { model.setTrashCandidate(std::nullopt); });
+            card->addRow(modalTitle(text("Move this backup to the Trash?"), "trash.fill", Theme::accent()));
+            card->addRow(Controls::label(q(gridmoor::formatText(
+                                             gridmoor::tr("The backup from %1 goes to the Trash. You can put it back from the Trash in Finder."),
+                                             {Formatting::savedAt(backups, *modal.backup, true).toStdString()})),
+                                         13, QFont::Normal, Theme::secondaryText()));
+            card->addRow(new ModalActions(text("Move to Trash"), [&model] { model.confirmTrash(); }, text("Cancel"),
+                                          [&model] { model.setTrashCandidate(std::nullopt); }));
+            return card;
+        }
+        case Modal::Case::backups:
+            return new BackupListView(
+                backups, model.backupSelection(), [&model](int row) { model.setBackupSelection(row); },
+                [&model](const gridmoor::Backup& backup) { model.pickBackup(backup); },
+                [&model](const gridmoor::Backup& backup) { model.setTrashCandidate(backup); }, [&model] { model.setShowingBackups(false); });
+        case Modal::Case::outcome: {
+            const ApplyOutcome& outcome = *model.outcome();
+            auto* card = new ModalCard(ApplyResultView::title(outcome), 520, [&model] { model.closeOutcome(); });
+            card->addRow(new ApplyResultView(outcome, gridmoor::archiveName(model.groups())));
+            card->addRow(new ModalActions(text("Close"), [&model] { model.closeOutcome(); }));
+            return card;
+        }
+        case Modal::Case::migrationFailure: {
+            auto* card = new ModalCard(text("Couldn’t move your old data"), 480, [&model] { model.dismissMigrationFailure(); });
+            card->addRow(modalTitle(text("Couldn’t move your old data"), "exclamationmark.triangle.fill", Theme::pending()));
+            card->addRow(Controls::label(q(MigrationNotice::message(modal.reason)), 13, QFont::Normal, Theme::secondaryText()));
+            card->addRow(new ModalActions(text("OK"), [&model] { model.dismissMigrationFailure(); }));
+            return card;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace arranzo

@@ -1,0 +1,92 @@
+#include "Views/Connect/OrganizeChoices.hpp"
+
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QPainter>
+
+#include "Views/Shared/ContinuousCorners.hpp"
+#include "Views/Shared/Controls.hpp"
+#include "Views/Shared/Theme.hpp"
+#include "Views/Shared/Typography.hpp"
+
+namespace arranzo {
+
+using Controls::text;
+
+OrganizeChoices::OrganizeChoices(std::function<void(Choice)> choose, std::function<void()> close, QWidget* parent)
+    : QWidget(parent), choose_(std::move(choose)), close_(std::move(close)) {
+    setFixedSize(width, 3 * rowHeight + 12);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAccessibleName(text("Organize"));
+}
+
+QRectF OrganizeChoices::rowRect(Choice choice) const {
+    return QRectF(6, 6 + static_cast<int>(choice) * rowHeight, width - 12, rowHeight);
+}
+
+std::optional<OrganizeChoices::Choice> OrganizeChoices::rowAt(const QPointF& point) const {
+    for (Choice choice : {Choice::purpose, Choice::color, Choice::alphabetical}) {
+        if (rowRect(choice).contains(point)) return choice;
+    }
+    return std::nullopt;
+}
+
+void OrganizeChoices::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10);
+    painter.fillPath(shape, Theme::modalBackground());
+    painter.strokePath(shape, QPen(Theme::cardStroke(), 1));
+    struct Row {
+        Choice choice;
+        const char* symbol;
+        const char* title;
+        QKeySequence keys;
+    };
+    const Row rows[] = {{Choice::purpose, "square.grid.2x2.fill", "Organize by Purpose", QKeySequence(Qt::CTRL | Qt::Key_O)},
+                        {Choice::color, "paintpalette.fill", "Organize by Color", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+                        {Choice::alphabetical, "textformat.abc", "Sort A–Z", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O)}};
+    for (const Row& row : rows) {
+        const QRectF r = rowRect(row.choice);
+        if (row.choice == highlighted_) painter.fillPath(continuousRoundedRect(r, 6), Theme::selectedFill());
+        const QRectF inner = r.adjusted(10, 0, -10, 0);
+        painter.setPen(Theme::text());
+        painter.setFont(Typography::symbolFont(16));
+        painter.drawText(QRectF(inner.left(), inner.top(), 20, inner.height()), Qt::AlignCenter, *Typography::symbol(row.symbol));
+        painter.setFont(Typography::systemFont(13));
+        painter.drawText(inner.adjusted(30, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text(row.title));
+        painter.setPen(Theme::secondaryText());
+        painter.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, row.keys.toString(QKeySequence::NativeText));
+    }
+}
+
+void OrganizeChoices::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Up:
+            highlighted_ = static_cast<Choice>(std::max(0, static_cast<int>(highlighted_) - 1));
+            return update();
+        case Qt::Key_Down:
+            highlighted_ = static_cast<Choice>(std::min(static_cast<int>(Choice::alphabetical), static_cast<int>(highlighted_) + 1));
+            return update();
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return choose_(highlighted_);
+        case Qt::Key_Escape: return close_();
+        default: QWidget::keyPressEvent(event);
+    }
+}
+
+void OrganizeChoices::mouseMoveEvent(QMouseEvent* event) {
+    if (const auto row = rowAt(event->position()); row && *row != highlighted_) {
+        highlighted_ = *row;
+        update();
+    }
+}
+
+void OrganizeChoices::mouseReleaseEvent(QMouseEvent* event) {
+    if (const auto row = rowAt(event->position())) choose_(*row);
+}
+
+void OrganizeChoices::showEvent(QShowEvent*) { setFocus(Qt::PopupFocusReason); }
+
+}  // namespace arranzo

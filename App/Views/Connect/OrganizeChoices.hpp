@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace arranzo {
+
+/// The organize menu's panel: "Organize by Purpose", "Organize by Color" and "Sort A–Z",
+/// chosen with the pointer or the keyboard (Up, Down, Return; Escape closes).
+class OrganizeChoices : public QWidget {
+public:
+    enum class Choice { purpose, color, alphabetical };  // in the order of the rows
+    static constexpr int width = 290, rowHeight = 34;
+
+    OrganizeChoices(std::function<void(Choice)> choose, std::function<void()> close, QWidget* parent = nullptr);
+    Choice highlighted() const { return highlighted_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent*) override;
+
+private:
+    std::optional<Choice> rowAt(const QPointF& point) const;
+    QRectF rowRect(Choice choice) const;
+    std::function<void(Choice)> choose_;
+    std::function<void()> close_;
+    Choice highlighted_ = Choice::purpose;
+};
+
+}  // namespace arranzo

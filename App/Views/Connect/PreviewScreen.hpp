@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QMenu>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+
+#include "Controller/ConnectionModel.hpp"
+#include "Views/Connect/StatusArea.hpp"
+#include "Views/Preview/PhonePreviewView.hpp"
+
+namespace arranzo {
+
+/// The screen of a connected phone: its preview, editable, below the window's header; the status
+/// area; and the action bar with Revert, Organize and Apply. It shows the pending target when
+/// there is one, else the phone's layout, and calls the controller for every edit and action.
+class PreviewScreen : public QWidget {
+public:
+    /// `topMargin` leaves room for the header drawn over the screen; `organize` opens the
+    /// organize menu.
+    PreviewScreen(ConnectionModel& model, double scale, bool reduceMotion, int topMargin, std::function<void()> organize,
+                  QWidget* parent = nullptr);
+
+    /// Shows what the controller holds now.
+    void refresh();
+
+    PhonePreviewView* preview() const { return preview_; }
+    StatusArea* statusArea() const { return status_; }
+    QWidget* actionBar() const { return actions_; }
+    QPushButton* organizeButton() const { return organize_; }
+    QPushButton* revertButton() const { return revert_; }
+    QPushButton* applyButton() const { return apply_; }
+    /// The action bar's context menu, made anew for each right click: Undo and Redo, enabled as
+    /// the controller allows. The caller owns it.
+    QMenu* actionBarMenu();
+
+private:
+    ConnectionModel& model_;
+    PhonePreviewView* preview_;
+    StatusArea* status_;
+    QWidget* actions_;
+    QPushButton* revert_;
+    QPushButton* organize_;
+    QPushButton* apply_;
+};
+
+}  // namespace arranzo

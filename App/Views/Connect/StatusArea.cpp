@@ -1,0 +1,99 @@
+#include "Views/Connect/StatusArea.hpp"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "Views/Shared/Controls.hpp"
+#include "Views/Shared/Theme.hpp"
+#include "Views/Shared/Typography.hpp"
+
+namespace arranzo {
+
+using Controls::text;
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QString activityText(const Activity& activity) {
+    switch (activity.kind) {
+        case Activity::Case::analyzingColors:
+            if (activity.total == 0) return text("Analyzing icon colors…");
+            return text("Analyzing icon colors… ") + QString::number(activity.done) + "/" + QString::number(activity.total);
+        case Activity::Case::reading: return text("Reading your Home Screen…");
+        case Activity::Case::sorting: return text("Sorting your apps…");
+        case Activity::Case::applying: return text("Writing to your iPhone…");
+        case Activity::Case::restoring: return text("Restoring the backup…");
+    }
+    return {};
+}
+
+}  // namespace
+
+StatusArea::StatusArea(QWidget* parent) : QWidget(parent) {
+    setFixedSize(420, 80);
+    setAccessibleName("status-area");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(5);
+    layout->addStretch();
+    activity_ = Controls::label({}, 13, QFont::Normal, Theme::secondaryText());
+    activity_->setAlignment(Qt::AlignCenter);
+    progress_ = new QProgressBar;
+    progress_->setTextVisible(false);
+    progress_->setFixedHeight(6);
+    progress_->setStyleSheet(QStringLiteral("QProgressBar { background: rgba(255,255,255,0.12); border: none; border-radius: 3px; }"
+                                            "QProgressBar::chunk { background: %1; border-radius: 3px; }")
+                                 .arg(Theme::accent().name()));
+    warning_ = Controls::label({}, 13, QFont::Normal, Theme::danger());
+    warning_->setAlignment(Qt::AlignCenter);
+    title_ = Controls::label({}, 13, QFont::DemiBold);
+    title_->setAlignment(Qt::AlignCenter);
+    summaryRow_ = new QWidget;
+    auto* row = new QHBoxLayout(summaryRow_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addStretch();
+    row->addWidget(Controls::symbol("circle.fill", 7, Theme::pending()));
+    detail_ = Controls::label({}, 13, QFont::Normal, Theme::secondaryText());
+    detail_->setWordWrap(false);
+    row->addWidget(detail_);
+    row->addStretch();
+    line_ = Controls::label(text("This is your iPhone’s Home Screen right now."), 13, QFont::Normal, Theme::secondaryText());
+    line_->setAlignment(Qt::AlignCenter);
+    for (QWidget* w : std::initializer_list<QWidget*>{activity_, progress_, warning_, title_, summaryRow_, line_}) layout->addWidget(w);
+    layout->addStretch();
+}
+
+void StatusArea::refresh(const ConnectionModel& model) {
+    for (QWidget* w : std::initializer_list<QWidget*>{activity_, progress_, warning_, title_, summaryRow_, line_}) w->hide();
+    if (const auto& activity = model.activity()) {
+        activity_->setText(model.quitting() && model.writing() ? text("Finishing the write to your iPhone…") : activityText(*activity));
+        const bool measured = activity->kind == Activity::Case::analyzingColors && activity->total >= 1;
+        progress_->setRange(0, measured ? activity->total : 0);
+        if (measured) progress_->setValue(activity->done);
+        activity_->show();
+        progress_->show();
+    } else if (const auto& message = model.editMessage()) {
+        warning_->setText(*Typography::symbol("exclamationmark.triangle.fill") + "  " + q(*message));
+        warning_->setFont(Typography::systemFont(13));
+        warning_->show();
+    } else if (const auto summary = model.pendingSummary()) {
+        title_->setText(q(summary->title));
+        detail_->setText(q(summary->detail));
+        title_->show();
+        summaryRow_->show();
+    } else {
+        line_->show();
+    }
+}
+
+QStringList StatusArea::texts() const {
+    QStringList texts;
+    for (QLabel* label : {activity_, warning_, title_, detail_, line_}) {
+        if (label->isVisibleTo(this)) texts << label->text();
+    }
+    return texts;
+}
+
+}  // namespace arranzo

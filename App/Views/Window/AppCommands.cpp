@@ -1,0 +1,46 @@
+#include "Views/Window/AppCommands.hpp"
+
+#include <QKeySequence>
+
+#include <functional>
+
+#include "Views/Shared/Controls.hpp"
+
+namespace arranzo {
+
+using Controls::text;
+
+AppCommands::AppCommands(ConnectionModel* model, QObject* parent) : QObject(parent), model_(model) {
+    const auto action = [this](const char* title, QKeySequence keys, std::function<void(ConnectionModel&)> run) {
+        auto* a = new QAction(text(title), this);
+        if (!keys.isEmpty()) a->setShortcut(keys);
+        QObject::connect(a, &QAction::triggered, this, [this, run] {
+            if (model_) run(*model_);
+        });
+        return a;
+    };
+    reload = action("Reload", QKeySequence(Qt::CTRL | Qt::Key_R), [](ConnectionModel& m) { m.read(); });
+    organizeByPurpose = action("Organize by Purpose", QKeySequence(Qt::CTRL | Qt::Key_O), [](ConnectionModel& m) { m.organize(); });
+    organizeByColor = action("Organize by Color", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [](ConnectionModel& m) { m.organizeByColor(); });
+    newPage = action("New Page", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), [](ConnectionModel& m) { m.addPage(); });
+    sortAlphabetically = action("Sort A–Z", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O), [](ConnectionModel& m) { m.organizeAlphabetically(); });
+    apply = action("Apply to iPhone…", QKeySequence(Qt::CTRL | Qt::Key_Return), [](ConnectionModel& m) { m.requestApply(); });
+    revert = action("Revert", {}, [](ConnectionModel& m) { m.revert(); });
+    undo = action("Undo", QKeySequence::Undo, [](ConnectionModel& m) { m.undo(); });
+    redo = action("Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [](ConnectionModel& m) { m.redo(); });
+    restore = action("Restore from Backup…", {}, [](ConnectionModel& m) { m.showBackups(); });
+    if (model_) QObject::connect(model_, &ConnectionModel::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+void AppCommands::refresh() {
+    const bool canAct = model_ && model_->canAct();
+    const bool pending = canAct && model_->pendingTarget().has_value();
+    for (QAction* a : {reload, organizeByPurpose, organizeByColor, sortAlphabetically, newPage, restore}) a->setEnabled(canAct);
+    apply->setEnabled(pending);
+    revert->setEnabled(pending);
+    undo->setEnabled(model_ && model_->canUndo());
+    redo->setEnabled(model_ && model_->canRedo());
+}
+
+}  // namespace arranzo

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QAction>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include "Controller/ConnectionModel.hpp"
+
+namespace arranzo {
+
+/// The "iPhone" menu's commands on the front window's controller, enabled by its state: all
+/// off without a controller or while it cannot act; Apply and Revert only with a proposed layout.
+class AppCommands : public QObject {
+public:
+    AppCommands(ConnectionModel* model, QObject* parent = nullptr);
+
+    void refresh();
+    QAction* reload;
+    QAction* organizeByPurpose;
+    QAction* organizeByColor;
+    QAction* sortAlphabetically;
+    QAction* newPage;
+    QAction* undo;
+    QAction* redo;
+    QAction* apply;
+    QAction* revert;
+    QAction* restore;
+    QList<QAction*> all() const {
+        return {reload, organizeByPurpose, organizeByColor, sortAlphabetically, apply, revert, undo, redo, newPage, restore};
+    }
+
+private:
+    QPointer<ConnectionModel> model_;
+};
+
+}  // namespace arranzo

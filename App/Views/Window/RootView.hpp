@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+
+#include "Controller/ConnectionModel.hpp"
+#include "Views/Connect/ConnectView.hpp"
+#include "Views/Shared/WindowBackground.hpp"
+
+namespace arranzo {
+
+/// The window's root: makes the window's controller for the launch mode and shows its screen.
+class RootView : public WindowBackground {
+public:
+    RootView(std::unique_ptr<ConnectionModel> model, bool reduceMotion, QWidget* parent = nullptr);
+    ~RootView() override;
+    ConnectionModel& model() const { return *model_; }
+    ConnectView* connectView() const { return view_; }
+
+private:
+    std::unique_ptr<ConnectionModel> model_;
+    ConnectView* view_;
+};
+
+}  // namespace arranzo
