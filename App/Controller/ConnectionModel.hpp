@@ -9,17 +9,16 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
-#include "AppCatalog/ITunesLookup.hpp"
-#include "Classifier/Classification.hpp"
 #include "Classifier/GroupDefinition.hpp"
+#include "Controller/GenreSource.hpp"
 #include "Controller/IconLibrary.hpp"
 #include "Controller/LayoutSnapshot.hpp"
+#include "Controller/PendingLayout.hpp"
 #include "Controller/Scheduler.hpp"
+#include "Controller/ScreenState.hpp"
 #include "DeviceKit/DeviceTransport.hpp"
-#include "LayoutModel/WritePreflight.hpp"
 #include "Planner/AlphabeticalPlan.hpp"
 #include "Planner/LayoutEditor.hpp"
 #include "Planner/LayoutUnit.hpp"
@@ -27,71 +26,6 @@
 #include "Safety/LayoutApplier.hpp"
 
 namespace arranzo {
-
-/// Where the connection stands.
-struct Phase {
-    enum class Case { searching, choosing, connecting, reading, ready, failed };
-    Case kind = Case::searching;
-    std::vector<gridmoor::DeviceInfo> devices;  // choosing
-    std::optional<LayoutSnapshot> snapshot;     // ready
-    std::string message;                        // failed
-    std::optional<std::string> hint;            // failed
-
-    static Phase searching() { return {}; }
-    static Phase choosing(std::vector<gridmoor::DeviceInfo> devices) { return {Case::choosing, std::move(devices), {}, {}, {}}; }
-    static Phase connecting() { return {Case::connecting, {}, {}, {}, {}}; }
-    static Phase reading() { return {Case::reading, {}, {}, {}, {}}; }
-    static Phase ready(LayoutSnapshot snapshot) { return {Case::ready, {}, std::move(snapshot), {}, {}}; }
-    static Phase failed(std::string message, std::optional<std::string> hint) {
-        return {Case::failed, {}, {}, std::move(message), std::move(hint)};
-    }
-    friend bool operator==(const Phase&, const Phase&) = default;
-};
-
-/// The long-running work in progress, shown in the status area.
-struct Activity {
-    enum class Case { analyzingColors, reading, sorting, applying, restoring };
-    Case kind = Case::reading;
-    int done = 0, total = 0;  // analyzingColors
-    friend bool operator==(const Activity&, const Activity&) = default;
-};
-
-/// The content of the result card.
-struct ApplyOutcome {
-    struct Applied {
-        gridmoor::ApplyReport report;
-    };
-    struct Restored {
-        gridmoor::ApplyReport report;
-        gridmoor::Backup from;
-    };
-    struct Refused {
-        std::vector<gridmoor::PreflightViolation> violations;
-    };
-    struct Failed {
-        std::string text;
-    };
-    std::variant<Applied, Restored, Refused, Failed> value;
-
-    /// Tells one result card from the next: the backup's file URL for a write that took one,
-    /// else "written " + the number of ids written; "refused " + the violations; "failed " + the text.
-    std::string id() const;
-};
-
-/// The two lines under the preview while a proposed layout waits to be written.
-struct PendingSummary {
-    std::string title;
-    std::string detail;
-    friend bool operator==(const PendingSummary&, const PendingSummary&) = default;
-};
-
-/// The card covering the screen, derived from the controller's fields.
-struct Modal {
-    enum class Case { migrationFailure, outcome, confirmRestore, confirmTrash, confirmApply, backups };
-    Case kind;
-    std::string reason;                     // migrationFailure
-    std::optional<gridmoor::Backup> backup;  // confirmRestore, confirmTrash
-};
 
 /// Written when a snapshot folder was given at launch: preview snapshots of the first layout
 /// read (raising on failure, which fails the read), then the application is asked to quit.
@@ -101,34 +35,17 @@ struct SnapshotHook {
     std::function<void()> quit;
 };
 
-/// App Store genres for bundle ids; called on a worker; may raise.
-using GenreSource = std::function<gridmoor::GenreMap(const std::vector<std::string>& bundleIds)>;
-
-/// Raised by a genre source that could not reach the App Store (no network, a proxy, the
-/// service down): the genres it had cached, and how many of the apps asked for went without.
-class GenresOffline : public std::runtime_error {
-public:
-    GenresOffline(gridmoor::GenreMap cached, std::size_t withoutGenre, const std::string& why)
-        : std::runtime_error(why), cached_(std::move(cached)), withoutGenre_(withoutGenre) {}
-    const gridmoor::GenreMap& cached() const { return cached_; }
-    std::size_t withoutGenre() const { return withoutGenre_; }
-
-private:
-    gridmoor::GenreMap cached_;
-    std::size_t withoutGenre_;
-};
-
-/// A genre source on the genre cache in `cacheDirectory`, asking the App Store of `country`
-/// (through `ITunesLookup`'s address) for what the cache lacks; when the store cannot be
-/// reached it raises `GenresOffline` with what the cache holds.
-GenreSource cachedGenreSource(const std::filesystem::path& cacheDirectory, const std::string& country);
-
 /// Display names in the user's language's order: case and accents folded, numbers by value.
 gridmoor::NameOrder collatedNameOrder();
 
 /// The controller behind one window: the connection to one phone and everything the screen
 /// shows. Lives on the UI thread; every device call runs on a worker through the scheduler.
 /// Views read its fields and call its operations; `changed` tells them to look again.
+///
+/// Its parts live in files of their own: the connection's phases here (ConnectionModel.cpp),
+/// the organise flows (OrganizeFlows.cpp), the writes, restores and backups (WriteFlows.cpp),
+/// the edits from the preview (EditFlows.cpp); the pending layout with its undo history is a
+/// `PendingLayout` it owns.
 class ConnectionModel final : public QObject {
     Q_OBJECT
 
@@ -150,9 +67,11 @@ public:
     bool lostConnection() const { return lostConnection_; }
     bool discardedOnDisconnect() const { return discardedOnDisconnect_; }
     bool busy() const { return busy_; }
-    const std::optional<gridmoor::IconState>& pendingTarget() const { return pendingTarget_; }
-    const std::optional<std::string>& pendingOrigin() const { return pendingOrigin_; }
-    int editCount() const { return editCount_; }
+    /// The layout proposed and not written yet, with its history.
+    const PendingLayout& pending() const { return pending_; }
+    const std::optional<gridmoor::IconState>& pendingTarget() const { return pending_.target(); }
+    const std::optional<std::string>& pendingOrigin() const { return pending_.origin(); }
+    int editCount() const { return pending_.editCount(); }
     const std::optional<std::string>& editMessage() const { return editMessage_; }
     int editMessageToken() const { return editMessageToken_; }
     const std::optional<ApplyOutcome>& outcome() const { return outcome_; }
@@ -206,10 +125,10 @@ public:
     /// makes it again; each is undone or redone whole, with its summary. Nothing while busy.
     void undo();
     void redo();
-    bool canUndo() const { return canAct() && !undoHistory_.empty(); }
-    bool canRedo() const { return canAct() && !redoHistory_.empty(); }
+    bool canUndo() const { return canAct() && pending_.hasUndo(); }
+    bool canRedo() const { return canAct() && pending_.hasRedo(); }
     /// The headline and second line under the preview; none without a pending target.
-    std::optional<PendingSummary> pendingSummary() const;
+    std::optional<PendingSummary> pendingSummary() const { return pending_.summary(); }
 
     // Organising. Each starts from the phone's layout (never the pending target), runs on a
     // worker while busy, and leaves a new pending target or a `failed` card.
@@ -274,8 +193,6 @@ public:
     bool addPage();
     /// Shows `text` in the status line for 3 seconds, unless a newer message replaces it.
     void showEditMessage(std::string text);
-    /// "<count> manual edits".
-    static std::string editsDescription(int count);
 
     /// The texts of a failed device operation: a message and, for the errors a user can act on, a hint.
     static std::pair<std::string, std::optional<std::string>> failure(std::exception_ptr error);
@@ -300,14 +217,15 @@ private:
     void stopQuietRetry();
     void quietRetry(int token);
     void setOutcomeFailed(std::string text);
-    const gridmoor::IconState* editBase() const;
+    // The phone's layout while one is shown; what edits start from when nothing is pending.
+    const gridmoor::IconState* phoneLayout() const;
     std::vector<gridmoor::Backup> listBackups() const;
     void stop(std::shared_ptr<Loop>& loop);
     template <typename T>
     void run(std::function<T()> work, std::function<void(T)> apply);
-    // One edit of the pending target (else the phone's layout) as the editor makes it: counted and
-    // undoable when it succeeds, its refusal shown when the editor raises.
-    bool edit(const std::function<gridmoor::IconState(const gridmoor::IconState&)>& change);
+    // One edit of the pending layout, given the phone's layout: shown when it succeeds, its
+    // refusal shown when the editor raises.
+    bool edit(const std::function<void(const gridmoor::IconState& phoneLayout)>& change);
     template <typename T>
     void organizeInBackground(Activity activity, std::function<T()> work, std::function<void(ConnectionModel&, T)> landed,
                               std::string failurePrefix);
@@ -322,21 +240,7 @@ private:
     bool daemonUnreachable_ = false;
     bool discardedOnDisconnect_ = false;
     bool busy_ = false;
-    std::optional<gridmoor::IconState> pendingTarget_;
-    std::optional<std::string> pendingOrigin_;
-    std::optional<std::string> pendingNote_;  // what the origin line leaves out: apps sorted offline
-
-    // The pending target with what its summary says, as the undo history keeps it.
-    struct PendingState {
-        std::optional<gridmoor::IconState> target;
-        std::optional<std::string> origin, note;
-        std::int64_t editCount = 0;
-    };
-    PendingState pendingState() const;
-    void restorePending(PendingState state);
-    void remember();  // before a change of the pending target that can be undone
-    std::vector<PendingState> undoHistory_, redoHistory_;
-    int editCount_ = 0;
+    PendingLayout pending_;
     std::optional<std::string> editMessage_;
     int editMessageToken_ = 0;
     std::optional<ApplyOutcome> outcome_;

@@ -222,7 +222,7 @@ TEST(ControllerSummary, ReadsAsTheOriginAndTheEditsSay) {
         for (int i = 0; i < c.edits; ++i) ASSERT_TRUE(phone.model->moveApp("com.example.blue", DropTarget{DropTarget::Page{2, 0}}));
         EXPECT_EQ(phone.model->pendingSummary(), c.expected);
     }
-    EXPECT_EQ(ConnectionModel::editsDescription(1), "1 manual edits");
+    EXPECT_EQ(arranzo::PendingLayout::editsDescription(1), "1 manual edits");
 }
 
 TEST(ControllerEdits, TheFirstEditStartsATargetWithoutOrigin) {

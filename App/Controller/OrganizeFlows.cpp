@@ -1,0 +1,174 @@
+// The controller's organise flows: by purpose, by colour and from A to Z. Each starts from the
+// phone's layout, runs on a worker while busy, and leaves a new pending target or a failed card.
+
+#include <QCollator>
+#include <QString>
+
+#include <unordered_set>
+
+#include "AppCatalog/Country.hpp"
+#include "AppCatalog/GenreCache.hpp"
+#include "Classifier/RuleClassifier.hpp"
+#include "Controller/ColorOrganization.hpp"
+#include "Controller/ConnectionModel.hpp"
+#include "Localization/Text.hpp"
+#include "Planner/AlphabeticalPlan.hpp"
+#include "Planner/Composer.hpp"
+#include "Planner/PurposePlan.hpp"
+
+namespace arranzo {
+
+namespace {
+
+std::string number(std::int64_t n) { return std::to_string(n); }
+
+}  // namespace
+
+std::vector<gridmoor::AppInfo> ConnectionModel::movableApps(const gridmoor::IconState& layout) { return gridmoor::movableApps(layout); }
+
+std::vector<gridmoor::AppInfo> ConnectionModel::appsWithGenres(const gridmoor::IconState& layout) const {
+    return arranzo::appsWithGenres(layout, collaborators_.genreSource);
+}
+
+// The common run of both organizes: `work` on a worker while busy with `activity`; then, on
+// the UI thread, `landed` with its result (only if the same phone is still connected: retry
+// does not wait for the work), or a failed card starting with `failurePrefix`.
+template <typename T>
+void ConnectionModel::organizeInBackground(Activity activity, std::function<T()> work,
+                                           std::function<void(ConnectionModel&, T)> landed, std::string failurePrefix) {
+    busy_ = true;
+    activity_ = activity;
+    emit changed();
+    scheduler_.background<T>(
+        std::move(work),
+        [self = std::weak_ptr(self_), session = session_, landed = std::move(landed),
+         failurePrefix = std::move(failurePrefix)](Scheduler::Outcome<T> outcome) {
+            const auto alive = self.lock();
+            if (!alive) return;
+            ConnectionModel& model = **alive;
+            model.busy_ = false;
+            model.activity_.reset();
+            try {
+                T result = std::move(outcome).get();
+                if (model.session_ == session) landed(model, std::move(result));
+            } catch (...) {
+                model.setOutcomeFailed(failurePrefix + describe(std::current_exception()));
+            }
+            emit model.changed();
+        });
+}
+
+void ConnectionModel::organize() {
+    if (!canAct()) return;
+    gridmoor::IconState layout = phase_.snapshot->layout;
+    using Sorted = std::pair<gridmoor::Classification, std::size_t>;  // and how many apps went without a genre
+    organizeInBackground<Sorted>(
+        Activity{Activity::Case::sorting},
+        [layout, groups = groups_, genreSource = collaborators_.genreSource] {
+            std::size_t withoutGenre = 0;
+            const std::vector<gridmoor::AppInfo> apps = arranzo::appsWithGenres(layout, genreSource, &withoutGenre);
+            return Sorted{gridmoor::RuleClassifier(gridmoor::RuleTables::bundled()).classify(apps, groups), withoutGenre};
+        },
+        [layout](ConnectionModel& model, Sorted sorted) {
+            const auto& [classification, withoutGenre] = sorted;
+            std::unordered_set<std::string> groups;
+            for (const gridmoor::Assignment& a : classification.assignments) {
+                if (a.group) groups.insert(a.group->rawValue());
+            }
+            model.compose(gridmoor::layoutUnits(classification, model.groups_), layout,
+                          gridmoor::formatText(gridmoor::tr("Organized your apps into %1 groups by purpose."),
+                                               {number(static_cast<std::int64_t>(groups.size()))}));
+            if (withoutGenre > 0 && model.pending_.target()) {
+                model.pending_.setNote(gridmoor::formatText(gridmoor::tr("%1 apps sorted without their App Store genre"),
+                                                            {number(static_cast<std::int64_t>(withoutGenre))}));
+            }
+        },
+        gridmoor::tr("Couldn’t sort your apps: "));
+}
+
+gridmoor::NameOrder collatedNameOrder() {
+    // The user's language's order, its case and accents left to the collator, numbers by value.
+    auto collator = std::make_shared<QCollator>();
+    collator->setCaseSensitivity(Qt::CaseInsensitive);
+    collator->setNumericMode(true);
+    return [collator](const std::string& first, const std::string& second) {
+        return collator->compare(QString::fromStdString(first), QString::fromStdString(second));
+    };
+}
+
+void ConnectionModel::organizeAlphabetically() {
+    if (!canAct()) return;
+    gridmoor::IconState layout = phase_.snapshot->layout;
+    organizeInBackground<std::vector<gridmoor::LayoutUnit>>(
+        Activity{Activity::Case::sorting, 0, 0},
+        [layout, groups = groups_] {
+            gridmoor::SortableApps sortable = gridmoor::SortableApps::of(layout, groups);
+            const gridmoor::DevFolder dev{gridmoor::GroupDefinition{gridmoor::GroupID::dev}.name(), std::move(sortable.dev)};
+            // A collator per run: one is not to be shared between threads.
+            return gridmoor::alphabeticalUnits(std::move(sortable.apps), dev, collatedNameOrder());
+        },
+        [layout](ConnectionModel& model, std::vector<gridmoor::LayoutUnit> units) {
+            model.compose(units, layout, gridmoor::tr("Sorted your apps from A to Z."));
+        },
+        gridmoor::tr("Couldn’t sort your apps: "));
+}
+
+void ConnectionModel::organizeByColor() {
+    if (!canAct() || !session_) return;
+    gridmoor::IconState layout = phase_.snapshot->layout;
+    std::shared_ptr<gridmoor::IconCache> cache = collaborators_.icons ? collaborators_.icons->cache() : nullptr;
+    // An icon the cache lacks is asked of the phone; any failure, or no bytes, is no icon.
+    ColorOrganization::PNG png = [cache, session = session_](const std::string& id) -> std::optional<gridmoor::Bytes> {
+        try {
+            const auto fetch = [&session](const std::string& bundleId) { return session->iconPNG(bundleId); };
+            gridmoor::Bytes bytes = cache ? cache->png(id, fetch) : fetch(id);
+            if (bytes.empty()) return std::nullopt;
+            return bytes;
+        } catch (...) {
+            return std::nullopt;
+        }
+    };
+    // Progress is posted from the worker; once the run has ended, late reports change nothing.
+    ColorOrganization::Progress progress = [self = std::weak_ptr(self_), post = scheduler_.poster()](std::size_t done, std::size_t total) {
+        post([self, done, total] {
+            const auto alive = self.lock();
+            if (!alive) return;
+            ConnectionModel& model = **alive;
+            if (!model.activity_ || model.activity_->kind != Activity::Case::analyzingColors) return;
+            model.activity_ = Activity{Activity::Case::analyzingColors, static_cast<int>(done), static_cast<int>(total)};
+            emit model.changed();
+        });
+    };
+    organizeInBackground<ColorOrganization>(
+        Activity{Activity::Case::analyzingColors, 0, 0},
+        [layout, groups = groups_, png = std::move(png), progress = std::move(progress), cache, session = session_] {
+            // Whatever the cache lacks is asked of the phone in one batch before the sort asks icon by icon.
+            if (cache) {
+                try {
+                    cache->pngs(layout.allBundleIds(), gridmoor::IconCache::fetchFrom(session));
+                } catch (...) {  // the sort asks again and counts what is missing
+                }
+            }
+            return ColorOrganization::make(layout, groups, png, progress);
+        },
+        [layout](ConnectionModel& model, ColorOrganization organization) {
+            model.compose(organization.layoutUnits(), layout, gridmoor::tr("Organized your apps by color."));
+        },
+        gridmoor::tr("Couldn’t organize by color: "));
+}
+
+void ConnectionModel::compose(const std::vector<gridmoor::LayoutUnit>& units, const gridmoor::IconState& layout, std::string origin) {
+    try {
+        setPending(gridmoor::Composer{gridmoor::archiveName(groups_)}.compose(units, layout), std::move(origin));
+    } catch (...) {
+        setOutcomeFailed(gridmoor::tr("Couldn’t build the layout: ") + describe(std::current_exception()));
+        emit changed();
+    }
+}
+
+const GenreSource& ConnectionModel::defaultGenreSource() {
+    static const GenreSource source = cachedGenreSource(gridmoor::GenreCache::defaultDirectory(), gridmoor::defaultCountry());
+    return source;
+}
+
+}  // namespace arranzo

@@ -1,0 +1,110 @@
+#include "Controller/PendingLayout.hpp"
+
+#include <QString>
+
+#include "Classifier/RuleClassifier.hpp"
+#include "Localization/Text.hpp"
+#include "Planner/PurposePlan.hpp"
+
+namespace arranzo {
+
+void PendingLayout::propose(gridmoor::IconState target, std::string origin) {
+    remember();
+    target_ = std::move(target);
+    origin_ = std::move(origin);
+    note_.reset();
+    editCount_ = 0;
+}
+
+void PendingLayout::clear() {
+    restore({});
+    undoHistory_.clear();
+    redoHistory_.clear();
+}
+
+bool PendingLayout::revert() {
+    if (!target_) return false;
+    remember();
+    restore({});
+    return true;
+}
+
+void PendingLayout::restore(State state) {
+    target_ = std::move(state.target);
+    origin_ = std::move(state.origin);
+    note_ = std::move(state.note);
+    editCount_ = state.editCount;
+}
+
+void PendingLayout::remember() {
+    undoHistory_.push_back(state());
+    redoHistory_.clear();
+}
+
+bool PendingLayout::undo() {
+    if (undoHistory_.empty()) return false;
+    redoHistory_.push_back(state());
+    restore(std::move(undoHistory_.back()));
+    undoHistory_.pop_back();
+    return true;
+}
+
+bool PendingLayout::redo() {
+    if (redoHistory_.empty()) return false;
+    undoHistory_.push_back(state());
+    restore(std::move(redoHistory_.back()));
+    redoHistory_.pop_back();
+    return true;
+}
+
+void PendingLayout::edited(gridmoor::IconState layout) {
+    remember();
+    target_ = std::move(layout);
+    ++editCount_;
+}
+
+void PendingLayout::move(const std::string& bundleId, const gridmoor::DropTarget& target, const gridmoor::IconState& phoneLayout) {
+    edited(gridmoor::LayoutEditor::move(bundleId, target, base(phoneLayout)));
+}
+
+bool PendingLayout::renameFolder(const gridmoor::FolderPath& path, const std::string& name, const gridmoor::IconState& phoneLayout) {
+    const gridmoor::IconState& layout = base(phoneLayout);
+    const std::string trimmed = QString::fromStdString(name).trimmed().toStdString();
+    if (trimmed.empty()) return false;
+    if (path.list < 0 || path.list >= static_cast<std::int64_t>(layout.lists.size())) return false;
+    const gridmoor::IconList& list = layout.lists[static_cast<std::size_t>(path.list)];
+    if (path.slot < 0 || path.slot >= static_cast<std::int64_t>(list.size())) return false;
+    const gridmoor::IconItem& item = list[static_cast<std::size_t>(path.slot)];
+    // Only a folder can be renamed; counting an edit that changed nothing would mislead.
+    if (!item.folder() || item.displayName() == trimmed) return false;
+    edited(gridmoor::LayoutEditor::renameFolder(path, trimmed, layout));
+    return true;
+}
+
+void PendingLayout::makeFolder(const std::string& dragged, const std::string& onto, const std::vector<gridmoor::GroupDefinition>& groups,
+                               const gridmoor::IconState& phoneLayout) {
+    const gridmoor::IconState& layout = base(phoneLayout);
+    const gridmoor::Classification classes =
+        gridmoor::RuleClassifier(gridmoor::RuleTables::bundled()).classify(gridmoor::movableApps(layout), groups);
+    const std::string name = gridmoor::LayoutEditor::folderName(classes.group(dragged), classes.group(onto));
+    edited(gridmoor::LayoutEditor::makeFolder(dragged, onto, name, layout));
+}
+
+void PendingLayout::addPage(const gridmoor::IconState& phoneLayout) { edited(gridmoor::LayoutEditor::addPage(base(phoneLayout))); }
+
+std::optional<PendingSummary> PendingLayout::summary() const {
+    if (!target_) return std::nullopt;
+    const std::string notApplied = gridmoor::tr("Not applied to your iPhone yet.");
+    if (!origin_) {
+        return PendingSummary{gridmoor::formatText(gridmoor::tr("You edited the preview %1 times."), {std::to_string(editCount_)}), notApplied};
+    }
+    const std::string note = note_ ? *note_ + " · " : std::string();
+    if (editCount_ < 1) return PendingSummary{*origin_, note + notApplied};
+    return PendingSummary{*origin_, note + editsDescription(editCount_) + " · " + notApplied};
+}
+
+std::string PendingLayout::editsDescription(int count) {
+    return gridmoor::formatText(gridmoor::tr("%1 manual edits"), {std::to_string(count)});
+}
+
+}  // namespace arranzo

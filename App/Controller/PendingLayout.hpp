@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Classifier/GroupDefinition.hpp"
+#include "LayoutModel/IconState.hpp"
+#include "Planner/LayoutEditor.hpp"
+
+namespace arranzo {
+
+/// The two lines under the preview while a proposed layout waits to be written.
+struct PendingSummary {
+    std::string title;
+    std::string detail;
+    friend bool operator==(const PendingSummary&, const PendingSummary&) = default;
+};
+
+/// The layout proposed for the phone and not written yet: the pending target, how it came about
+/// (its origin, and a note of what the origin leaves out), the edits made by hand since, and
+/// the history that takes every change back and makes it again.
+///
+/// Edits work on the pending target, or on the phone's layout when there is none (the first
+/// edit starts a target without an origin). An edit the layout editor refuses raises its
+/// `gridmoor::EditError` and changes nothing.
+class PendingLayout {
+public:
+    const std::optional<gridmoor::IconState>& target() const { return target_; }
+    const std::optional<std::string>& origin() const { return origin_; }
+    const std::optional<std::string>& note() const { return note_; }
+    int editCount() const { return editCount_; }
+
+    /// A proposed layout and how it came about; the edit count starts again. The target it
+    /// replaces can be had back with `undo`.
+    void propose(gridmoor::IconState target, std::string origin);
+    /// What the origin line leaves out (apps sorted without their genre), for the current target.
+    void setNote(std::string note) { note_ = std::move(note); }
+    /// Drops the target, its origin and its edit count, and the history with them: after a read,
+    /// a write, a restore or a lost phone the old targets mean nothing.
+    void clear();
+    /// The user's Revert: drops the target as `clear` does, but undoably. False without a target.
+    bool revert();
+
+    /// Takes back the last change (a proposal, an edit, a revert), or makes it again; each whole,
+    /// with its summary. False when there is none.
+    bool undo();
+    bool redo();
+    bool hasUndo() const { return !undoHistory_.empty(); }
+    bool hasRedo() const { return !redoHistory_.empty(); }
+
+    // The edits, each counted and undoable.
+
+    void move(const std::string& bundleId, const gridmoor::DropTarget& target, const gridmoor::IconState& phoneLayout);
+    /// False, and nothing counted, for an empty or unchanged name or a path that holds no folder.
+    bool renameFolder(const gridmoor::FolderPath& path, const std::string& name, const gridmoor::IconState& phoneLayout);
+    /// A new folder of the two apps, named by their shared purpose group (the built-in rules) or "Folder".
+    void makeFolder(const std::string& dragged, const std::string& onto, const std::vector<gridmoor::GroupDefinition>& groups,
+                    const gridmoor::IconState& phoneLayout);
+    /// A new empty page at the end.
+    void addPage(const gridmoor::IconState& phoneLayout);
+
+    /// The headline and second line under the preview; none without a target.
+    std::optional<PendingSummary> summary() const;
+    /// "<count> manual edits".
+    static std::string editsDescription(int count);
+
+private:
+    struct State {
+        std::optional<gridmoor::IconState> target;
+        std::optional<std::string> origin, note;
+        int editCount = 0;
+    };
+    State state() const { return State{target_, origin_, note_, editCount_}; }
+    void restore(State state);
+    void remember();  // before a change that can be undone
+    const gridmoor::IconState& base(const gridmoor::IconState& phoneLayout) const { return target_ ? *target_ : phoneLayout; }
+    void edited(gridmoor::IconState layout);
+
+    std::optional<gridmoor::IconState> target_;
+    std::optional<std::string> origin_;
+    std::optional<std::string> note_;
+    int editCount_ = 0;
+    std::vector<State> undoHistory_, redoHistory_;
+};
+
+}  // namespace arranzo

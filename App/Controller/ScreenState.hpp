@@ -1,0 +1,76 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "Controller/LayoutSnapshot.hpp"
+#include "DeviceKit/DeviceTransport.hpp"
+#include "LayoutModel/WritePreflight.hpp"
+#include "Safety/Backup.hpp"
+#include "Safety/LayoutApplier.hpp"
+
+namespace arranzo {
+
+// What the controller tells its screen: the connection's phase, the work under way, the card up.
+
+/// Where the connection stands.
+struct Phase {
+    enum class Case { searching, choosing, connecting, reading, ready, failed };
+    Case kind = Case::searching;
+    std::vector<gridmoor::DeviceInfo> devices;  // choosing
+    std::optional<LayoutSnapshot> snapshot;     // ready
+    std::string message;                        // failed
+    std::optional<std::string> hint;            // failed
+
+    static Phase searching() { return {}; }
+    static Phase choosing(std::vector<gridmoor::DeviceInfo> devices) { return {Case::choosing, std::move(devices), {}, {}, {}}; }
+    static Phase connecting() { return {Case::connecting, {}, {}, {}, {}}; }
+    static Phase reading() { return {Case::reading, {}, {}, {}, {}}; }
+    static Phase ready(LayoutSnapshot snapshot) { return {Case::ready, {}, std::move(snapshot), {}, {}}; }
+    static Phase failed(std::string message, std::optional<std::string> hint) {
+        return {Case::failed, {}, {}, std::move(message), std::move(hint)};
+    }
+    friend bool operator==(const Phase&, const Phase&) = default;
+};
+
+/// The long-running work in progress, shown in the status area.
+struct Activity {
+    enum class Case { analyzingColors, reading, sorting, applying, restoring };
+    Case kind = Case::reading;
+    int done = 0, total = 0;  // analyzingColors
+    friend bool operator==(const Activity&, const Activity&) = default;
+};
+
+/// The content of the result card.
+struct ApplyOutcome {
+    struct Applied {
+        gridmoor::ApplyReport report;
+    };
+    struct Restored {
+        gridmoor::ApplyReport report;
+        gridmoor::Backup from;
+    };
+    struct Refused {
+        std::vector<gridmoor::PreflightViolation> violations;
+    };
+    struct Failed {
+        std::string text;
+    };
+    std::variant<Applied, Restored, Refused, Failed> value;
+
+    /// Tells one result card from the next: the backup's file URL for a write that took one,
+    /// else "written " + the number of ids written; "refused " + the violations; "failed " + the text.
+    std::string id() const;
+};
+
+/// The card covering the screen, derived from the controller's fields.
+struct Modal {
+    enum class Case { migrationFailure, outcome, confirmRestore, confirmTrash, confirmApply, backups };
+    Case kind;
+    std::string reason;                     // migrationFailure
+    std::optional<gridmoor::Backup> backup;  // confirmRestore, confirmTrash
+};
+
+}  // namespace arranzo
