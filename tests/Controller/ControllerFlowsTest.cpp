@@ -8,7 +8,7 @@
 #include <map>
 #include <set>
 
-#include "../ColorSort/PngWriter.hpp"
+#include "ColorSort/PngWriter.hpp"
 #include "Controller/ConnectionModel.hpp"
 #include "Controller/FixtureTransport.hpp"
 #include "Controller/ManualEdits.hpp"

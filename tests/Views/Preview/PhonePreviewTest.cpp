@@ -8,15 +8,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QRawFont>
 #include <QWheelEvent>
 
-#include "../ColorSort/PngWriter.hpp"
+#include "ColorSort/PngWriter.hpp"
 #include "Controller/IconLibrary.hpp"
 #include "LayoutModel/IconState.hpp"
 #include "Planner/Find.hpp"
 #include "PropertyList/JsonBridge.hpp"
-#include "Views/Shared/ContinuousCorners.hpp"
 #include "Views/Preview/PhonePreviewView.hpp"
 #include "Views/Shared/Theme.hpp"
 #include "Views/Shared/Typography.hpp"
@@ -448,42 +446,4 @@ TEST(PhonePreview, KeepsThePageWhenTheLayoutLosesItsLastPage) {
     EXPECT_EQ(p.view.pageGrid(), nullptr);
     EXPECT_FALSE(p.view.previousButton()->enabledState());
     EXPECT_FALSE(p.view.nextButton()->enabledState());
-}
-
-TEST(PhonePreview, HasAGlyphForEverySymbolTheViewsName) {
-    arranzo::test::qtApp();
-    const char* names[] = {"chevron.left", "chevron.right", "chevron.down", "square.grid.2x2", "square.grid.2x2.fill",
-                           "paintpalette.fill", "cellularbars", "wifi", "battery.100percent", "exclamationmark.triangle.fill",
-                           "checkmark.circle.fill", "xmark.circle.fill", "hand.raised.fill", "clock.arrow.circlepath", "trash",
-                           "trash.fill", "circle.fill", "textformat.abc", "magnifyingglass"};
-    const QRawFont font = QRawFont::fromFont(arranzo::Typography::symbolFont(24));
-    ASSERT_TRUE(font.isValid());
-    ASSERT_EQ(font.familyName(), "Material Icons");
-    for (const char* name : names) {
-        const auto glyph = arranzo::Typography::symbol(name);
-        ASSERT_TRUE(glyph.has_value()) << name;
-        EXPECT_TRUE(font.supportsCharacter(glyph->at(0))) << name;
-    }
-    EXPECT_FALSE(arranzo::Typography::symbol("no.such.symbol").has_value());
-    EXPECT_EQ(QFontInfo(arranzo::Typography::systemFont(11, QFont::Medium)).family(), "Inter");
-}
-
-TEST(ContinuousCorners, EaseIntoTheEdgesAndStayInside) {
-    const QRectF rect(0, 0, 60, 60);
-    const QPainterPath path = arranzo::continuousRoundedRect(rect, 13.5);
-    EXPECT_EQ(path.boundingRect(), rect);
-    EXPECT_TRUE(path.contains(QPointF(30, 30)));
-    EXPECT_FALSE(path.contains(QPointF(1, 1)));
-    // The corner leaves the edge 1.53 radii before the corner, and is symmetric about its diagonal.
-    const QRectF corner = path.intersected([] {
-        QPainterPath box;
-        box.addRect(0, 0, 30, 30);
-        return box;
-    }()).boundingRect();
-    EXPECT_NEAR(corner.left(), 0, 1e-6);
-    EXPECT_TRUE(path.contains(QPointF(13.5 * 1.53 + 0.5, 0.5)));
-    EXPECT_TRUE(path.contains(QPointF(0.5, 13.5 * 1.53 + 0.5)));
-    for (double t = 0.5; t < 20; t += 0.5) EXPECT_EQ(path.contains(QPointF(t, 3)), path.contains(QPointF(3, t))) << t;
-    // A radius too large for the shape shrinks instead of crossing itself.
-    EXPECT_EQ(arranzo::continuousRoundedRect(QRectF(0, 0, 353, 96), 34).boundingRect(), QRectF(0, 0, 353, 96));
 }

@@ -1,0 +1,40 @@
+// The "iPhone" menu's commands, enabled as the controller allows.
+
+#include <gtest/gtest.h>
+
+#include "Views/Window/AppCommands.hpp"
+#include "Views/WindowFixture.hpp"
+
+using arranzo::test::phoneA;
+using arranzo::test::Window;
+
+TEST(AppCommands, TheIPhoneMenuFollowsTheController) {
+    arranzo::test::qtApp();
+    const auto enabled = [](const arranzo::AppCommands& commands) {
+        std::vector<bool> states;
+        for (QAction* a : commands.all()) states.push_back(a->isEnabled());
+        return states;  // reload, purpose, color, A–Z, apply, revert, undo, redo, new page, restore
+    };
+    arranzo::AppCommands none(nullptr);
+    EXPECT_EQ(enabled(none), std::vector<bool>(10, false));
+
+    Window w({phoneA});
+    w.settle();
+    arranzo::AppCommands commands(&w.model);
+    EXPECT_EQ(enabled(commands), (std::vector<bool>{true, true, true, true, false, false, false, false, true, true}));
+    commands.organizeByPurpose->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(enabled(commands), std::vector<bool>(10, false));  // busy
+    w.settle();
+    EXPECT_EQ(enabled(commands), (std::vector<bool>{true, true, true, true, true, true, true, false, true, true}));
+    commands.revert->trigger();
+    EXPECT_FALSE(w.model.pendingTarget().has_value());
+    EXPECT_EQ(enabled(commands), (std::vector<bool>{true, true, true, true, false, false, true, false, true, true}));
+    // Ctrl+Z takes the revert back; Ctrl+Shift+Z makes it again.
+    EXPECT_EQ(commands.undo->shortcut(), QKeySequence(QKeySequence::Undo));
+    EXPECT_EQ(commands.redo->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    commands.undo->trigger();
+    EXPECT_TRUE(w.model.pendingTarget().has_value());
+    commands.redo->trigger();
+    EXPECT_FALSE(w.model.pendingTarget().has_value());
+}

@@ -1,0 +1,61 @@
+// The main window: closing it while a write runs.
+
+#include <gtest/gtest.h>
+
+#include "Views/Window/MainWindow.hpp"
+#include "Views/WindowFixture.hpp"
+
+using namespace std::chrono_literals;
+using arranzo::ApplyOutcome;
+using arranzo::ConnectionModel;
+using arranzo::ConnectView;
+using arranzo::Phase;
+using arranzo::test::Window;
+using gridmoor::DeviceError;
+using gridmoor::DeviceInfo;
+using arranzo::test::ManualScheduler;
+using arranzo::test::phoneA;
+using arranzo::test::Transport;
+
+TEST(MainWindow, ClosingDuringAWriteWaitsForItsEnd) {
+    arranzo::test::qtApp();
+    gridmoor::test::ScratchDir scratch{"window-close"};
+    ManualScheduler scheduler;
+    auto transport = std::make_shared<Transport>();
+    transport->plugged = {phoneA};
+    auto store = std::make_shared<gridmoor::FileBackupStore>(scratch / "backups");
+    arranzo::IconLibrary icons{std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler};
+    auto owned = std::make_unique<ConnectionModel>(
+        ConnectionModel::Collaborators{transport, store, &icons, [](const std::vector<std::string>&) { return gridmoor::GenreMap{}; }, {}},
+        scheduler);
+    ConnectionModel& model = *owned;
+    arranzo::MainWindow window(std::move(owned), false, nullptr);
+    window.show();
+    model.start();
+    scheduler.settle();
+    model.organizeAlphabetically();
+    scheduler.settle();
+    ASSERT_TRUE(model.pendingTarget().has_value());
+    const gridmoor::IconState target = *model.pendingTarget();
+    model.requestApply();
+    model.confirmApply(true);
+    ASSERT_TRUE(model.writing());
+
+    // The window manager's close while the write runs: the window stays and says why.
+    EXPECT_FALSE(window.close());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.root()->connectView()->statusArea()->texts(), QStringList{"Finishing the write to your iPhone…"});
+    EXPECT_FALSE(model.canAct());
+
+    // The write and its read-back end: the window closes by itself, the phone and backup whole.
+    scheduler.settle();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_TRUE(model.outcome().has_value());
+    const auto* applied = std::get_if<arranzo::ApplyOutcome::Applied>(&model.outcome()->value);
+    ASSERT_NE(applied, nullptr) << model.outcome()->id();
+    EXPECT_TRUE(applied->report.isVerified());
+    EXPECT_EQ(applied->report.actual.allBundleIds(), target.allBundleIds());
+    EXPECT_EQ(store->list().size(), 1u);
+}
