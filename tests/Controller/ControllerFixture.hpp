@@ -1,0 +1,107 @@
+#pragma once
+
+// A phone made of a fixture directory written by the test, already read and shown by a
+// controller that the manual scheduler drives (workers and clock), with a genre source that
+// records what it was asked and can be made to fail; shared by the controller flows' tests.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "ColorSort/PngWriter.hpp"
+#include "Controller/ConnectionModel.hpp"
+#include "Controller/FixtureTransport.hpp"
+#include "Controller/ManualEdits.hpp"
+#include "Files/Files.hpp"
+#include "Planner/Composer.hpp"
+#include "support/ManualScheduler.hpp"
+#include "support/ScopedEnv.hpp"
+#include "support/ScratchDir.hpp"
+
+
+namespace arranzo::test {
+
+
+
+// A layout in the phone's JSON: the dock, then the pages.
+const char* const typical = R"([
+  [{"bundleIdentifier": "com.example.phone", "displayName": "Phone"}],
+  [{"bundleIdentifier": "com.example.bank", "displayName": "Bank"},
+   {"bundleIdentifier": "com.example.tool.beta", "displayName": "Tool β"},
+   {"bundleIdentifier": "com.example.notes"},
+   {"listType": "folder", "displayName": "Tools", "iconLists": [[
+     {"bundleIdentifier": "com.apple.tips", "displayName": "Tips"},
+     {"bundleIdentifier": "com.example.game", "displayName": "Game"}]]}],
+  [{"bundleIdentifier": "com.example.red", "displayName": "Red"},
+   {"bundleIdentifier": "com.example.blue", "displayName": "Blue"}]
+])";
+
+const char* const lookup = R"({"resultCount": 3, "results": [
+  {"bundleId": "com.example.bank", "primaryGenreName": "Finance", "genreIds": ["6015"]},
+  {"bundleId": "com.example.notes", "primaryGenreName": "Productivity", "genreIds": ["6007"]},
+  {"bundleId": "com.example.game", "primaryGenreName": "Games", "genreIds": ["6014"]}]})";
+
+inline gridmoor::Bytes icon(std::array<std::uint8_t, 4> colour) {
+    return gridmoor::test::encodePng(32, 32, gridmoor::test::iconPixels(32, colour, colour, 0));
+}
+
+// A phone made of a fixture directory, already read and shown, with a genre source that
+// records what it was asked and can be made to fail.
+struct Phone {
+    gridmoor::test::ScratchDir scratch{"controller-flows"};
+    arranzo::test::ManualScheduler scheduler;
+    std::vector<std::vector<std::string>> genreCalls;
+    bool genresFail = false;
+    std::unique_ptr<arranzo::IconLibrary> icons;
+    std::shared_ptr<gridmoor::FileBackupStore> store;
+    std::unique_ptr<arranzo::ConnectionModel> model;
+
+    explicit Phone(const std::string& layout = typical, std::map<std::string, gridmoor::Bytes> pngs = {}) {
+        const auto phone = scratch / "phone";
+        std::filesystem::create_directories(phone / "icons");
+        gridmoor::writeFileAtomically((phone / "current_raw.json").string(), gridmoor::Bytes(layout.begin(), layout.end()));
+        for (const auto& [id, png] : pngs) gridmoor::writeFileAtomically((phone / "icons" / (id + ".png")).string(), png);
+        icons = std::make_unique<arranzo::IconLibrary>(std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler);
+        store = std::make_shared<gridmoor::FileBackupStore>(scratch / "backups");
+        auto genres = [this](const std::vector<std::string>& ids) {
+            EXPECT_TRUE(arranzo::test::ManualScheduler::inBackground()) << "the genre source ran on the UI thread";
+            genreCalls.push_back(ids);
+            if (genresFail) throw std::runtime_error("The Internet connection appears to be offline.");
+            const std::string body = lookup;
+            return gridmoor::parseLookupResponse(gridmoor::Bytes(body.begin(), body.end()));
+        };
+        model = std::make_unique<arranzo::ConnectionModel>(
+            arranzo::ConnectionModel::Collaborators{std::make_shared<arranzo::FixtureTransport>(phone, arranzo::FixtureTransport::Device::connected),
+                                           store, icons.get(), genres, {}},
+            scheduler);
+        model->start();
+        scheduler.settle();
+        EXPECT_EQ(model->phase().kind, arranzo::Phase::Case::ready) << model->phase().message;
+    }
+
+    const gridmoor::IconState& shown() const { return model->phase().snapshot->layout; }
+    std::string failedText() const {
+        if (!model->outcome()) return "(no outcome)";
+        const auto* failed = std::get_if<arranzo::ApplyOutcome::Failed>(&model->outcome()->value);
+        return failed ? failed->text : "(not failed)";
+    }
+    // Every app of the pending target, folders included, page by page.
+    std::vector<std::string> pendingIds() const { return model->pendingTarget()->allBundleIds(); }
+};
+
+inline std::vector<std::string> folderApps(const gridmoor::IconState& state, const std::string& name) {
+    for (const auto& entry : state.folders()) {
+        if (entry.name != name) continue;
+        std::vector<std::string> ids;
+        for (const auto& page : entry.pages) {
+            for (const auto& item : page) {
+                if (const auto id = item.bundleId()) ids.push_back(*id);
+            }
+        }
+        return ids;
+    }
+    return {};
+}
+
+}  // namespace arranzo::test

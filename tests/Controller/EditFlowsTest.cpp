@@ -1,0 +1,134 @@
+// The edits from the preview through the controller: the first edit starting a target, undo and
+// redo through every change until a read, folders and pages by hand, a refusal's message.
+
+#include "Controller/ControllerFixture.hpp"
+
+using namespace std::chrono_literals;
+using arranzo::Activity;
+using arranzo::ApplyOutcome;
+using arranzo::ConnectionModel;
+using arranzo::Modal;
+using arranzo::Phase;
+using arranzo::test::ManualScheduler;
+using gridmoor::DropTarget;
+using gridmoor::IconState;
+
+using arranzo::test::Phone;
+using arranzo::test::typical;
+using arranzo::test::folderApps;
+using arranzo::test::icon;
+
+TEST(ControllerEdits, TheFirstEditStartsATargetWithoutOrigin) {
+    Phone phone;
+    ASSERT_TRUE(phone.model->moveApp("com.example.blue", DropTarget{DropTarget::Page{1, 0}}));
+    ASSERT_TRUE(phone.model->pendingTarget().has_value());
+    EXPECT_FALSE(phone.model->pendingOrigin().has_value());
+    EXPECT_EQ(phone.model->editCount(), 1);
+    EXPECT_EQ(phone.model->pendingTarget()->pages()[1].front().bundleId(), "com.example.blue");
+    EXPECT_EQ(phone.shown().pages()[1].front().bundleId(), "com.example.bank");  // the phone's layout is untouched
+
+    // Renames: the same name with a space is no edit; a new one is; outside the layout nothing.
+    const gridmoor::FolderPath tools{1, 4};
+    phone.model->renameFolder(tools, "Tools ");
+    phone.model->renameFolder(tools, " \n ");
+    phone.model->renameFolder({1, 9}, "Elsewhere");
+    phone.model->renameFolder({7, 0}, "Elsewhere");
+    phone.model->renameFolder({1, 0}, "Not a folder");
+    EXPECT_EQ(phone.model->editCount(), 1);
+    phone.model->renameFolder(tools, "  Utilities\n");
+    EXPECT_EQ(phone.model->editCount(), 2);
+    EXPECT_EQ(phone.model->pendingTarget()->pages()[1][4].displayName(), "Utilities");
+}
+
+TEST(ControllerEdits, UndoAndRedoWalkBackThroughEveryChangeUntilARead) {
+    Phone phone;
+    using State = std::tuple<std::optional<IconState>, std::optional<std::string>, std::int64_t, std::optional<arranzo::PendingSummary>>;
+    const auto state = [&] {
+        return State{phone.model->pendingTarget(), phone.model->pendingOrigin(), phone.model->editCount(), phone.model->pendingSummary()};
+    };
+    std::vector<State> seen{state()};
+    ASSERT_TRUE(phone.model->moveApp("com.example.blue", DropTarget{DropTarget::Page{1, 0}}));
+    seen.push_back(state());
+    phone.model->renameFolder({1, 4}, "Utilities");
+    seen.push_back(state());
+    phone.model->organize();
+    phone.scheduler.settle();
+    ASSERT_TRUE(phone.model->pendingOrigin().has_value());
+    seen.push_back(state());
+    ASSERT_TRUE(phone.model->moveApp("com.example.red", DropTarget{DropTarget::Page{1, 0}}));
+    seen.push_back(state());
+    phone.model->revert();
+    seen.push_back(state());
+    EXPECT_FALSE(phone.model->canRedo());
+
+    // Back to the start, each earlier target exactly, then forward again to the end.
+    for (std::size_t i = seen.size() - 1; i-- > 0;) {
+        ASSERT_TRUE(phone.model->canUndo()) << i;
+        phone.model->undo();
+        EXPECT_TRUE(state() == seen[i]) << "after undoing back to step " << i;
+    }
+    EXPECT_FALSE(phone.model->canUndo());
+    for (std::size_t i = 1; i < seen.size(); ++i) {
+        phone.model->redo();
+        EXPECT_TRUE(state() == seen[i]) << "after redoing step " << i;
+    }
+
+    // A new change drops what could be redone; a read drops the whole history.
+    phone.model->undo();
+    phone.model->undo();
+    ASSERT_TRUE(phone.model->moveApp("com.example.red", DropTarget{DropTarget::Page{1, 1}}));
+    EXPECT_FALSE(phone.model->canRedo());
+    phone.model->read();
+    phone.scheduler.settle();
+    EXPECT_FALSE(phone.model->pendingTarget().has_value());
+    EXPECT_FALSE(phone.model->canUndo());
+    EXPECT_FALSE(phone.model->canRedo());
+}
+
+TEST(ControllerEdits, FoldersAndPagesByHandAreCountedUndoneAndRefusedWithTheirTexts) {
+    // Calendar and Mail are both work apps by the built-in tables; Camera is not.
+    Phone phone(R"([[{"bundleIdentifier": "com.example.phone"}],
+                    [{"bundleIdentifier": "com.apple.mobilecal", "displayName": "Calendar"},
+                     {"bundleIdentifier": "com.apple.camera", "displayName": "Camera"},
+                     {"bundleIdentifier": "com.apple.mobilemail", "displayName": "Mail"}]])");
+    ASSERT_TRUE(phone.model->makeFolder("com.apple.mobilemail", "com.apple.mobilecal"));
+    const auto& page = phone.model->pendingTarget()->lists[1];
+    ASSERT_EQ(page.size(), 2u);
+    ASSERT_NE(page[0].folder(), nullptr);
+    EXPECT_EQ(page[0].folder()->name, "Work");
+    EXPECT_EQ(page[0].allBundleIds(), (std::vector<std::string>{"com.apple.mobilecal", "com.apple.mobilemail"}));
+    ASSERT_TRUE(phone.model->addPage());
+    EXPECT_EQ(phone.model->pendingTarget()->lists.size(), 3u);
+    EXPECT_EQ(phone.model->editCount(), 2);
+    phone.model->undo();
+    phone.model->undo();
+    ASSERT_TRUE(phone.model->makeFolder("com.apple.camera", "com.apple.mobilemail"));
+    EXPECT_EQ(phone.model->pendingTarget()->lists[1].back().folder()->name, "Folder");
+
+    EXPECT_FALSE(phone.model->makeFolder("com.apple.camera", "com.example.phone"));
+    EXPECT_EQ(phone.model->editMessage(), "Folders can’t be made in the Dock.");
+    while (phone.model->pendingTarget()->lists.size() < 16) ASSERT_TRUE(phone.model->addPage());
+    EXPECT_FALSE(phone.model->addPage());
+    EXPECT_EQ(phone.model->editMessage(), "An iPhone can’t have more than 15 pages.");
+}
+
+TEST(ControllerEdits, ARefusedMoveShowsItsMessageForThreeSeconds) {
+    Phone phone;
+    const int before = phone.model->editMessageToken();
+    EXPECT_FALSE(phone.model->moveApp("com.example.phone", DropTarget{DropTarget::Page{1, 0}}));
+    EXPECT_EQ(phone.model->editMessage(), "Apps in the Dock can’t be moved.");
+    EXPECT_FALSE(phone.model->pendingTarget().has_value());
+    EXPECT_EQ(phone.model->editCount(), 0);
+
+    phone.scheduler.advance(1s);
+    EXPECT_FALSE(phone.model->moveApp("com.example.nowhere", DropTarget{DropTarget::Page{1, 0}}));
+    const std::optional<std::string> second = phone.model->editMessage();
+    ASSERT_TRUE(second.has_value());
+    EXPECT_NE(second, "Apps in the Dock can’t be moved.");
+    EXPECT_EQ(phone.model->editMessageToken(), before + 2);
+
+    phone.scheduler.advance(2500ms);  // the first message's time is up, but not the second's
+    EXPECT_EQ(phone.model->editMessage(), second);
+    phone.scheduler.advance(500ms);
+    EXPECT_FALSE(phone.model->editMessage().has_value());
+}
