@@ -2,20 +2,10 @@
 
 #include "Controller/ControllerFixture.hpp"
 
-using namespace std::chrono_literals;
-using arranzo::Activity;
-using arranzo::ApplyOutcome;
-using arranzo::ConnectionModel;
-using arranzo::Modal;
-using arranzo::Phase;
-using arranzo::test::ManualScheduler;
-using gridmoor::DropTarget;
 using gridmoor::IconState;
 
 using arranzo::test::Phone;
-using arranzo::test::typical;
 using arranzo::test::folderApps;
-using arranzo::test::icon;
 
 TEST(ManualEdits, ArchivingAnAppRebuildsTheArchiveFolderFromThePhonesLayout) {
     Phone phone;

@@ -3,13 +3,9 @@
 
 #include "Controller/ControllerFixture.hpp"
 
-using namespace std::chrono_literals;
 using arranzo::Activity;
-using arranzo::ApplyOutcome;
 using arranzo::ConnectionModel;
 using arranzo::Modal;
-using arranzo::Phase;
-using arranzo::test::ManualScheduler;
 using gridmoor::DropTarget;
 using gridmoor::IconState;
 

@@ -4,13 +4,10 @@
 #include "Views/WindowFixture.hpp"
 
 using namespace std::chrono_literals;
-using arranzo::ApplyOutcome;
-using arranzo::ConnectionModel;
 using arranzo::ConnectView;
 using arranzo::Phase;
 using arranzo::test::Window;
 using gridmoor::DeviceError;
-using gridmoor::DeviceInfo;
 using arranzo::test::phoneA;
 using arranzo::test::phoneB;
 using arranzo::test::has;

@@ -5,14 +5,9 @@
 #include "Views/Window/MainWindow.hpp"
 #include "Views/WindowFixture.hpp"
 
-using namespace std::chrono_literals;
 using arranzo::ApplyOutcome;
 using arranzo::ConnectionModel;
-using arranzo::ConnectView;
-using arranzo::Phase;
 using arranzo::test::Window;
-using gridmoor::DeviceError;
-using gridmoor::DeviceInfo;
 using arranzo::test::ManualScheduler;
 using arranzo::test::phoneA;
 using arranzo::test::Transport;
