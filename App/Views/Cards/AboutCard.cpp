@@ -15,6 +15,9 @@ ModalCard* aboutCard(const std::function<void()>& close) {
     card->addRow(modalTitle("Arranzo " + QCoreApplication::applicationVersion()));
     card->addRow(Controls::label(text("Tidies the Home Screen of an iPhone plugged into this computer."), 13, QFont::Normal,
                                  Theme::secondaryText()));
+    card->addRow(Controls::label(text("Arranzo is free software: you can share and change it under the GNU General Public License, "
+                                      "version 3 or later. It comes with no warranty."),
+                                 12, QFont::Normal, Theme::secondaryText()));
     card->addRow(new ModalActions(text("OK"), close));
     return card;
 }
