@@ -9,6 +9,7 @@
 
 #include "Controller/Assembly.hpp"
 #include "Controller/QtScheduler.hpp"
+#include "Controller/UserSettings.hpp"
 #include "Diagnostics/Diagnostics.hpp"
 #include "Diagnostics/PreviewSnapshotter.hpp"
 #include "Launch/Startup.hpp"
@@ -77,7 +78,7 @@ int runApplication(int argc, char** argv, const std::function<void(MainWindow&)>
     // The update checker reads its feed only when asked, and never in a fixture launch.
     UpdateChecker updates(std::make_shared<gridmoor::CurlFetcher>(), scheduler, ARRANZO_VERSION, !startup.mode.isFixture());
     const bool reduceMotion = LaunchMode::reduceMotion(startup.mode, arguments, false);
-    MainWindow window(std::unique_ptr<ConnectionModel>(model.release()), reduceMotion, &updates);
+    MainWindow window(std::unique_ptr<ConnectionModel>(model.release()), reduceMotion, &updates, openUserSettings());
     window.show();  // showing the screen starts the search
     if (shown) shown(window);
     return QApplication::exec();

@@ -1,6 +1,7 @@
 #include "Views/Connect/ConnectView.hpp"
 
 #include <QHBoxLayout>
+#include <QtMath>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPainter>
@@ -68,7 +69,7 @@ private:
 
 ConnectView::ConnectView(ConnectionModel& model, bool reduceMotion, QWidget* parent)
     : QWidget(parent), model_(model), reduceMotion_(reduceMotion) {
-    setMinimumSize(600, 658);
+    setMinimumSize(600, minimumHeight());
     header_ = new QWidget(this);
     auto* header = new QHBoxLayout(header_);
 #ifdef __APPLE__
@@ -126,7 +127,9 @@ int ConnectView::panelLeft(const QRect& button, int windowWidth) {
     return qRound(centre - OrganizeChoices::width / 2.0);
 }
 
-double ConnectView::phoneScale(double height) { return std::clamp((height - 176) / 876, 0.55, 1.0); }
+double ConnectView::phoneScale(double height) { return std::clamp((height - 176) / 876, smallestPhoneScale, 1.0); }
+
+int ConnectView::minimumHeight() { return headerHeight + 176 + qCeil(PhoneMetrics::bodyHeight * smallestPhoneScale); }
 
 QString ConnectView::headerTitle() const { return title_->text(); }
 

@@ -8,15 +8,16 @@
 #include "Views/Shared/Controls.hpp"
 #include "Views/Cards/AboutCard.hpp"
 #include "Views/Cards/UpdateAnswerCard.hpp"
+#include "Views/Window/WindowPlacement.hpp"
 
 namespace arranzo {
 
 using Controls::text;
 
-MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion, UpdateChecker* updates, QWidget* parent)
-    : QMainWindow(parent), updates_(updates) {
+MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion, UpdateChecker* updates,
+                       std::unique_ptr<QSettings> settings, QWidget* parent)
+    : QMainWindow(parent), updates_(updates), settings_(std::move(settings)) {
     setWindowTitle("Arranzo");
-    resize(600, 1118);
     root_ = new RootView(std::move(model), reduceMotion);
     setCentralWidget(root_);
     commands_ = new AppCommands(&root_->model(), this);
@@ -35,6 +36,11 @@ MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion
     iphone->addAction(commands_->newPage);
     iphone->addSeparator();
     iphone->addAction(commands_->restore);
+    iphone->addSeparator();
+    // One window and one program: closing the window ends it, so both wait for a write alike.
+    closeWindow_ = iphone->addAction(text("Close Window"), QKeySequence(Qt::CTRL | Qt::Key_W), this, [this] { close(); });
+    quit_ = iphone->addAction(text("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), this, [this] { close(); });
+    for (QAction* action : {closeWindow_, quit_}) action->setShortcutContext(Qt::ApplicationShortcut);
 
     QMenu* help = menuBar()->addMenu(text("Help"));
     checkForUpdates_ = help->addAction(text("Check for Updates…"));
@@ -50,11 +56,18 @@ MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion
     QObject::connect(help->addAction(text("About Arranzo")), &QAction::triggered, this, [this] {
         root_->connectView()->showExtraCard(aboutCard([this] { root_->connectView()->closeExtraCard(); }));
     });
+
+    if (settings_) {
+        WindowPlacement::restore(*this, *settings_, preferredSize);
+    } else {
+        resize(preferredSize);
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     ConnectionModel& model = root_->model();
     if (!model.writing()) {
+        if (settings_) WindowPlacement::save(*this, *settings_);
         QMainWindow::closeEvent(event);
         return;
     }

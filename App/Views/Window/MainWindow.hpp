@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSettings>
 
 #include <memory>
 
@@ -17,11 +18,22 @@ namespace arranzo {
 /// the acknowledgements window.
 class MainWindow : public QMainWindow {
 public:
-    MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion, UpdateChecker* updates, QWidget* parent = nullptr);
+    /// The default size, before it is reduced to the screen.
+    static constexpr QSize preferredSize{600, 1118};
+
+    /// With `settings`, the window opens where it was closed (else centred at the default size,
+    /// fitted to the screen) and remembers its place when it closes; without, it opens at the
+    /// default size and remembers nothing.
+    MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion, UpdateChecker* updates,
+               std::unique_ptr<QSettings> settings = nullptr, QWidget* parent = nullptr);
 
     RootView* root() const { return root_; }
     AppCommands* commands() const { return commands_; }
     QAction* checkForUpdates() const { return checkForUpdates_; }
+    /// "Close Window" (Ctrl+W) and "Quit" (Ctrl+Q): both close the window, which ends the
+    /// program, after a write in progress.
+    QAction* closeWindow() const { return closeWindow_; }
+    QAction* quit() const { return quit_; }
     void showAcknowledgements();
     void showUpdateAnswer(const UpdateAnswer& answer);
 
@@ -33,7 +45,10 @@ private:
     RootView* root_;
     AppCommands* commands_;
     QAction* checkForUpdates_;
+    QAction* closeWindow_;
+    QAction* quit_;
     QPointer<UpdateChecker> updates_;
+    std::unique_ptr<QSettings> settings_;
     QPointer<AcknowledgementsWindow> acknowledgements_;
 };
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QMenu>
+#include <QMenuBar>
+
 #include "Views/Window/MainWindow.hpp"
 #include "Views/WindowFixture.hpp"
 
@@ -53,4 +56,33 @@ TEST(MainWindow, ClosingDuringAWriteWaitsForItsEnd) {
     EXPECT_TRUE(applied->report.isVerified());
     EXPECT_EQ(applied->report.actual.allBundleIds(), target.allBundleIds());
     EXPECT_EQ(store->list().size(), 1u);
+}
+
+TEST(MainWindow, QuitAndCloseWindowEndTheIPhoneMenuAndCloseTheWindow) {
+    arranzo::test::qtApp();
+    gridmoor::test::ScratchDir scratch{"window-quit"};
+    ManualScheduler scheduler;
+    auto transport = std::make_shared<Transport>();
+    auto store = std::make_shared<gridmoor::FileBackupStore>(scratch / "backups");
+    arranzo::IconLibrary icons{std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler};
+    const auto makeWindow = [&] {
+        return std::make_unique<arranzo::MainWindow>(
+            std::make_unique<ConnectionModel>(
+                ConnectionModel::Collaborators{transport, store, &icons, [](const std::vector<std::string>&) { return gridmoor::GenreMap{}; }, {}},
+                scheduler),
+            false, nullptr);
+    };
+    const auto window = makeWindow();
+    const QList<QAction*> items = window->menuBar()->actions().front()->menu()->actions();
+    ASSERT_GE(items.size(), 2);
+    EXPECT_EQ(items.back(), window->quit());
+    EXPECT_EQ(items[items.size() - 2], window->closeWindow());
+    EXPECT_EQ(window->quit()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(window->closeWindow()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
+    for (QAction* (arranzo::MainWindow::*command)() const : {&arranzo::MainWindow::quit, &arranzo::MainWindow::closeWindow}) {
+        const auto shown = makeWindow();
+        shown->show();
+        (shown.get()->*command)()->trigger();  // with no write running: at once
+        EXPECT_FALSE(shown->isVisible());
+    }
 }
