@@ -85,7 +85,7 @@ void PreviewSnapshotter::write(const LayoutSnapshot& snapshot, IconLibrary& icon
         IconImages images(&icons);
         const std::optional<PreviewEditing> noEditing;
         const std::unordered_map<std::string, std::string> noReasons;
-        PreviewContext context{&images, &noEditing, &noReasons, nullptr, false};
+        PreviewContext context{&images, &noEditing, &noReasons, nullptr, nullptr, nullptr, false};
         FolderDetailView folder(&frame, 1.0, context, found->first, [] {});
         folder.setGeometry(frame.rect());
         folder.place(QRectF(0, 0, PhoneMetrics::screenWidth, PhoneMetrics::screenHeight));

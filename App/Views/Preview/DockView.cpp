@@ -18,7 +18,7 @@ DockView::DockView(QWidget* parent, double scale, const PreviewContext& context,
         if (item.other()) continue;  // nothing is drawn for other items in the dock
         const auto index = static_cast<std::int64_t>(slot);
         auto* view = new IconSlotView(this, scale, context, item, (M::dockHeight - M::iconSize) / 2, false, std::nullopt,
-                                      [openFolder, index] { openFolder(index); });
+                                      [openFolder, index] { openFolder(index); }, {}, PreviewCursor{0, index, std::nullopt});
         view->place(QRectF(M::dockPadding + static_cast<double>(slot) * share, 0, share, M::dockHeight));
         slots_.push_back(view);
     }

@@ -152,9 +152,10 @@ void FolderDetailView::rebuildGrid() {
     if (page < static_cast<int>(pages_.size())) {
         const gridmoor::IconList& items = pages_[static_cast<std::size_t>(page)];
         for (std::size_t i = 0; i < items.size() && i < static_cast<std::size_t>(M::slotsPerFolderPage); ++i) {
-            const gridmoor::DropTarget target{
-                gridmoor::DropTarget::Folder{path_, static_cast<std::int64_t>(page) * M::slotsPerFolderPage + static_cast<std::int64_t>(i)}};
-            auto* view = new IconSlotView(grid_, scale(), context_, items[i], M::slotTop, true, target, [] {});
+            const std::int64_t index = static_cast<std::int64_t>(page) * M::slotsPerFolderPage + static_cast<std::int64_t>(i);
+            const gridmoor::DropTarget target{gridmoor::DropTarget::Folder{path_, index}};
+            auto* view = new IconSlotView(grid_, scale(), context_, items[i], M::slotTop, true, target, [] {}, {},
+                                          PreviewCursor{path_.list, index, path_});
             view->place(QRectF(static_cast<double>(i % M::folderColumns) * M::folderCellWidth,
                                static_cast<double>(i / M::folderColumns) * M::folderCellHeight, M::folderCellWidth, M::folderCellHeight));
             slots_.push_back(view);

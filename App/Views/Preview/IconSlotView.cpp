@@ -48,7 +48,7 @@ QString labelOf(const gridmoor::IconItem& item) {
 
 IconSlotView::IconSlotView(QWidget* parent, double scale, const PreviewContext& context, gridmoor::IconItem item, double iconTop,
                            bool labelled, std::optional<gridmoor::DropTarget> dropTarget, std::function<void()> openFolder,
-                           gridmoor::HomeScreenGrid::Span span)
+                           gridmoor::HomeScreenGrid::Span span, std::optional<PreviewCursor> place)
     : PhonePart(parent, scale),
       context_(context),
       item_(std::move(item)),
@@ -56,7 +56,8 @@ IconSlotView::IconSlotView(QWidget* parent, double scale, const PreviewContext& 
       labelled_(labelled),
       dropTarget_(std::move(dropTarget)),
       openFolder_(std::move(openFolder)),
-      span_(span) {
+      span_(span),
+      place_(std::move(place)) {
     setAcceptDrops(context_.isEditing() && dropTarget_.has_value());
     if (context_.isEditing()) {
         if (const auto* app = item_.app(); app && context_.fixedReasons) {
@@ -83,6 +84,8 @@ void IconSlotView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     beginPaint(painter);
     const QRectF icon = iconRect();
+    const auto* carried = item_.app();
+    if (carried && context_.isCarrying() && **context_.carried == carried->bundleId) painter.setOpacity(0.4);  // lifted out
     if (const auto* app = item_.app()) {
         PreviewPaint::appIcon(painter, icon, *context_.images, app->bundleId);
     } else if (const auto* folder = item_.folder()) {
@@ -95,9 +98,11 @@ void IconSlotView::paintEvent(QPaintEvent*) {
     if (labelled_) {
         PreviewPaint::iconLabel(painter, QRectF(0, icon.bottom() + M::labelGap, frame().width(), 16), labelOf(item_));
     }
+    painter.setOpacity(1);
     if (const auto* app = item_.app(); app && context_.highlighted && *context_.highlighted == app->bundleId) {
         PreviewPaint::foundRing(painter, icon);
     }
+    if (context_.hasCursor(place_)) PreviewPaint::focusRing(painter, icon, context_.isCarrying());
 }
 
 void IconSlotView::mousePressEvent(QMouseEvent* event) {

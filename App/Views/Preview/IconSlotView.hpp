@@ -18,13 +18,15 @@ class IconSlotView : public PhonePart {
 public:
     IconSlotView(QWidget* parent, double scale, const PreviewContext& context, gridmoor::IconItem item, double iconTop, bool labelled,
                  std::optional<gridmoor::DropTarget> dropTarget, std::function<void()> openFolder,
-                 gridmoor::HomeScreenGrid::Span span = {});
+                 gridmoor::HomeScreenGrid::Span span = {}, std::optional<PreviewCursor> place = std::nullopt);
 
     const gridmoor::IconItem& item() const { return item_; }
     const std::optional<gridmoor::DropTarget>& dropTarget() const { return dropTarget_; }
     /// The icon's square, or for a widget on a page the whole of its block's tile.
     QRectF iconRect() const;
     const gridmoor::HomeScreenGrid::Span& span() const { return span_; }
+    /// Where the keyboard finds this cell.
+    const std::optional<PreviewCursor>& keyboardPlace() const { return place_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -42,6 +44,7 @@ private:
     std::optional<gridmoor::DropTarget> dropTarget_;
     std::function<void()> openFolder_;
     gridmoor::HomeScreenGrid::Span span_;
+    std::optional<PreviewCursor> place_;
     std::optional<QPoint> pressedAt_;
 };
 

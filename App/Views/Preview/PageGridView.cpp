@@ -2,6 +2,7 @@
 
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QPainter>
 
 namespace arranzo {
 
@@ -9,9 +10,13 @@ namespace M = PhoneMetrics;
 
 PageGridView::PageGridView(QWidget* parent, double scale, const PreviewContext& context, const gridmoor::IconList& items,
                            std::int64_t list, std::function<void(std::int64_t)> openFolder)
-    : PhonePart(parent, scale), context_(context), list_(list) {
+    : PhonePart(parent, scale), context_(context), list_(list), count_(static_cast<std::int64_t>(items.size())) {
     setAcceptDrops(context_.isEditing());
-    const std::vector<gridmoor::HomeScreenGrid::Position> positions = gridmoor::HomeScreenGrid::arrange(items);
+    // With a stand-in for an app appended: where one more app would go.
+    gridmoor::IconList withEnd = items;
+    withEnd.push_back(gridmoor::IconItem(gridmoor::IconItem::App{"", {}}));
+    const std::vector<gridmoor::HomeScreenGrid::Position> positions = gridmoor::HomeScreenGrid::arrange(withEnd);
+    end_ = positions.back();
     for (std::size_t slot = 0; slot < items.size(); ++slot) {
         const auto& at = positions[slot];
         if (at.row + at.span.rows > M::rows) continue;  // below the last row: the phone shows it nowhere
@@ -23,11 +28,21 @@ PageGridView::PageGridView(QWidget* parent, double scale, const PreviewContext& 
         const gridmoor::DropTarget target = item.folder() ? gridmoor::DropTarget{gridmoor::DropTarget::Folder{{list, index}, std::nullopt}}
                                                           : gridmoor::DropTarget{gridmoor::DropTarget::Page{list, index}};
         auto* view = new IconSlotView(this, scale, context_, item, M::slotTop, true, target, [openFolder, index] { openFolder(index); },
-                                      at.span);
+                                      at.span, PreviewCursor{list, index, std::nullopt});
         view->place(QRectF(M::gridPadding + at.column * M::cellWidth, at.row * M::cellHeight, at.span.columns * M::cellWidth,
                            at.span.rows * M::cellHeight));
         slots_.push_back(view);
     }
+}
+
+void PageGridView::paintEvent(QPaintEvent*) {
+    // While an app is carried, the place after the last item is a stop of its own.
+    if (!context_.hasCursor(PreviewCursor{list_, count_, std::nullopt}) || end_.row >= M::rows) return;
+    QPainter painter(this);
+    beginPaint(painter);
+    const QRectF cell(M::gridPadding + end_.column * M::cellWidth, end_.row * M::cellHeight, M::cellWidth, M::cellHeight);
+    PreviewPaint::focusRing(painter, QRectF(cell.x() + (M::cellWidth - M::iconSize) / 2, cell.y() + M::slotTop, M::iconSize, M::iconSize),
+                            context_.isCarrying());
 }
 
 bool PageGridView::inEmptyCell(const QPointF& pixels) const {

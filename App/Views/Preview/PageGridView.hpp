@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "LayoutModel/HomeScreenGrid.hpp"
 #include "LayoutModel/IconItem.hpp"
 #include "Views/Preview/IconSlotView.hpp"
 #include "Views/Preview/PreviewContext.hpp"
@@ -24,6 +25,7 @@ public:
     const std::vector<IconSlotView*>& cells() const { return slots_; }
 
 protected:
+    void paintEvent(QPaintEvent*) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -32,6 +34,8 @@ private:
     bool inEmptyCell(const QPointF& pixels) const;
     const PreviewContext& context_;
     std::int64_t list_;
+    std::int64_t count_;
+    gridmoor::HomeScreenGrid::Position end_;  // where one more app would stand
     std::array<bool, PhoneMetrics::slotsPerPage> occupied_{};
     std::vector<IconSlotView*> slots_;
 };

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpression>
 
@@ -46,6 +47,8 @@ PhonePreviewView::PhonePreviewView(const IconLibrary* icons, double scale, QWidg
     context_.editing = &editing_;
     context_.fixedReasons = &fixedReasons_;
     context_.highlighted = &highlighted_;
+    context_.cursor = &cursor_;
+    context_.carried = &carried_;
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setAccessibleName(QString::fromStdString(gridmoor::tr("iPhone Preview")));
@@ -100,6 +103,8 @@ void PhonePreviewView::setIconState(const gridmoor::IconState& layout) {
     const bool listsChanged = layout.lists.size() != layout_.lists.size();
     layout_ = layout;
     if (listsChanged) page_ = std::min(page_, std::max(pageCount() - 1, 0));  // at once, no animation
+    if (carried_ && !CursorMoves::find(layout_, *carried_)) carried_.reset();  // it is gone from the layout
+    if (cursor_) cursor_ = CursorMoves::clamped(layout_, *cursor_, carried_.has_value());
     fixedReasons_.clear();
     if (editing_) {
         for (const auto& [id, reason] : gridmoor::LayoutEditor::fixedReasons(layout_)) fixedReasons_.emplace(id, reason.description());
@@ -186,19 +191,132 @@ void PhonePreviewView::dragTurn(int delta) {
 }
 
 void PhonePreviewView::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Left:
-            if (page_ >= 1) return turnTo(page_ - 1);
-            break;
-        case Qt::Key_Right:
-            if (page_ < pageCount() - 1) return turnTo(page_ + 1);
-            break;
-        case Qt::Key_Escape:
-            if (openFolder_) return setOpenFolder(std::nullopt);
-            break;
-        default: break;
+    using D = CursorMoves::Direction;
+    const bool control = event->modifiers().testFlag(Qt::ControlModifier);
+    const bool taken = [&] {
+        switch (event->key()) {
+            case Qt::Key_PageUp: return turnPageByKey(-1);
+            case Qt::Key_PageDown: return turnPageByKey(+1);
+            case Qt::Key_Left: return control ? turnPageByKey(-1) : moveCursor(D::left);
+            case Qt::Key_Right: return control ? turnPageByKey(+1) : moveCursor(D::right);
+            case Qt::Key_Up: return !control && moveCursor(D::up);
+            case Qt::Key_Down: return !control && moveCursor(D::down);
+            case Qt::Key_Return:
+            case Qt::Key_Enter: return activate();
+            case Qt::Key_Space: return pickOrDrop();
+            case Qt::Key_Escape: return cancel();
+            case Qt::Key_F2: return renameByKey();
+            default: return false;
+        }
+    }();
+    if (!taken) event->ignore();  // left to the views around
+}
+
+void PhonePreviewView::focusInEvent(QFocusEvent* event) {
+    // Reached with Tab: the ring shows where the keyboard is.
+    const bool tabbed = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (tabbed && !cursor_ && (pageCount() > 0 || !layout_.dock().empty())) setCursor(CursorMoves::firstOn(layout_, page_, false));
+    QWidget::focusInEvent(event);
+}
+
+void PhonePreviewView::setCursor(std::optional<PreviewCursor> cursor) {
+    cursor_ = std::move(cursor);
+    if (cursor_ && !cursor_->folder && openFolder_) setOpenFolder(std::nullopt);
+    if (cursor_ && cursor_->folder && !(openFolder_ == cursor_->folder)) setOpenFolder(cursor_->folder);
+    if (cursor_ && cursor_->list >= 1 && !cursor_->folder && cursor_->list - 1 != page_) showPage(static_cast<int>(cursor_->list) - 1);
+    if (cursor_ && cursor_->folder) {
+        if (FolderDetailView* folder = folderView(); folder && folder->clampedPage() != cursor_->slot / M::slotsPerFolderPage) {
+            folder->showPage(static_cast<int>(cursor_->slot / M::slotsPerFolderPage));
+        }
     }
-    event->ignore();  // left to the views around
+    for (QWidget* part : findChildren<QWidget*>()) part->update();  // the ring is drawn by the cell under it
+}
+
+bool PhonePreviewView::moveCursor(CursorMoves::Direction direction) {
+    const bool carrying = carried_.has_value();
+    // The first arrow shows the ring: in the open folder, else on the page shown.
+    if (openFolder_ && (!cursor_ || !(cursor_->folder == openFolder_))) {
+        setCursor(PreviewCursor{openFolder_->list, 0, openFolder_});
+        return true;
+    }
+    if (!cursor_) {
+        if (pageCount() == 0 && layout_.dock().empty()) return false;
+        setCursor(CursorMoves::firstOn(layout_, page_, carrying));
+        return true;
+    }
+    if (const auto next = CursorMoves::step(layout_, *cursor_, direction, carrying, page_)) setCursor(*next);
+    return true;  // at an edge the key is still the preview's
+}
+
+bool PhonePreviewView::turnPageByKey(int delta) {
+    const int target = page_ + delta;
+    if (target < 0 || target >= pageCount()) return false;  // no page that way: the key passes on
+    if (cursor_ && !cursor_->folder) {
+        setCursor(CursorMoves::firstOn(layout_, target, carried_.has_value()));
+        if (cursor_->list == 0) showPage(target);  // a page with nothing to stop at is still shown
+    } else {
+        turnTo(target);
+    }
+    return true;
+}
+
+bool PhonePreviewView::activate() {
+    if (carried_) return pickOrDrop();
+    if (!cursor_ || cursor_->folder) return false;
+    const auto item = CursorMoves::itemAt(layout_, *cursor_);
+    if (!item || !item->folder()) return false;
+    setCursor(PreviewCursor{cursor_->list, 0, gridmoor::FolderPath{cursor_->list, cursor_->slot}});
+    return true;
+}
+
+bool PhonePreviewView::pickOrDrop() {
+    if (!cursor_ || !editing_) return false;
+    if (!carried_) {
+        const auto item = CursorMoves::itemAt(layout_, *cursor_);
+        if (!item || !item->app()) return true;
+        carried_ = item->app()->bundleId;
+        setCursor(cursor_);
+        return true;
+    }
+    // One move, as a drop of the same app at the same place would be; refused, it goes back.
+    const std::string app = *carried_;
+    const gridmoor::DropTarget target = CursorMoves::dropTarget(layout_, *cursor_);
+    carried_.reset();
+    const bool moved = editing_->move && editing_->move(app, target);
+    if (const auto now = CursorMoves::find(layout_, app); moved && now) {
+        setCursor(*now);
+    } else {
+        setCursor(CursorMoves::clamped(layout_, *cursor_, false));
+    }
+    return true;
+}
+
+bool PhonePreviewView::cancel() {
+    if (carried_) {
+        const std::string app = *carried_;
+        carried_.reset();
+        setCursor(CursorMoves::find(layout_, app).value_or(CursorMoves::clamped(layout_, *cursor_, false)));
+        return true;
+    }
+    if (!openFolder_) return false;
+    const gridmoor::FolderPath folder = *openFolder_;
+    setOpenFolder(std::nullopt);
+    if (cursor_) setCursor(PreviewCursor{folder.list, folder.slot, std::nullopt});
+    return true;
+}
+
+bool PhonePreviewView::renameByKey() {
+    if (!cursor_ || !editing_) return false;
+    if (!cursor_->folder) {
+        const auto item = CursorMoves::itemAt(layout_, *cursor_);
+        if (!item || !item->folder()) return false;
+        setCursor(PreviewCursor{cursor_->list, 0, gridmoor::FolderPath{cursor_->list, cursor_->slot}});
+    }
+    FolderDetailView* folder = folderView();
+    if (!folder || !folder->titleField()) return false;
+    folder->titleField()->setFocus(Qt::ShortcutFocusReason);
+    folder->titleField()->selectAll();
+    return true;
 }
 
 QString PhonePreviewView::statusTime(const QTime& time, const QLocale& locale) {

@@ -28,9 +28,14 @@ namespace arranzo {
 class IconLibrary;
 
 /// The phone preview: a Home Screen layout drawn as an iPhone, with buttons to turn its pages.
-/// The user turns pages (buttons, arrow keys, a horizontal swipe), opens folders, and when
-/// editing is given, drags apps and renames folders; the preview changes nothing itself but
-/// calls the edits it was given.
+/// The user turns pages (buttons, Page Up and Down, Ctrl+Left and Right, a horizontal swipe),
+/// opens folders, and when editing is given, drags apps and renames folders; the preview
+/// changes nothing itself but calls the edits it was given.
+///
+/// All of it works from the keyboard too: the arrows move a ring over the icons, folders and
+/// the dock; Return opens a folder and Escape closes it; F2 renames a folder; Space picks the
+/// app up, the arrows carry it (across a page's edge, into the dock), Space or Return drops it
+/// (one move, refused as a drag would be) and Escape puts it back.
 class PhonePreviewView : public QWidget {
     Q_OBJECT
 
@@ -67,6 +72,10 @@ public:
     /// closes any folder) and rings its icon. None takes the ring away.
     void reveal(const std::optional<gridmoor::FindMatch>& match);
     const std::optional<std::string>& highlighted() const { return highlighted_; }
+    /// Where the keyboard's ring is; none until the keyboard is used in the preview.
+    const std::optional<PreviewCursor>& cursor() const { return cursor_; }
+    /// The app the keyboard carries; none when it carries nothing.
+    const std::optional<std::string>& carried() const { return carried_; }
 
     // The pieces, for the window's tests and the snapshots.
     QWidget* phone() const;
@@ -86,9 +95,18 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     friend class ScreenView;
+    // The keyboard's editing: each says whether it took the key.
+    bool moveCursor(CursorMoves::Direction direction);
+    bool turnPageByKey(int delta);
+    bool activate();     // Return: open the folder under the ring, or drop what is carried
+    bool pickOrDrop();   // Space
+    bool cancel();       // Escape
+    bool renameByKey();  // F2
+    void setCursor(std::optional<PreviewCursor> cursor);
     void rebuild();
     void updateButtons();
     void dragTurn(int delta);
@@ -99,6 +117,8 @@ private:
     std::optional<PreviewEditing> editing_;
     std::unordered_map<std::string, std::string> fixedReasons_;
     std::optional<std::string> highlighted_;
+    std::optional<PreviewCursor> cursor_;
+    std::optional<std::string> carried_;
     IconImages images_;
     PreviewContext context_;
     int page_ = 0;

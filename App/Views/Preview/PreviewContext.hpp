@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "Planner/LayoutEditor.hpp"
+#include "Views/Preview/PreviewCursor.hpp"
 #include "Views/Preview/PreviewPainters.hpp"
 
 namespace arranzo {
@@ -24,7 +25,12 @@ struct PreviewContext {
     const std::optional<PreviewEditing>* editing = nullptr;
     const std::unordered_map<std::string, std::string>* fixedReasons = nullptr;
     const std::optional<std::string>* highlighted = nullptr;  // the app a search found
+    const std::optional<PreviewCursor>* cursor = nullptr;      // where the keyboard is, when it shows
+    const std::optional<std::string>* carried = nullptr;      // the app the keyboard carries
     bool reduceMotion = false;
+    bool isCarrying() const { return carried && carried->has_value(); }
+    /// Whether the keyboard's ring stands on `place`.
+    bool hasCursor(const std::optional<PreviewCursor>& place) const { return place && cursor && *cursor == *place; }
     bool isEditing() const { return editing && editing->has_value(); }
 };
 

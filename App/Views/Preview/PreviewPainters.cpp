@@ -102,6 +102,18 @@ void PreviewPaint::foundRing(QPainter& painter, const QRectF& iconRect) {
     painter.restore();
 }
 
+void PreviewPaint::focusRing(QPainter& painter, const QRectF& iconRect, bool carrying) {
+    constexpr double line = 2.5, gap = 3;
+    const double outset = gap + line / 2;
+    painter.save();
+    QPen pen(carrying ? Theme::accent() : QColor(Qt::white), line);
+    if (carrying) pen.setDashPattern({2, 1.5});
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(continuousRoundedRect(iconRect.adjusted(-outset, -outset, outset, outset), PhoneMetrics::iconRadius + outset));
+    painter.restore();
+}
+
 void PreviewPaint::otherSlot(QPainter& painter, const QRectF& rect) {
     constexpr double line = 1.5;
     QPen pen(Theme::white(0.5), line);

@@ -43,6 +43,9 @@ void iconLabel(QPainter& painter, const QRectF& rect, const QString& text);
 void folderIcon(QPainter& painter, const QRectF& rect, const gridmoor::IconItem::Folder& folder, IconImages& images);
 /// The ring round the icon a search found: 3 points of the accent colour, just outside it.
 void foundRing(QPainter& painter, const QRectF& iconRect);
+/// The keyboard's ring round an icon (or, while an app is carried, round the place it would be
+/// dropped): white, or the accent colour while carrying, just outside the found ring's place.
+void focusRing(QPainter& painter, const QRectF& iconRect, bool carrying);
 /// A widget or other item: a dashed outline with the grid symbol.
 void otherSlot(QPainter& painter, const QRectF& rect);
 /// A widget at its size: a frosted tile with its app's icon (`containerId`, when there is

@@ -234,26 +234,113 @@ TEST(PhonePreview, RevealsAFoundAppOnItsPageAndInItsFoldersPage) {
 
 TEST(PhonePreview, KeysTurnPagesAndCloseFoldersOrPassOn) {
     Preview p;
-    const auto press = [&](int key) {
-        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    const auto press = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
         QCoreApplication::sendEvent(&p.view, &event);
         p.settle();
         return event.isAccepted();
     };
-    EXPECT_FALSE(press(Qt::Key_Left));  // the first page: nothing before it
-    EXPECT_FALSE(press(Qt::Key_Escape));  // no folder open
-    EXPECT_TRUE(press(Qt::Key_Right));
-    EXPECT_EQ(p.view.page(), 1);
-    EXPECT_TRUE(press(Qt::Key_Right));
-    EXPECT_EQ(p.view.page(), 2);
-    EXPECT_FALSE(press(Qt::Key_Right));  // the last page
-    EXPECT_TRUE(press(Qt::Key_Left));
-    EXPECT_EQ(p.view.page(), 1);
+    struct Step {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool taken;
+        int page;
+    };
+    const Step steps[] = {
+        {Qt::Key_PageUp, Qt::NoModifier, false, 0},  // the first page: nothing before it
+        {Qt::Key_Escape, Qt::NoModifier, false, 0},  // no folder open
+        {Qt::Key_PageDown, Qt::NoModifier, true, 1},
+        {Qt::Key_Right, Qt::ControlModifier, true, 2},
+        {Qt::Key_PageDown, Qt::NoModifier, false, 2},  // the last page
+        {Qt::Key_Left, Qt::ControlModifier, true, 1},
+        {Qt::Key_PageUp, Qt::NoModifier, true, 0},
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(press(step.key, step.modifiers), step.taken) << step.key;
+        EXPECT_EQ(p.view.page(), step.page) << step.key;
+    }
+    EXPECT_FALSE(p.view.cursor().has_value());  // turning pages shows no ring
     p.view.setOpenFolder(FolderPath{0, 2});  // the dock's folder
     ASSERT_NE(p.view.folderView(), nullptr);
     EXPECT_TRUE(press(Qt::Key_Escape));
     EXPECT_FALSE(p.view.openFolder().has_value());
     EXPECT_EQ(p.view.folderView(), nullptr);
+}
+
+TEST(PhonePreview, TheKeyboardMovesARingCarriesAppsAndOpensFolders) {
+    Preview p(true);
+    const auto press = [&](int key, int times = 1) {
+        for (int i = 0; i < times; ++i) {
+            QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(&p.view, &event);
+            p.settle();
+        }
+    };
+    using arranzo::PreviewCursor;
+    const auto at = [](std::int64_t list, std::int64_t slot, std::optional<FolderPath> folder = std::nullopt) {
+        return std::optional(PreviewCursor{list, slot, folder});
+    };
+    // Page 1 as the phone lays it out: p0–p3; p4, p5 and the widget's block (two rows); Tools, No Icon.
+    press(Qt::Key_Right);  // the first arrow shows the ring
+    EXPECT_EQ(p.view.cursor(), at(1, 0));
+    press(Qt::Key_Down);
+    EXPECT_EQ(p.view.cursor(), at(1, 4));
+    press(Qt::Key_Right, 2);
+    EXPECT_EQ(p.view.cursor(), at(1, 6));  // the widget is one stop
+    press(Qt::Key_Down);
+    EXPECT_EQ(p.view.cursor(), at(0, 2));  // nothing below the widget: the dock, under it
+    press(Qt::Key_Up);
+    EXPECT_EQ(p.view.cursor(), at(1, 6));
+    press(Qt::Key_Left);
+    press(Qt::Key_Down);
+    EXPECT_EQ(p.view.cursor(), at(1, 8));  // below p5: No Icon
+    press(Qt::Key_Down);
+    EXPECT_EQ(p.view.cursor(), at(0, 1));
+
+    // Return opens a folder with the ring on its first app; Escape closes it, the ring on it.
+    press(Qt::Key_Up);
+    press(Qt::Key_Left);
+    EXPECT_EQ(p.view.cursor(), at(1, 7));
+    press(Qt::Key_Return);
+    EXPECT_EQ(p.view.openFolder(), FolderPath(1, 7));
+    EXPECT_EQ(p.view.cursor(), at(1, 0, FolderPath{1, 7}));
+    press(Qt::Key_Right, 9);  // on to the folder's second page
+    EXPECT_EQ(p.view.folderView()->page(), 1);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(p.view.openFolder().has_value());
+    EXPECT_EQ(p.view.cursor(), at(1, 7));
+    press(Qt::Key_F2);
+    EXPECT_EQ(p.view.openFolder(), FolderPath(1, 7));  // open, its name ready to be typed
+    press(Qt::Key_Escape);
+    EXPECT_EQ(p.view.cursor(), at(1, 7));
+
+    // Space picks p0 up; the arrows carry it past the page's last item to the next page; Space drops it.
+    press(Qt::Key_Up, 2);
+    EXPECT_EQ(p.view.cursor(), at(1, 0));
+    press(Qt::Key_Space);
+    EXPECT_EQ(p.view.carried(), "p0");
+    press(Qt::Key_Right, 9);
+    EXPECT_EQ(p.view.cursor(), at(1, 9));  // after the last item
+    press(Qt::Key_Right);
+    EXPECT_EQ(p.view.cursor(), at(2, 0));
+    EXPECT_EQ(p.view.page(), 1);
+    EXPECT_TRUE(p.moves.empty());
+    press(Qt::Key_Space);
+    ASSERT_EQ(p.moves.size(), 1u);
+    EXPECT_EQ(p.moves.back(), (std::pair<std::string, DropTarget>{"p0", DropTarget{DropTarget::Page{2, 0}}}));
+    EXPECT_FALSE(p.view.carried().has_value());
+
+    // Carried onto a folder it goes in; Escape puts a carried app back with no move.
+    EXPECT_EQ(p.view.cursor(), at(1, 0));  // back on p0, which the recording editor left in place
+    press(Qt::Key_Space);
+    press(Qt::Key_Right, 7);
+    press(Qt::Key_Return);
+    EXPECT_EQ(p.moves.back(), (std::pair<std::string, DropTarget>{"p0", DropTarget{DropTarget::Folder{{1, 7}, std::nullopt}}}));
+    press(Qt::Key_Space);
+    press(Qt::Key_Right);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(p.view.carried().has_value());
+    EXPECT_EQ(p.moves.size(), 2u);
 }
 
 TEST(PhonePreview, EachDropPlaceCallsMoveWithItsTarget) {

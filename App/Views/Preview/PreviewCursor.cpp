@@ -1,0 +1,223 @@
+#include "Views/Preview/PreviewCursor.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "LayoutModel/HomeScreenGrid.hpp"
+
+namespace arranzo {
+
+namespace {
+
+constexpr std::int64_t folderColumns = 3, folderSlotsPerPage = 9;
+
+template <typename List>
+std::int64_t count(const List& items) {
+    return static_cast<std::int64_t>(items.size());
+}
+
+// The open folder's items, all its pages as one run.
+gridmoor::IconList folderItems(const gridmoor::IconItem::Folder& folder) {
+    gridmoor::IconList items;
+    for (const auto& page : folder.pages) items.insert(items.end(), page.begin(), page.end());
+    return items;
+}
+
+const gridmoor::IconItem::Folder* folderAt(const gridmoor::IconState& layout, const gridmoor::FolderPath& path) {
+    if (path.list < 0 || path.list >= count(layout.lists)) return nullptr;
+    const gridmoor::IconList& list = layout.lists[static_cast<std::size_t>(path.list)];
+    if (path.slot < 0 || path.slot >= count(list)) return nullptr;
+    return list[static_cast<std::size_t>(path.slot)].folder();
+}
+
+// The grid places of a page's items, with the place after the last one appended.
+std::vector<gridmoor::HomeScreenGrid::Position> placesWithEnd(const gridmoor::IconList& items) {
+    gridmoor::IconList withEnd = items;
+    withEnd.push_back(gridmoor::IconItem(gridmoor::IconItem::App{"", {}}));
+    return gridmoor::HomeScreenGrid::arrange(withEnd);
+}
+
+double centreColumn(const gridmoor::HomeScreenGrid::Position& at) { return at.column + (at.span.columns - 1) / 2.0; }
+
+// The stop of a page nearest to column `column` in the row `row` looks at (downwards from the
+// top when `fromTop`, else upwards from the bottom).
+std::optional<std::int64_t> nearestInRow(const std::vector<gridmoor::HomeScreenGrid::Position>& places, std::int64_t stops,
+                                         int row, double column) {
+    std::optional<std::int64_t> best;
+    double bestDistance = std::numeric_limits<double>::max();
+    for (std::int64_t i = 0; i < stops; ++i) {
+        const auto& at = places[static_cast<std::size_t>(i)];
+        if (row < at.row || row >= at.row + at.span.rows) continue;
+        const double distance = std::abs(centreColumn(at) - column);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = i;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+std::optional<gridmoor::IconList> CursorMoves::itemsAt(const gridmoor::IconState& layout, const PreviewCursor& cursor) {
+    if (cursor.folder) {
+        const auto* folder = folderAt(layout, *cursor.folder);
+        if (!folder) return std::nullopt;
+        return folderItems(*folder);
+    }
+    if (cursor.list < 0 || cursor.list >= count(layout.lists)) return std::nullopt;
+    return layout.lists[static_cast<std::size_t>(cursor.list)];
+}
+
+std::optional<gridmoor::IconItem> CursorMoves::itemAt(const gridmoor::IconState& layout, const PreviewCursor& cursor) {
+    const auto items = itemsAt(layout, cursor);
+    if (!items || cursor.slot < 0 || cursor.slot >= count(*items)) return std::nullopt;
+    return (*items)[static_cast<std::size_t>(cursor.slot)];
+}
+
+PreviewCursor CursorMoves::firstOn(const gridmoor::IconState& layout, int page, bool carrying) {
+    const auto list = static_cast<std::int64_t>(page) + 1;
+    if (list >= 1 && list < count(layout.lists) && (carrying || !layout.lists[static_cast<std::size_t>(list)].empty())) {
+        return PreviewCursor{list, 0, std::nullopt};
+    }
+    return PreviewCursor{0, 0, std::nullopt};
+}
+
+std::optional<PreviewCursor> CursorMoves::step(const gridmoor::IconState& layout, const PreviewCursor& cursor, Direction direction,
+                                               bool carrying, int shownPage) {
+    using D = Direction;
+    const auto items = itemsAt(layout, cursor);
+    if (!items) return std::nullopt;
+    const std::int64_t size = count(*items);
+    const std::int64_t last = carrying ? size : size - 1;  // the last stop
+
+    if (cursor.folder) {
+        // Over the folder's pages of 3 × 3; left and right run on across its pages.
+        std::int64_t slot = cursor.slot;
+        switch (direction) {
+            case D::left: slot -= 1; break;
+            case D::right: slot += 1; break;
+            case D::up:
+                if (slot % folderSlotsPerPage < folderColumns) return std::nullopt;
+                slot -= folderColumns;
+                break;
+            case D::down:
+                if (slot % folderSlotsPerPage >= folderSlotsPerPage - folderColumns) return std::nullopt;
+                slot = std::min(slot + folderColumns, last);
+                break;
+        }
+        if (slot < 0 || slot > last) return std::nullopt;
+        return PreviewCursor{cursor.list, slot, cursor.folder};
+    }
+
+    const std::int64_t pages = count(layout.lists) - 1;
+    if (cursor.list == 0) {
+        // The dock: left and right along it, up to the page above.
+        switch (direction) {
+            case D::left: return cursor.slot > 0 ? std::optional(PreviewCursor{0, cursor.slot - 1, std::nullopt}) : std::nullopt;
+            case D::right: return cursor.slot < size - 1 ? std::optional(PreviewCursor{0, cursor.slot + 1, std::nullopt}) : std::nullopt;
+            case D::down: return std::nullopt;
+            case D::up: {
+                // To the lowest row of the page shown, below the dock slot's place.
+                const std::int64_t list = static_cast<std::int64_t>(shownPage) + 1;
+                if (list < 1 || list >= count(layout.lists)) return std::nullopt;
+                const gridmoor::IconList& page = layout.lists[static_cast<std::size_t>(list)];
+                const std::int64_t stops = count(page) + (carrying ? 1 : 0);
+                if (stops == 0) return std::nullopt;
+                const auto places = placesWithEnd(page);
+                int lowest = 0;
+                for (std::int64_t i = 0; i < stops; ++i) lowest = std::max(lowest, places[static_cast<std::size_t>(i)].row);
+                const double column = (static_cast<double>(cursor.slot) + 0.5) * 4.0 / static_cast<double>(std::max<std::int64_t>(size, 1)) - 0.5;
+                for (int row = lowest; row >= 0; --row) {
+                    if (const auto slot = nearestInRow(places, stops, row, column)) return PreviewCursor{list, *slot, std::nullopt};
+                }
+                return std::nullopt;
+            }
+        }
+    }
+
+    // A page: left and right in reading order, across the edges to the pages beside it.
+    if (direction == D::left) {
+        if (cursor.slot > 0) return PreviewCursor{cursor.list, cursor.slot - 1, std::nullopt};
+        for (std::int64_t list = cursor.list - 1; list >= 1; --list) {
+            const std::int64_t stops = count(layout.lists[static_cast<std::size_t>(list)]) + (carrying ? 1 : 0);
+            if (stops > 0) return PreviewCursor{list, stops - 1, std::nullopt};
+        }
+        return std::nullopt;
+    }
+    if (direction == D::right) {
+        if (cursor.slot < last) return PreviewCursor{cursor.list, cursor.slot + 1, std::nullopt};
+        for (std::int64_t list = cursor.list + 1; list <= pages; ++list) {
+            if (carrying || !layout.lists[static_cast<std::size_t>(list)].empty()) return PreviewCursor{list, 0, std::nullopt};
+        }
+        return std::nullopt;
+    }
+    // Up and down over the grid's rows; below the last row, the dock.
+    const auto places = placesWithEnd(*items);
+    const std::int64_t stops = last + 1;
+    if (cursor.slot < 0 || cursor.slot >= stops) return std::nullopt;
+    const auto& at = places[static_cast<std::size_t>(cursor.slot)];
+    const double column = centreColumn(at);
+    if (direction == D::up) {
+        for (int row = at.row - 1; row >= 0; --row) {
+            if (const auto slot = nearestInRow(places, stops, row, column)) return PreviewCursor{cursor.list, *slot, std::nullopt};
+        }
+        return std::nullopt;
+    }
+    int lastRow = 0;
+    for (std::int64_t i = 0; i < stops; ++i) {
+        const auto& p = places[static_cast<std::size_t>(i)];
+        lastRow = std::max(lastRow, p.row + p.span.rows - 1);
+    }
+    for (int row = at.row + at.span.rows; row <= lastRow; ++row) {
+        if (const auto slot = nearestInRow(places, stops, row, column)) return PreviewCursor{cursor.list, *slot, std::nullopt};
+    }
+    const std::int64_t docked = count(layout.dock());
+    if (docked == 0) return std::nullopt;
+    const auto slot = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor((column + 0.5) * static_cast<double>(docked) / 4.0)), 0, docked - 1);
+    return PreviewCursor{0, slot, std::nullopt};
+}
+
+PreviewCursor CursorMoves::clamped(const gridmoor::IconState& layout, const PreviewCursor& cursor, bool carrying) {
+    if (cursor.folder && !folderAt(layout, *cursor.folder)) return clamped(layout, PreviewCursor{cursor.folder->list, cursor.folder->slot, std::nullopt}, carrying);
+    const auto items = itemsAt(layout, cursor);
+    if (!items) return firstOn(layout, 0, carrying);
+    const std::int64_t last = count(*items) - (carrying ? 0 : 1);
+    if (last < 0) return cursor.list >= 1 ? firstOn(layout, static_cast<int>(cursor.list) - 1, carrying) : firstOn(layout, 0, carrying);
+    return PreviewCursor{cursor.list, std::clamp<std::int64_t>(cursor.slot, 0, last), cursor.folder};
+}
+
+gridmoor::DropTarget CursorMoves::dropTarget(const gridmoor::IconState& layout, const PreviewCursor& cursor) {
+    using gridmoor::DropTarget;
+    const auto items = itemsAt(layout, cursor);
+    const bool atEnd = !items || cursor.slot >= count(*items);
+    const std::optional<std::int64_t> index = atEnd ? std::nullopt : std::optional(cursor.slot);
+    if (cursor.folder) return DropTarget{DropTarget::Folder{*cursor.folder, index}};
+    // Onto a folder on a page, as a drag onto its cell: into it.
+    if (const auto item = itemAt(layout, cursor); item && item->folder() && cursor.list >= 1) {
+        return DropTarget{DropTarget::Folder{{cursor.list, cursor.slot}, std::nullopt}};
+    }
+    return DropTarget{DropTarget::Page{cursor.list, index}};
+}
+
+std::optional<PreviewCursor> CursorMoves::find(const gridmoor::IconState& layout, const std::string& bundleId) {
+    for (std::size_t list = 0; list < layout.lists.size(); ++list) {
+        const gridmoor::IconList& items = layout.lists[list];
+        for (std::size_t slot = 0; slot < items.size(); ++slot) {
+            const gridmoor::IconItem& item = items[slot];
+            if (item.bundleId() == bundleId) return PreviewCursor{static_cast<std::int64_t>(list), static_cast<std::int64_t>(slot), std::nullopt};
+            if (const auto* folder = item.folder()) {
+                const gridmoor::IconList inside = folderItems(*folder);
+                for (std::size_t i = 0; i < inside.size(); ++i) {
+                    if (inside[i].bundleId() == bundleId) {
+                        const gridmoor::FolderPath path{static_cast<std::int64_t>(list), static_cast<std::int64_t>(slot)};
+                        return PreviewCursor{path.list, static_cast<std::int64_t>(i), path};
+                    }
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace arranzo
