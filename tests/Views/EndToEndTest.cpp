@@ -21,9 +21,11 @@
 #include "Classifier/RuleClassifier.hpp"
 #include "DeviceKit/IdeviceTransport.hpp"
 #include "Planner/Composer.hpp"
+#include "Planner/LayoutEditor.hpp"
 #include "Planner/PurposePlan.hpp"
 #include "Application.hpp"
 #include "Files/Files.hpp"
+#include "support/ScopedEnv.hpp"
 #include "Views/Window/MainWindow.hpp"
 #include "Views/Preview/PhonePreviewView.hpp"
 #include "support/ScratchDir.hpp"
@@ -57,11 +59,16 @@ struct Spots {
 
 Spots measureWindow() {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The window remembers its place in the config folder: a scratch one, not the user's.
+    gridmoor::test::ScratchDir config("measure-config");
+    const gridmoor::test::ScopedEnv configHome({{"XDG_CONFIG_HOME", config.path().string()}});
     std::string program = "arranzo", fixture = "--preview-fixture";
     char* argv[] = {program.data(), fixture.data(), nullptr};
     int argc = 2;
     Spots spots;
     arranzo::runApplication(argc, argv, [&spots](arranzo::MainWindow& window) {
+        // The size the window opens at on the test's virtual screen, which has room for it.
+        window.resize(arranzo::MainWindow::preferredSize);
         auto* poll = new QTimer(&window);
         QObject::connect(poll, &QTimer::timeout, &window, [&spots, &window] {
             const arranzo::PhonePreviewView* preview = window.root()->connectView()->preview();
@@ -111,10 +118,10 @@ TEST(EndToEnd, UndoesADragWithCtrlZAndFindsAnAppWithCtrlF) {
     ASSERT_FALSE(spots.grid.isEmpty());
 
     const auto number = [](int n) { return std::to_string(n); };
-    const std::string command = "env HOME='" + (scratch / "home").string() + "' XDG_DATA_HOME='" + (scratch / "data").string() +
+    const std::string command = "env HOME='" + (scratch / "home").string() + "' XDG_CONFIG_HOME='" + (scratch / "home" / ".config").string() + "' XDG_DATA_HOME='" + (scratch / "data").string() +
                                 "' XDG_CACHE_HOME='" + (scratch / "cache").string() + "' TMPDIR='" + (scratch / "tmp").string() +
                                 "' XDG_RUNTIME_DIR='" + (scratch / "tmp").string() +
-                                "' QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 700x1150x24' '" + ARRANZO_SOURCE_DIR +
+                                "' QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 700x1200x24' '" + ARRANZO_SOURCE_DIR +
                                 "/tests/Views/editing.sh' '" + ARRANZO_BINARY + "' '" + artifacts.string() + "' " + number(spots.from.x()) +
                                 " " + number(spots.from.y()) + " " + number(spots.to.x()) + " " + number(spots.to.y()) + " Freeform";
     const int status = std::system(command.c_str());
@@ -154,10 +161,10 @@ TEST(EndToEnd, OrganizesAndAppliesFromTheKeyboard) {
     const gridmoor::IconState expected =
         gridmoor::Composer{gridmoor::archiveName(groups)}.compose(gridmoor::layoutUnits(classification, groups), before);
 
-    const std::string command = "env HOME='" + (scratch / "home").string() + "' XDG_DATA_HOME='" + (scratch / "data").string() +
+    const std::string command = "env HOME='" + (scratch / "home").string() + "' XDG_CONFIG_HOME='" + (scratch / "home" / ".config").string() + "' XDG_DATA_HOME='" + (scratch / "data").string() +
                                 "' XDG_CACHE_HOME='" + (scratch / "cache").string() + "' TMPDIR='" + (scratch / "tmp").string() +
                                 "' XDG_RUNTIME_DIR='" + (scratch / "tmp").string() + "' ARRANZO_LOOKUP_URL='http://127.0.0.1:" +
-                                std::to_string(store.port()) + "/lookup' QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 700x1150x24' '" +
+                                std::to_string(store.port()) + "/lookup' QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 700x1200x24' '" +
                                 ARRANZO_SOURCE_DIR + "/tests/Views/end-to-end.sh' '" + ARRANZO_BINARY + "' '" + artifacts.string() + "'";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
@@ -176,6 +183,50 @@ TEST(EndToEnd, OrganizesAndAppliesFromTheKeyboard) {
     }
 }
 
+// With the keyboard alone on a laptop's screen: organised by purpose, one app carried from the
+// second page to the third, applied, and the program quit; the phone holds the organised layout
+// with that one move.
+TEST(EndToEnd, OrganizesMovesAnAppAppliesAndQuitsWithTheKeyboardAlone) {
+    gridmoor::test::SimulatedPhone phone;
+    ASSERT_TRUE(phone.ready());
+    const std::string lookup = readText(fs::path(ARRANZO_SOURCE_DIR) / "fixtures" / "itunes-lookup.json");
+    gridmoor::test::LocalHttpServer store(200, lookup);
+    gridmoor::test::ScratchDir scratch("keyboard-only");
+    for (const char* folder : {"home", "config", "data", "cache", "tmp"}) fs::create_directories(scratch / folder);
+    const fs::path artifacts = fs::path(ARRANZO_BINARY_DIR) / "test-artifacts" / "keyboard-only";
+    fs::remove_all(artifacts);
+
+    const gridmoor::IconState before = readPhone();
+    const auto genres = gridmoor::parseLookupResponse(gridmoor::Bytes(lookup.begin(), lookup.end()));
+    const auto groups = gridmoor::GroupDefinition::defaults();
+    const auto classification =
+        gridmoor::RuleClassifier(gridmoor::RuleTables::bundled()).classify(gridmoor::withGenres(gridmoor::movableApps(before), genres), groups);
+    const gridmoor::IconState organized =
+        gridmoor::Composer{gridmoor::archiveName(groups)}.compose(gridmoor::layoutUnits(classification, groups), before);
+    ASSERT_GE(organized.lists.size(), 4u);
+    const auto carried = organized.lists[2].front().bundleId();
+    ASSERT_TRUE(carried.has_value()) << "the second page must begin with an app";
+    gridmoor::IconState expected;
+    ASSERT_NO_THROW(expected = gridmoor::LayoutEditor::move(*carried, gridmoor::DropTarget{gridmoor::DropTarget::Page{3, 0}}, organized));
+
+    const std::string command = "env HOME='" + (scratch / "home").string() + "' XDG_CONFIG_HOME='" + (scratch / "config").string() +
+                                "' XDG_DATA_HOME='" + (scratch / "data").string() + "' XDG_CACHE_HOME='" + (scratch / "cache").string() +
+                                "' TMPDIR='" + (scratch / "tmp").string() + "' XDG_RUNTIME_DIR='" + (scratch / "tmp").string() +
+                                "' ARRANZO_LOOKUP_URL='http://127.0.0.1:" + std::to_string(store.port()) +
+                                "/lookup' QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1366x768x24' '" + ARRANZO_SOURCE_DIR +
+                                "/tests/Views/keyboard-only.sh' '" + ARRANZO_BINARY + "' '" + artifacts.string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << readText(artifacts / "arranzo.log");
+
+    const gridmoor::IconState after = readPhone();
+    EXPECT_EQ(after.lists[3].front().bundleId(), carried) << readText(artifacts / "arranzo.log");
+    EXPECT_EQ(after.allBundleIds(), expected.allBundleIds());
+    // Quitting remembered the window's place, inside the laptop's screen.
+    const std::string settings = readText(scratch / "config" / "Arranzo" / "Arranzo.conf");
+    EXPECT_NE(settings.find("size=@Size("), std::string::npos) << settings;
+}
+
 // A phone as a new user meets one: "Trust This Computer?" still on its screen (or the phone
 // locked) when the window opens, a write shown 0.8 s after it arrives, a connection closed after
 // 2 s idle. Trust tapped (or unlocked): the window reads the phone by itself; after idle pauses,
@@ -192,10 +243,10 @@ TEST(EndToEnd, ReadsThePhoneOnceTrustedOrUnlockedAndWritesToASlowPhone) {
         const gridmoor::IconState before = readPhone();  // the phone's one read before the window's
         ASSERT_EQ(phone.command(fault), std::string("ok ") + fault);
 
-        const std::string command = "env HOME='" + (scratch / "home").string() + "' XDG_DATA_HOME='" + (scratch / "data").string() +
+        const std::string command = "env HOME='" + (scratch / "home").string() + "' XDG_CONFIG_HOME='" + (scratch / "home" / ".config").string() + "' XDG_DATA_HOME='" + (scratch / "data").string() +
                                     "' XDG_CACHE_HOME='" + (scratch / "cache").string() + "' TMPDIR='" + (scratch / "tmp").string() +
                                     "' XDG_RUNTIME_DIR='" + (scratch / "tmp").string() +
-                                    "' QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 700x1150x24' '" + ARRANZO_SOURCE_DIR +
+                                    "' QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 700x1200x24' '" + ARRANZO_SOURCE_DIR +
                                     "/tests/Views/slow-phone.sh' '" + ARRANZO_BINARY + "' '" + artifacts.string() + "'";
         int status = -1;
         std::thread driver([&] { status = std::system(command.c_str()); });

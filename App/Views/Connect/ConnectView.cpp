@@ -190,6 +190,9 @@ void ConnectView::rebuildContent() {
     content_->setParent(this);
     content_->lower();
     content_->show();
+    // The phone is what the screen is about: the keys go to it first (its ring shows once an
+    // arrow is pressed or it is reached with Tab).
+    if (screen_) screen_->preview()->setFocus(Qt::OtherFocusReason);
     placeLayers();
 }
 

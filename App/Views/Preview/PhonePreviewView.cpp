@@ -152,6 +152,10 @@ void PhonePreviewView::turnTo(int target) {
         [self, target] {
             if (!self || target >= self->pageCount()) return;
             self->page_ = target;
+            // Turned by a button or a swipe: the ring follows to the page shown.
+            if (const auto& cursor = self->cursor_; cursor && !cursor->folder && cursor->list >= 1 && cursor->list != target + 1) {
+                self->cursor_ = CursorMoves::firstOn(self->layout_, target, self->carried_.has_value());
+            }
             self->phone_->screen->turn(target, self->flipForward_, true);
             self->updateButtons();
         },
@@ -215,8 +219,19 @@ void PhonePreviewView::keyPressEvent(QKeyEvent* event) {
 void PhonePreviewView::focusInEvent(QFocusEvent* event) {
     // Reached with Tab: the ring shows where the keyboard is.
     const bool tabbed = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    if (tabbed && !cursor_ && (pageCount() > 0 || !layout_.dock().empty())) setCursor(CursorMoves::firstOn(layout_, page_, false));
+    context_.keyboardFocus = true;
+    if (tabbed && !cursor_ && (pageCount() > 0 || !layout_.dock().empty())) {
+        setCursor(CursorMoves::firstOn(layout_, page_, false));
+    } else {
+        refreshRing();  // the ring shows again where it was
+    }
     QWidget::focusInEvent(event);
+}
+
+void PhonePreviewView::focusOutEvent(QFocusEvent* event) {
+    context_.keyboardFocus = false;
+    refreshRing();
+    QWidget::focusOutEvent(event);
 }
 
 void PhonePreviewView::setCursor(std::optional<PreviewCursor> cursor) {
@@ -229,6 +244,10 @@ void PhonePreviewView::setCursor(std::optional<PreviewCursor> cursor) {
             folder->showPage(static_cast<int>(cursor_->slot / M::slotsPerFolderPage));
         }
     }
+    refreshRing();
+}
+
+void PhonePreviewView::refreshRing() {
     for (QWidget* part : findChildren<QWidget*>()) part->update();  // the ring is drawn by the cell under it
 }
 

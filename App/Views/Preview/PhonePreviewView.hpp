@@ -96,6 +96,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     friend class ScreenView;
@@ -107,6 +108,7 @@ private:
     bool cancel();       // Escape
     bool renameByKey();  // F2
     void setCursor(std::optional<PreviewCursor> cursor);
+    void refreshRing();
     void rebuild();
     void updateButtons();
     void dragTurn(int delta);

@@ -27,10 +27,11 @@ struct PreviewContext {
     const std::optional<std::string>* highlighted = nullptr;  // the app a search found
     const std::optional<PreviewCursor>* cursor = nullptr;      // where the keyboard is, when it shows
     const std::optional<std::string>* carried = nullptr;      // the app the keyboard carries
+    bool keyboardFocus = false;                                // the ring shows only while the preview has the keys
     bool reduceMotion = false;
     bool isCarrying() const { return carried && carried->has_value(); }
     /// Whether the keyboard's ring stands on `place`.
-    bool hasCursor(const std::optional<PreviewCursor>& place) const { return place && cursor && *cursor == *place; }
+    bool hasCursor(const std::optional<PreviewCursor>& place) const { return keyboardFocus && place && cursor && *cursor == *place; }
     bool isEditing() const { return editing && editing->has_value(); }
 };
 

@@ -1,0 +1,39 @@
+#!/bin/sh
+# Drives the arranzo window with the keyboard alone, as a person without a mouse would: organizes
+# by purpose (Ctrl+O), tabs back and forth to the preview (the keys start on it; Shift+Tab leaves
+# it for the header's button, Tab comes back and shows the ring), picks up the second page's first app (Page Down,
+# Space), carries it to the third page (Page Down) and drops it (Space), applies (Ctrl+Return,
+# Return), closes the result card (Escape) and quits (Ctrl+Q). A screenshot of each step goes to
+# the artifacts folder; the script fails when the program is still running after Ctrl+Q.
+#   keyboard-only.sh ARRANZO ARTIFACTS
+set -eu
+arranzo=$1 artifacts=$2
+mkdir -p "$artifacts"
+. "$(dirname "$0")/drive-window.sh"
+start_arranzo "$arranzo"
+shot 1-read
+step() {  # KEY NAME: the key, then the screen's answer
+  previous=$(ls "$artifacts" | grep -v arranzo.log | sort | tail -n 1)
+  xdotool key --window "$window" "$1"
+  wait_for_change "${previous%.png}"
+  wait_until_still
+  shot "$2"
+}
+step ctrl+o 2-organized
+xdotool key --window "$window" shift+Tab
+sleep 0.5
+step Tab 3-ring
+step Next 4-second-page
+step space 5-picked-up
+step Next 6-carried
+step space 7-dropped
+step ctrl+Return 8-confirm
+step Return 9-result
+step Escape 10-closed
+xdotool key --window "$window" ctrl+q 2>/dev/null || true  # the window may be gone before the keys are let go
+for _ in $(seq 1 50); do
+  kill -0 "$app" 2>/dev/null || exit 0
+  sleep 0.1
+done
+echo "still running after Ctrl+Q"
+exit 1
