@@ -1,9 +1,11 @@
 #include "Views/Cards/BackupListView.hpp"
 
-#include <QHBoxLayout>
+#include <QAbstractListModel>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
+#include <QPainterPath>
+#include <QStyledItemDelegate>
 
 #include "Views/Shared/ContinuousCorners.hpp"
 #include "Views/Shared/Controls.hpp"
@@ -17,48 +19,103 @@ using Controls::text;
 
 namespace {
 
-// A backup's row in the list: saved-at phrase, size, Restore and a Trash button.
-class BackupRow : public QWidget {
-public:
-    BackupRow(const QString& when, const QString& size, std::function<void()> choose, std::function<void()> restore,
-              std::function<void()> trash)
-        : choose_(std::move(choose)) {
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 8, 12, 8);
-        row->setSpacing(10);
-        row->addWidget(Controls::label(when, 13, QFont::DemiBold));
-        row->addStretch();
-        row->addWidget(Controls::label(size, 13, QFont::Normal, Theme::secondaryText()));
-        auto* restoreButton = Controls::borderedButton(text("Restore"));
-        QObject::connect(restoreButton, &QPushButton::clicked, this, std::move(restore));
-        row->addWidget(restoreButton);
-        auto* trashButton = Controls::borderedButton(Typography::symbol("trash").value_or(QString()));
-        trashButton->setFont(Typography::symbolFont(16));
-        trashButton->setToolTip(text("Move to Trash"));
-        trashButton->setAccessibleName(text("Move to Trash"));
-        QObject::connect(trashButton, &QPushButton::clicked, this, std::move(trash));
-        row->addWidget(trashButton);
-        for (QPushButton* button : {restoreButton, trashButton}) button->setFocusPolicy(Qt::NoFocus);  // the card has the keys
-        setAccessibleName(when + ", " + size);
-    }
-    void setSelected(bool selected) {
-        selected_ = selected;
-        update();
-    }
+constexpr int rowHeight = 44, rowGap = 6, buttonHeight = 28, trashWidth = 36, restoreGap = 10;
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 6);
-        painter.fillPath(shape, selected_ ? Theme::selectedFill() : Theme::cardFill());
-        if (selected_) painter.strokePath(shape, QPen(Theme::accent(), 1.5));
+// A row's parts, in the row's rectangle (the gap below it left out).
+struct RowGeometry {
+    QRect card, restore, trash, size, when;
+    explicit RowGeometry(const QRect& rect) {
+        card = rect.adjusted(0, 0, -6, -rowGap);  // room for the scroll bar's gap, as before
+        const int middle = card.center().y();
+        trash = QRect(card.right() - 12 - trashWidth + 1, middle - buttonHeight / 2, trashWidth, buttonHeight);
+        const int restoreWidth = QFontMetrics(Typography::systemFont(13, QFont::DemiBold)).horizontalAdvance(Controls::text("Restore")) + 28;
+        restore = QRect(trash.left() - restoreGap - restoreWidth, trash.top(), restoreWidth, buttonHeight);
+        size = QRect(restore.left() - restoreGap - 90, card.top(), 90, card.height());
+        when = QRect(card.left() + 12, card.top(), size.left() - card.left() - 22, card.height());
     }
-    void mousePressEvent(QMouseEvent*) override { choose_(); }
+};
+
+// A button as the bordered style draws one.
+void borderedButton(QPainter& painter, const QRect& rect, const QString& text, const QFont& font) {
+    const QPainterPath shape = continuousRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 7);
+    painter.fillPath(shape, Theme::white(0.08));
+    painter.strokePath(shape, QPen(Theme::cardStroke(), 1));
+    painter.setFont(font);
+    painter.setPen(Theme::text());
+    painter.drawText(rect, Qt::AlignCenter, text);
+}
+
+}  // namespace
+
+// The backups as a list model: the saved-at phrase and the size, made when a row is drawn.
+class BackupListView::Rows : public QAbstractListModel {
+public:
+    explicit Rows(const std::vector<gridmoor::Backup>& backups, QObject* parent) : QAbstractListModel(parent), backups_(backups) {}
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : static_cast<int>(backups_.size()); }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount()) return {};
+        const gridmoor::Backup& backup = backups_[static_cast<std::size_t>(index.row())];
+        switch (role) {
+            case Qt::DisplayRole: return Formatting::savedAt(backups_, backup, false);
+            case Qt::UserRole: return Formatting::byteCount(backup.size);
+            case Qt::AccessibleTextRole: return Formatting::savedAt(backups_, backup, false) + ", " + Formatting::byteCount(backup.size);
+            default: return {};
+        }
+    }
 
 private:
-    std::function<void()> choose_;
-    bool selected_ = false;
+    const std::vector<gridmoor::Backup>& backups_;  // the card's, which outlives its model
+};
+
+namespace {
+
+// Draws a row as a card with its saved-at phrase, its size, Restore and a Trash button; a click
+// on a button calls it, a click elsewhere chooses the row.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    RowDelegate(std::function<void(int)> choose, std::function<void(int)> restore, std::function<void(int)> trash, QObject* parent)
+        : QStyledItemDelegate(parent), choose_(std::move(choose)), restore_(std::move(restore)), trash_(std::move(trash)) {}
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {0, rowHeight + rowGap}; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const RowGeometry row(option.rect);
+        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = continuousRoundedRect(QRectF(row.card).adjusted(0.75, 0.75, -0.75, -0.75), 6);
+        painter->fillPath(shape, selected ? Theme::selectedFill() : Theme::cardFill());
+        if (selected) painter->strokePath(shape, QPen(Theme::accent(), 1.5));
+        const QFontMetrics whenMetrics(Typography::systemFont(13, QFont::DemiBold));
+        painter->setFont(Typography::systemFont(13, QFont::DemiBold));
+        painter->setPen(Theme::text());
+        painter->drawText(row.when, Qt::AlignLeft | Qt::AlignVCenter,
+                          whenMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, row.when.width()));
+        painter->setFont(Typography::systemFont(13));
+        painter->setPen(Theme::secondaryText());
+        painter->drawText(row.size, Qt::AlignRight | Qt::AlignVCenter, index.data(Qt::UserRole).toString());
+        borderedButton(*painter, row.restore, Controls::text("Restore"), Typography::systemFont(13, QFont::DemiBold));
+        borderedButton(*painter, row.trash, Typography::symbol("trash").value_or(QString()), Typography::symbolFont(16));
+        painter->restore();
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option, const QModelIndex& index) override {
+        if (event->type() != QEvent::MouseButtonRelease) return event->type() == QEvent::MouseButtonPress;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const RowGeometry row(option.rect);
+        const QPoint at = mouse->position().toPoint();
+        if (row.restore.contains(at)) {
+            restore_(index.row());
+        } else if (row.trash.contains(at)) {
+            trash_(index.row());
+        } else if (row.card.contains(at)) {
+            choose_(index.row());
+        }
+        return true;
+    }
+
+private:
+    std::function<void(int)> choose_, restore_, trash_;
 };
 
 }  // namespace
@@ -83,31 +140,26 @@ BackupListView::BackupListView(const std::vector<gridmoor::Backup>& backups, int
         addRow(actions_);
         return;
     }
-    auto* list = new QWidget;
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(0, 0, 6, 0);
-    column->setSpacing(6);
-    for (std::size_t i = 0; i < backups_.size(); ++i) {
-        const gridmoor::Backup backup = backups_[i];
-        const int index = static_cast<int>(i);
-        auto* row = new BackupRow(Formatting::savedAt(backups_, backup, false), Formatting::byteCount(backup.size),
-                                  [this, index] { select_(index); }, [this, backup] { pick_(backup); },
-                                  [this, backup] { trash_(backup); });
-        column->addWidget(row);
-        rows_.push_back(row);
-    }
-    column->addStretch();
-    scroll_ = new QScrollArea;
-    scroll_->setWidget(list);
-    scroll_->setWidgetResizable(true);
-    scroll_->setFixedHeight(260);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setFocusPolicy(Qt::NoFocus);
-    scroll_->viewport()->setAutoFillBackground(false);
-    list->setAutoFillBackground(false);
-    addRow(scroll_);
+    rows_ = new Rows(backups_, this);
+    list_ = new QListView;
+    list_->setModel(rows_);
+    list_->setItemDelegate(new RowDelegate(
+        [this](int row) { select_(row); }, [this](int row) { pick_(backups_[static_cast<std::size_t>(row)]); },
+        [this](int row) { trash_(backups_[static_cast<std::size_t>(row)]); }, list_));
+    list_->setUniformItemSizes(true);  // every row is as tall: no row is measured to scroll
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setFixedHeight(260);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setFocusPolicy(Qt::NoFocus);  // the card has the keys
+    list_->setMouseTracking(false);
+    list_->viewport()->setAutoFillBackground(false);
+    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    list_->setAccessibleName(text("Backups"));
+    addRow(list_);
     auto* hint = Controls::label(text("↑↓ to choose, Return to restore, ⌫ to move to the Trash"), 13, QFont::Normal, Theme::secondaryText());
     hint->setAccessibleName(QString());
     addRow(hint);
@@ -123,13 +175,20 @@ BackupListView::BackupListView(const std::vector<gridmoor::Backup>& backups, int
 
 void BackupListView::setSelection(int row) {
     selection_ = row;
-    for (std::size_t i = 0; i < rows_.size(); ++i) static_cast<BackupRow*>(rows_[i])->setSelected(static_cast<int>(i) == row);
-    if (scroll_ && row >= 0 && row < static_cast<int>(rows_.size())) scroll_->ensureWidgetVisible(rows_[static_cast<std::size_t>(row)], 0, 6);
+    if (!list_) return;
+    const QModelIndex index = rows_->index(row);
+    if (!index.isValid()) {
+        list_->clearSelection();
+        return;
+    }
+    list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    list_->scrollTo(index);
 }
 
 QStringList BackupListView::rowTexts() const {
     QStringList texts;
-    for (QWidget* row : rows_) texts << row->accessibleName();
+    if (!rows_) return texts;
+    for (int row = 0; row < rows_->rowCount(); ++row) texts << rows_->index(row).data(Qt::AccessibleTextRole).toString();
     return texts;
 }
 

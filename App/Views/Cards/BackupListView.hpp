@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QScrollArea>
+#include <QListView>
 #include <QStringList>
 
 #include <functional>
@@ -13,7 +13,8 @@
 namespace arranzo {
 
 /// The backups to restore from, newest first, with a keyboard: Up and Down choose, Return
-/// restores, Delete moves to the Trash, Escape closes.
+/// restores, Delete moves to the Trash, Escape closes. The list draws only the rows in view, so
+/// that it opens as fast on thousands of backups as on a few.
 class BackupListView : public ModalCard {
 public:
     BackupListView(const std::vector<gridmoor::Backup>& backups, int selection, std::function<void(int)> select,
@@ -25,6 +26,8 @@ public:
     void setSelection(int row);
     int selection() const { return selection_; }
     ModalActions* actions() const { return actions_; }
+    /// The list of rows, for tests and accessibility.
+    QListView* list() const { return list_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -35,8 +38,9 @@ private:
     std::function<void(int)> select_;
     std::function<void(const gridmoor::Backup&)> pick_;
     std::function<void(const gridmoor::Backup&)> trash_;
-    std::vector<QWidget*> rows_;
-    QScrollArea* scroll_ = nullptr;
+    class Rows;
+    Rows* rows_ = nullptr;
+    QListView* list_ = nullptr;
     ModalActions* actions_ = nullptr;
 };
 
