@@ -44,9 +44,14 @@ struct Window {
     std::shared_ptr<Transport> transport = std::make_shared<Transport>();
     std::shared_ptr<gridmoor::FileBackupStore> store = std::make_shared<gridmoor::FileBackupStore>(scratch / "backups");
     arranzo::IconLibrary icons{std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler};
+    bool storeOffline = false;  // the App Store out of reach: every app sorted without its genre
     arranzo::ConnectionModel model{arranzo::ConnectionModel::Collaborators{transport, store, &icons,
-                                                         [](const std::vector<std::string>&) { return gridmoor::GenreMap{}; }, {}},
-                          scheduler};
+                                                                           [this](const std::vector<std::string>& ids) {
+                                                                               if (storeOffline) throw arranzo::GenresOffline({}, ids.size(), "offline");
+                                                                               return gridmoor::GenreMap{};
+                                                                           },
+                                                                           {}},
+                                   scheduler};
     arranzo::ConnectView view{model, false};
 
     explicit Window(std::vector<DeviceInfo> plugged = {}) {

@@ -54,9 +54,13 @@ StatusArea::StatusArea(QWidget* parent) : QWidget(parent) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     row->addStretch();
-    row->addWidget(Controls::symbol("circle.fill", 7, Theme::pending()));
+    auto* dot = Controls::symbol("circle.fill", 7, Theme::pending());
+    dot->setFixedHeight(QFontMetrics(Typography::systemFont(13)).height());  // beside the first line when the text wraps
+    row->addWidget(dot, 0, Qt::AlignTop);
     detail_ = Controls::label({}, 13, QFont::Normal, Theme::secondaryText());
-    detail_->setWordWrap(false);
+    // A long note (apps sorted offline, edits) wraps inside the area rather than running off it.
+    detail_->setWordWrap(true);
+    detail_->setMaximumWidth(width() - 7 - row->spacing() - 8);
     row->addWidget(detail_);
     row->addStretch();
     line_ = Controls::label(text("This is your iPhone’s Home Screen right now."), 13, QFont::Normal, Theme::secondaryText());

@@ -1,0 +1,95 @@
+// No text cut off: the ready screen, the connection's screens and the cards laid out at their
+// smallest, with the longest texts they can show, every label with room for all of its text.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLayout>
+
+#include "Views/Cards/ApplyResultView.hpp"
+#include "Views/Cards/ModalCard.hpp"
+#include "Views/WindowFixture.hpp"
+
+using arranzo::ApplyOutcome;
+using arranzo::ConnectView;
+using arranzo::test::phoneA;
+using arranzo::test::Window;
+
+namespace {
+
+// The texts of the labels under `root` that show less than all of their text: longer than
+// their line, taller than their room, or reaching outside a widget around them.
+std::string clipped(QWidget* root) {
+    QStringList texts;
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(root) || label->text().isEmpty()) continue;
+        bool cut = label->wordWrap() ? label->heightForWidth(label->width()) > label->height()
+                                     : label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width();
+        QRect area = label->rect();
+        for (QWidget* widget = label; widget != root && widget->parentWidget(); widget = widget->parentWidget()) {
+            area.translate(widget->pos());
+            if (!widget->parentWidget()->rect().contains(area)) cut = true;
+        }
+        if (cut) texts << label->text();
+    }
+    return texts.join(" | ").toStdString();
+}
+
+}  // namespace
+
+TEST(WholeTexts, TheScreensShowEveryTextWholeAtTheSmallestWindow) {
+    Window w({phoneA});
+    w.view.resize(w.view.minimumSize());
+    w.storeOffline = true;
+    w.settle();
+    // The longest line under the preview: apps sorted offline, edits, not applied.
+    w.model.organize();
+    w.settle();
+    ASSERT_TRUE(w.model.addPage());
+    w.settle();
+    ASSERT_TRUE(w.model.pendingSummary().has_value());
+    ASSERT_NE(w.model.pendingSummary()->detail.find("without their App Store genre"), std::string::npos);
+    EXPECT_EQ(clipped(&w.view), "");
+
+    // The longest words of the connection's screens: an untrusted phone, the daemon out of reach.
+    Window untrusted({phoneA});
+    untrusted.transport->openError = gridmoor::DeviceError(gridmoor::DeviceError::Kind::notPaired, "not paired");
+    untrusted.view.resize(untrusted.view.minimumSize());
+    untrusted.model.retry();
+    untrusted.settle();
+    ASSERT_EQ(untrusted.model.phase().kind, arranzo::Phase::Case::failed);
+    EXPECT_EQ(clipped(&untrusted.view), "");
+    Window searching;
+    searching.transport->listError = gridmoor::DeviceError(gridmoor::DeviceError::Kind::idevice, "cannot reach the USB multiplexing daemon");
+    searching.view.resize(searching.view.minimumSize());
+    searching.model.retry();
+    searching.settle();
+    EXPECT_EQ(clipped(&searching.view), "");
+}
+
+TEST(WholeTexts, ResultCardsShowEveryTextWhole) {
+    arranzo::test::qtApp();
+    const gridmoor::IconState layout = gridmoor::IconState(std::vector<gridmoor::IconList>{{}, {}});
+    gridmoor::ApplyReport unverified{std::nullopt, layout, layout, {}, {}, {}, {}};
+    unverified.backup = arranzo::test::backupAt(QDateTime(QDate(2024, 3, 9), QTime(14, 5, 27)));
+    for (int i = 0; i < 12; ++i) {
+        unverified.diff.added.push_back("com.example.returned-from-the-library-" + std::to_string(i));
+        unverified.diff.missing.push_back("com.example.a-long-company-name.missing-app-" + std::to_string(i));
+        unverified.removedSinceBackup.push_back("com.example.deleted-since-the-backup-" + std::to_string(i));
+    }
+    unverified.installedSince = {"new.one", "new.two"};
+    unverified.deletedSince = {"gone.one"};
+    const ApplyOutcome outcomes[] = {
+        {ApplyOutcome::Applied{unverified}},
+        {ApplyOutcome::Failed{"Arranzo lost the connection to your iPhone. Check the cable and try again. " + std::string(3, ' ') +
+                              "The phone closed the connection before it answered the request for the Home Screen layout."}},
+    };
+    for (const ApplyOutcome& outcome : outcomes) {
+        arranzo::ModalCard card(arranzo::ApplyResultView::title(outcome), 520, [] {});
+        card.addRow(new arranzo::ApplyResultView(outcome, "Archive"));
+        card.resize(card.width(), card.layout()->totalHeightForWidth(card.width()));
+        card.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(clipped(&card), "") << outcome.id();
+    }
+}
