@@ -54,7 +54,9 @@ QWidget* cardFor(ConnectionModel& model, const Modal& modal) {
         case Modal::Case::outcome: {
             const ApplyOutcome& outcome = *model.outcome();
             auto* card = new ModalCard(ApplyResultView::title(outcome), 520, [&model] { model.closeOutcome(); });
-            card->addRow(new ApplyResultView(outcome, gridmoor::archiveName(model.groups())));
+            auto* result = new ApplyResultView(outcome, gridmoor::archiveName(model.groups()));
+            card->setAccessibleDescription(result->lines().mid(1).join(" "));  // the title is the card's name
+            card->addRow(result);
             card->addRow(new ModalActions(text("Close"), [&model] { model.closeOutcome(); }));
             return card;
         }

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "Views/Cards/ModalActions.hpp"
+#include "Views/Shared/Accessibility.hpp"
 #include "Views/Shared/ContinuousCorners.hpp"
 #include "Views/Shared/Controls.hpp"
 #include "Views/Shared/Theme.hpp"
@@ -17,6 +18,8 @@ namespace arranzo {
 ModalCard::ModalCard(const QString& title, int width, std::function<void()> cancel, QWidget* parent)
     : QWidget(parent), cancel_(std::move(cancel)) {
     setFixedWidth(width);
+    Accessibility::install();
+    Accessibility::setRole(this, QAccessible::Dialog);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setAccessibleName(title);
@@ -58,6 +61,9 @@ void ModalCard::keyPressEvent(QKeyEvent* event) {
 void ModalCard::showEvent(QShowEvent*) {
     // Keys reach the card at once, unless one of its own controls already has them.
     if (!isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
+    // A screen reader reads a card out as it comes up: its title, then what it says.
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
 }
 
 QWidget* modalTitle(const QString& title, const char* symbol, const QColor& colour) {

@@ -12,6 +12,7 @@
 #include "Views/Cards/BackupListView.hpp"
 #include "Views/Cards/CardForModal.hpp"
 #include "Views/Connect/PhaseScreens.hpp"
+#include "Views/Shared/Accessibility.hpp"
 #include "Views/Shared/Controls.hpp"
 #include "Views/Shared/Theme.hpp"
 #include "Views/Shared/Typography.hpp"
@@ -69,6 +70,8 @@ private:
 
 ConnectView::ConnectView(ConnectionModel& model, bool reduceMotion, QWidget* parent)
     : QWidget(parent), model_(model), reduceMotion_(reduceMotion) {
+    Accessibility::install();
+    Accessibility::setRole(this, QAccessible::Client);
     setMinimumSize(600, minimumHeight());
     header_ = new QWidget(this);
     auto* header = new QHBoxLayout(header_);
@@ -346,10 +349,14 @@ void ConnectView::refreshModal() {
         modalLayer_->raise();
         card_->show();
     }
-    // While a card is up, what lies below takes no input and is hidden from accessibility.
+    // While a card is up, what lies below takes no input and is out of a screen reader's reach.
     const bool blocked = modalLayer_ != nullptr;
-    if (content_) content_->setEnabled(!blocked);
+    if (content_) {
+        content_->setEnabled(!blocked);
+        Accessibility::setHidden(content_, blocked);
+    }
     header_->setEnabled(!blocked);
+    Accessibility::setHidden(header_, blocked);
     placeLayers();
     if (card_) card_->setFocus();
 }

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "Views/Shared/Accessibility.hpp"
 #include "Views/Shared/Controls.hpp"
 #include "Views/Shared/Theme.hpp"
 #include "Views/Shared/Typography.hpp"
@@ -32,7 +33,8 @@ QString activityText(const Activity& activity) {
 
 StatusArea::StatusArea(QWidget* parent) : QWidget(parent) {
     setFixedSize(420, 80);
-    setAccessibleName("status-area");
+    Accessibility::install();
+    Accessibility::setRole(this, QAccessible::StatusBar);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(5);
@@ -90,6 +92,7 @@ void StatusArea::refresh(const ConnectionModel& model) {
     } else {
         line_->show();
     }
+    Accessibility::announce(this, texts().join(" "));
 }
 
 QStringList StatusArea::texts() const {

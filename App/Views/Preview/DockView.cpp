@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "Localization/Text.hpp"
+#include "Views/Shared/Accessibility.hpp"
 #include "Views/Shared/ContinuousCorners.hpp"
 #include "Views/Shared/Theme.hpp"
 
@@ -12,6 +14,8 @@ namespace M = PhoneMetrics;
 DockView::DockView(QWidget* parent, double scale, const PreviewContext& context, const gridmoor::IconList& items,
                    std::function<void(std::int64_t)> openFolder)
     : PhonePart(parent, scale) {
+    Accessibility::setRole(this, QAccessible::List);
+    setAccessibleName(QString::fromStdString(gridmoor::tr("Dock")));
     const double share = items.empty() ? 0 : (M::screenWidth - 2 * M::dockSide - 2 * M::dockPadding) / static_cast<double>(items.size());
     for (std::size_t slot = 0; slot < items.size(); ++slot) {
         const gridmoor::IconItem& item = items[slot];
@@ -19,6 +23,8 @@ DockView::DockView(QWidget* parent, double scale, const PreviewContext& context,
         const auto index = static_cast<std::int64_t>(slot);
         auto* view = new IconSlotView(this, scale, context, item, (M::dockHeight - M::iconSize) / 2, false, std::nullopt,
                                       [openFolder, index] { openFolder(index); }, {}, PreviewCursor{0, index, std::nullopt});
+        view->setAccessibleName(QString::fromStdString(
+            gridmoor::formatText(gridmoor::tr("%1, in the Dock"), {view->accessibleName().toStdString()})));
         view->place(QRectF(M::dockPadding + static_cast<double>(slot) * share, 0, share, M::dockHeight));
         slots_.push_back(view);
     }

@@ -9,6 +9,7 @@
 
 #include "Localization/Text.hpp"
 #include "Views/Preview/PageMotion.hpp"
+#include "Views/Shared/Accessibility.hpp"
 #include "Views/Shared/ContinuousCorners.hpp"
 #include "Views/Shared/Theme.hpp"
 #include "Views/Shared/Typography.hpp"
@@ -52,6 +53,7 @@ FolderDetailView::FolderDetailView(QWidget* parent, double scale, const PreviewC
                                    std::function<void()> close)
     : PhonePart(parent, scale), context_(context), path_(path), close_(std::move(close)) {
     setAcceptDrops(context_.isEditing());
+    Accessibility::setRole(this, QAccessible::Dialog);
     panel_ = new FolderPanel(this, scale);
     previous_ = new SymbolButton(this, scale, "chevron.left", 14, QFont::Bold, Qt::white, 0.0, 0.9);
     next_ = new SymbolButton(this, scale, "chevron.right", 14, QFont::Bold, Qt::white, 0.0, 0.9);
@@ -102,10 +104,17 @@ void FolderDetailView::setFolder(const std::string& name, const std::vector<grid
     const bool renamed = name != name_;
     name_ = name;
     pages_ = pages;
+    setAccessibleName(QString::fromStdString(gridmoor::formatText(gridmoor::tr("%1, open folder"), {name_})));
     if (renamed && title_) title_->setText(QString::fromStdString(name_));
     rebuildGrid();
     layoutParts();
     update();
+}
+
+std::int64_t FolderDetailView::itemCount() const {
+    std::int64_t count = 0;
+    for (const auto& page : pages_) count += static_cast<std::int64_t>(page.size());
+    return count;
 }
 
 int FolderDetailView::clampedPage() const { return std::min(page_, std::max(static_cast<int>(pages_.size()) - 1, 0)); }
@@ -156,6 +165,9 @@ void FolderDetailView::rebuildGrid() {
             const gridmoor::DropTarget target{gridmoor::DropTarget::Folder{path_, index}};
             auto* view = new IconSlotView(grid_, scale(), context_, items[i], M::slotTop, true, target, [] {}, {},
                                           PreviewCursor{path_.list, index, path_});
+            view->setAccessibleName(QString::fromStdString(gridmoor::formatText(
+                gridmoor::tr("%1, in %2, %3 of %4"),
+                {view->accessibleName().toStdString(), name_, std::to_string(index + 1), std::to_string(itemCount())})));
             view->place(QRectF(static_cast<double>(i % M::folderColumns) * M::folderCellWidth,
                                static_cast<double>(i / M::folderColumns) * M::folderCellHeight, M::folderCellWidth, M::folderCellHeight));
             slots_.push_back(view);

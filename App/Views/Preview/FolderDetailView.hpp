@@ -60,6 +60,7 @@ private:
     std::optional<gridmoor::DropTarget> dropTargetAt(const QPointF& points) const;
     void rebuildGrid();
     double titleHeight() const;
+    std::int64_t itemCount() const;
     double columnTop() const;
 
     const PreviewContext& context_;

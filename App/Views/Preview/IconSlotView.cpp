@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 
 #include "Localization/Text.hpp"
+#include "Views/Shared/Accessibility.hpp"
 
 namespace arranzo {
 
@@ -68,7 +69,22 @@ IconSlotView::IconSlotView(QWidget* parent, double scale, const PreviewContext& 
             setToolTip(QString::fromStdString(gridmoor::tr("Widgets can’t be moved.")));
         }
     }
-    setAccessibleName(labelOf(item_));
+    Accessibility::setRole(this, QAccessible::ListItem);
+    setAccessibleName(spokenName(item_));  // its place is added by the page, dock or folder it is in
+}
+
+QString IconSlotView::spokenName(const gridmoor::IconItem& item) {
+    const auto text = [](const std::string& s) { return QString::fromStdString(s); };
+    if (item.app()) return text(gridmoor::formatText(gridmoor::tr("%1, app"), {labelOf(item).toStdString()}));
+    if (const auto* folder = item.folder()) {
+        const std::string apps = std::to_string(item.allBundleIds().size());
+        return text(gridmoor::formatText(gridmoor::tr(apps == "1" ? "%1, folder, %2 app" : "%1, folder, %2 apps"), {folder->name, apps}));
+    }
+    const gridmoor::HomeScreenGrid::Span span = gridmoor::HomeScreenGrid::span(item);
+    const QString name = widgetName(item);
+    if (span.columns >= 4 && span.rows >= 4) return name.isEmpty() ? text(gridmoor::tr("Large widget")) : name + text(gridmoor::tr(", large widget"));
+    if (span.columns >= 4) return name.isEmpty() ? text(gridmoor::tr("Medium widget")) : name + text(gridmoor::tr(", medium widget"));
+    return name.isEmpty() ? text(gridmoor::tr("Small widget")) : name + text(gridmoor::tr(", small widget"));
 }
 
 QRectF IconSlotView::iconRect() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -25,6 +26,9 @@ public:
     /// The icon's square, or for a widget on a page the whole of its block's tile.
     QRectF iconRect() const;
     const gridmoor::HomeScreenGrid::Span& span() const { return span_; }
+    /// What a screen reader says of `item` before where it is: "Notes, app", "Tools, folder,
+    /// 2 apps", "Weather, medium widget".
+    static QString spokenName(const gridmoor::IconItem& item);
     /// Where the keyboard finds this cell.
     const std::optional<PreviewCursor>& keyboardPlace() const { return place_; }
 

@@ -4,6 +4,9 @@
 #include <QMimeData>
 #include <QPainter>
 
+#include "Localization/Text.hpp"
+#include "Views/Shared/Accessibility.hpp"
+
 namespace arranzo {
 
 namespace M = PhoneMetrics;
@@ -12,6 +15,7 @@ PageGridView::PageGridView(QWidget* parent, double scale, const PreviewContext& 
                            std::int64_t list, std::function<void(std::int64_t)> openFolder)
     : PhonePart(parent, scale), context_(context), list_(list), count_(static_cast<std::int64_t>(items.size())) {
     setAcceptDrops(context_.isEditing());
+    Accessibility::setRole(this, QAccessible::List);
     // With a stand-in for an app appended: where one more app would go.
     gridmoor::IconList withEnd = items;
     withEnd.push_back(gridmoor::IconItem(gridmoor::IconItem::App{"", {}}));
@@ -29,6 +33,9 @@ PageGridView::PageGridView(QWidget* parent, double scale, const PreviewContext& 
                                                           : gridmoor::DropTarget{gridmoor::DropTarget::Page{list, index}};
         auto* view = new IconSlotView(this, scale, context_, item, M::slotTop, true, target, [openFolder, index] { openFolder(index); },
                                       at.span, PreviewCursor{list, index, std::nullopt});
+        view->setAccessibleName(QString::fromStdString(gridmoor::formatText(
+            gridmoor::tr("%1, page %2, row %3, column %4"),
+            {view->accessibleName().toStdString(), std::to_string(list), std::to_string(at.row + 1), std::to_string(at.column + 1)})));
         view->place(QRectF(M::gridPadding + at.column * M::cellWidth, at.row * M::cellHeight, at.span.columns * M::cellWidth,
                            at.span.rows * M::cellHeight));
         slots_.push_back(view);

@@ -9,6 +9,7 @@
 #include "Controller/IconLibrary.hpp"
 #include "Localization/Text.hpp"
 #include "Views/Preview/ScreenView.hpp"
+#include "Views/Shared/Accessibility.hpp"
 #include "Views/Shared/ContinuousCorners.hpp"
 #include "Views/Shared/Theme.hpp"
 #include "Views/Shared/Typography.hpp"
@@ -43,6 +44,7 @@ protected:
 PhonePreviewView::PhonePreviewView(const IconLibrary* icons, double scale, QWidget* parent)
     : QWidget(parent), icons_(icons), scale_(scale), images_(icons) {
     Typography::ensureLoaded();
+    Accessibility::install();
     context_.images = &images_;
     context_.editing = &editing_;
     context_.fixedReasons = &fixedReasons_;

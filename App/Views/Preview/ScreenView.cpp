@@ -9,6 +9,7 @@
 #include "Views/Preview/PageMotion.hpp"
 #include "Views/Preview/PhonePreviewView.hpp"
 #include "Views/Preview/PreviewPainters.hpp"
+#include "Localization/Text.hpp"
 #include "Views/Shared/ContinuousCorners.hpp"
 #include "Views/Shared/Typography.hpp"
 
@@ -132,6 +133,8 @@ PageGridView* ScreenView::makeGrid(int page) {
     const auto list = static_cast<std::int64_t>(page) + 1;
     auto* grid = new PageGridView(this, scale(), p.context_, p.layout_.lists[static_cast<std::size_t>(list)], list,
                                   [this, list](std::int64_t slot) { preview_.setOpenFolder({{list, slot}}); });
+    grid->setAccessibleName(QString::fromStdString(
+        gridmoor::formatText(gridmoor::tr("Page %1 of %2"), {std::to_string(page + 1), std::to_string(p.pageCount())})));
     grid->place(gridHome());
     grid->show();
     grid->lower();
