@@ -57,7 +57,8 @@ int runApplication(int argc, char** argv, const std::function<void(MainWindow&)>
         hook = SnapshotHook{*directory,
                             [modelRef](const std::filesystem::path& to, const LayoutSnapshot& snapshot, gridmoor::DeviceSession& session) {
                                 PreviewSnapshotter::write(snapshot, *(*modelRef)->icons(),
-                                                          gridmoor::IconCache::fetchFrom(session), to);
+                                                          gridmoor::IconCache::fetchFrom(session), to,
+                                                          qApp->devicePixelRatio());  // QT_SCALE_FACTOR=2: HiDPI snapshots
                             },
                             [] { QMetaObject::invokeMethod(qApp, [] { QApplication::exit(0); }, Qt::QueuedConnection); }};
     }

@@ -17,12 +17,12 @@ namespace arranzo {
 
 namespace {
 
-// A widget drawn into an image at scale 1 and device pixel ratio 1; none when it has no size.
-std::optional<QImage> render(QWidget& widget) {
+// A widget drawn into an image at scale 1 and device pixel ratio `ratio`; none when it has no size.
+std::optional<QImage> render(QWidget& widget, qreal ratio) {
     if (QLayout* layout = widget.layout()) layout->activate();
     if (widget.size().isEmpty()) return std::nullopt;
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(1);
+    QImage image(widget.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
@@ -63,7 +63,7 @@ protected:
 }  // namespace
 
 void PreviewSnapshotter::write(const LayoutSnapshot& snapshot, IconLibrary& icons, const gridmoor::IconCache::FetchMany& fetch,
-                               const std::filesystem::path& directory) {
+                               const std::filesystem::path& directory, qreal ratio) {
     std::filesystem::create_directories(directory);
     const gridmoor::IconState& layout = snapshot.layout;
     icons.loadSynchronously(layout.allBundleIds(), fetch);
@@ -75,7 +75,7 @@ void PreviewSnapshotter::write(const LayoutSnapshot& snapshot, IconLibrary& icon
         view.resize(view.sizeHint());
         for (int page = 0; page < pages; ++page) {
             view.showPage(page);
-            if (const auto image = render(view)) writePNG(*image, directory / ("page-" + std::to_string(page + 1) + ".png"));
+            if (const auto image = render(view, ratio)) writePNG(*image, directory / ("page-" + std::to_string(page + 1) + ".png"));
         }
     }
 
@@ -90,7 +90,7 @@ void PreviewSnapshotter::write(const LayoutSnapshot& snapshot, IconLibrary& icon
         folder.setGeometry(frame.rect());
         folder.place(QRectF(0, 0, PhoneMetrics::screenWidth, PhoneMetrics::screenHeight));
         folder.setFolder(found->second->name, found->second->pages);
-        if (const auto image = render(frame)) writePNG(*image, directory / "folder.png");
+        if (const auto image = render(frame, ratio)) writePNG(*image, directory / "folder.png");
     }
 
     std::ostringstream line;

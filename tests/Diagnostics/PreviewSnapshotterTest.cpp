@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 
 #include "Diagnostics/PreviewSnapshotter.hpp"
@@ -9,6 +10,8 @@
 #include "support/ManualScheduler.hpp"
 #include "support/QtApp.hpp"
 #include "support/ScratchDir.hpp"
+
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -71,4 +74,45 @@ TEST(PreviewSnapshotter, RaisesWhenTheFolderCannotBeMade) {
     scratch.file("taken", "a file");
     EXPECT_ANY_THROW(arranzo::PreviewSnapshotter::write({"Phone", "18.0", layoutOf(R"([[], [{"bundleIdentifier": "a"}]])")}, icons,
                                                         gridmoor::IconCache::oneByOne([](const std::string&) { return gridmoor::Bytes{}; }), scratch / "taken" / "out"));
+}
+
+// At a device pixel ratio of 2 an icon is drawn from its full-size image: an icon of one-pixel
+// stripes, 120 pixels wide, keeps its stripes in a snapshot at ratio 2 (60 points at twice the
+// pixels), where at ratio 1 they can only blur into grey, and an image scaled up from that would too.
+TEST(PreviewSnapshotter, DrawsIconsFromTheirFullImagesAtRatioTwo) {
+    arranzo::test::qtApp();
+    QImage stripes(120, 120, QImage::Format_RGB32);
+    for (int x = 0; x < 120; ++x) {
+        for (int y = 0; y < 120; ++y) stripes.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(stripes.save(&buffer, "PNG"));
+    const gridmoor::Bytes bytes(png.begin(), png.end());
+    const auto contrast = [](const QImage& page, QPoint centre) {
+        int most = 0;
+        for (int x = centre.x() - 10; x < centre.x() + 10; ++x) {
+            most = std::max(most, std::abs(qGray(page.pixel(x, centre.y())) - qGray(page.pixel(x + 1, centre.y()))));
+        }
+        return most;
+    };
+    std::map<qreal, int> contrastAt;
+    for (const qreal ratio : {1.0, 2.0}) {
+        gridmoor::test::ScratchDir scratch("snapshots-ratio");
+        arranzo::test::ManualScheduler scheduler;
+        arranzo::IconLibrary icons(std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler);
+        testing::internal::CaptureStderr();
+        arranzo::PreviewSnapshotter::write({"Phone", "18.0", layoutOf(R"([[], [{"bundleIdentifier": "s"}]])")}, icons,
+                                           gridmoor::IconCache::oneByOne([&](const std::string&) { return bytes; }), scratch / "out", ratio);
+        testing::internal::GetCapturedStderr();
+        const QImage page(QString::fromStdString((scratch / "out" / "page-1.png").string()));
+        ASSERT_EQ(page.size(), QSize(497, 876) * ratio);
+        // The first cell's icon, in points: the page button and its gap, the screen's inset, the
+        // grid's padding and top.
+        const QPointF iconCentre(24 + 16 + 12 + 22 + 87.25 / 2, 12 + 86 + 8 + 30);
+        contrastAt[ratio] = contrast(page, (iconCentre * ratio).toPoint());
+    }
+    EXPECT_LT(contrastAt[1.0], 100);  // blurred: the stripes are finer than a pixel
+    EXPECT_GT(contrastAt[2.0], 200);  // sharp: a pixel each
 }

@@ -108,16 +108,7 @@ ConnectView::ConnectView(ConnectionModel& model, bool reduceMotion, QWidget* par
     }));
     new QShortcut(QKeySequence::Find, this, [this] { showFind(); });
     restore_ = Controls::borderedButton(text("Restore from Backup"));
-    restore_->setIcon([] {
-        QPixmap pixmap(QSize(16, 16) * 2);
-        pixmap.setDevicePixelRatio(2);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setPen(Theme::text());
-        painter.setFont(Typography::symbolFont(16));
-        painter.drawText(QRectF(0, 0, 16, 16), Qt::AlignCenter, *Typography::symbol("clock.arrow.circlepath"));
-        return QIcon(pixmap);
-    }());
+    restore_->setIcon(Controls::symbolIcon("clock.arrow.circlepath", 16, Theme::text()));
     restore_->setToolTip(text("Restore from Backup"));
     QObject::connect(restore_, &QPushButton::clicked, this, [this] { model_.showBackups(); });
     header->addWidget(restore_);

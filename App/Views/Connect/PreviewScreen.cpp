@@ -12,20 +12,6 @@ namespace arranzo {
 
 using Controls::text;
 
-namespace {
-
-QIcon chevronDown(const QColor& colour) {
-    QPixmap pixmap(QSize(14, 14) * 2);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setPen(colour);
-    painter.setFont(Typography::symbolFont(14, QFont::Bold));
-    painter.drawText(QRectF(0, 0, 14, 14), Qt::AlignCenter, *Typography::symbol("chevron.down"));
-    return QIcon(pixmap);
-}
-
-}  // namespace
 
 PreviewScreen::PreviewScreen(ConnectionModel& model, double scale, bool reduceMotion, int topMargin, std::function<void()> organize,
                              QWidget* parent)
@@ -53,7 +39,7 @@ PreviewScreen::PreviewScreen(ConnectionModel& model, double scale, bool reduceMo
     revert_ = Controls::borderedButton(text("Revert"));
     QObject::connect(revert_, &QPushButton::clicked, this, [this] { model_.revert(); });
     organize_ = Controls::prominentButton(text("Organize"));
-    organize_->setIcon(chevronDown(Qt::white));
+    organize_->setIcon(Controls::symbolIcon("chevron.down", 14, Qt::white, QFont::Bold));
     organize_->setLayoutDirection(Qt::RightToLeft);  // the chevron after the word
     organize_->setAccessibleDescription(text("Choose by purpose or by color"));
     QObject::connect(organize_, &QPushButton::clicked, this, std::move(organize));

@@ -136,10 +136,14 @@ void IconSlotView::mouseMoveEvent(QMouseEvent* event) {
     auto* mime = new QMimeData;
     mime->setText(QString::fromStdString(app->bundleId));
     drag->setMimeData(mime);
-    const int pixels = qRound(M::iconSize * scale());
-    if (const QImage* image = context_.images->scaled(app->bundleId, pixels, 1.0)) {
-        drag->setPixmap(QPixmap::fromImage(*image));
-        drag->setHotSpot(QPoint(pixels / 2, pixels / 2));
+    // The icon under the pointer at the screen's own pixel density.
+    const qreal ratio = devicePixelRatioF();
+    const int pixels = qRound(M::iconSize * scale() * ratio);
+    if (const QImage* image = context_.images->scaled(app->bundleId, pixels, ratio)) {
+        QPixmap pixmap = QPixmap::fromImage(*image);
+        pixmap.setDevicePixelRatio(ratio);
+        drag->setPixmap(pixmap);
+        drag->setHotSpot(QPoint(qRound(pixels / ratio / 2), qRound(pixels / ratio / 2)));
     }
     drag->exec(Qt::MoveAction);
 }

@@ -45,10 +45,14 @@ void IconImages::forget(const std::string& bundleId) {
 }
 
 void PreviewPaint::appIcon(QPainter& painter, const QRectF& rect, IconImages& images, const std::string& bundleId) {
-    // Drawn in device pixels, from a copy made at exactly this size.
+    // Drawn in device pixels, from a copy made at exactly this size. The device's pixel ratio is
+    // the scale between the painter's logical and device coordinates: when a widget is drawn
+    // into an image, its painter's device is the widget, whose own ratio may be the screen's.
     const QTransform toDevice = painter.transform();
     const QRectF device = toDevice.mapRect(rect);
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal logicalScale = toDevice.m11();
+    const qreal ratio = logicalScale > 0 ? painter.deviceTransform().m11() / logicalScale
+                                         : (painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
     const int pixels = qRound(device.width() * ratio);
     if (toDevice.type() <= QTransform::TxScale) {
         if (const QImage* image = images.scaled(bundleId, pixels, ratio)) {

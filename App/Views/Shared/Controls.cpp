@@ -1,5 +1,7 @@
 #include "Views/Shared/Controls.hpp"
 
+#include <QPainter>
+
 
 #include "Localization/Text.hpp"
 #include "Views/Shared/Theme.hpp"
@@ -16,6 +18,22 @@ QString rgba(const QColor& c) {
 }  // namespace
 
 QString Controls::text(const char* english) { return QString::fromStdString(gridmoor::tr(english)); }
+
+QIcon Controls::symbolIcon(const char* name, int size, const QColor& colour, QFont::Weight weight) {
+    QIcon icon;
+    for (const int ratio : {1, 2, 3}) {
+        QPixmap pixmap(QSize(size, size) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setPen(colour);
+        painter.setFont(Typography::symbolFont(size, weight));
+        painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, Typography::symbol(name).value_or(QString()));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
 
 QLabel* Controls::label(const QString& text, double size, QFont::Weight weight, const QColor& colour, QWidget* parent) {
     auto* label = new QLabel(text, parent);

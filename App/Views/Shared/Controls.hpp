@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -13,6 +14,9 @@ namespace Controls {
 /// A text in the system font at `size` and `weight`, in `colour`, wrapping unless told not to.
 QLabel* label(const QString& text, double size = 13, QFont::Weight weight = QFont::Normal, const QColor& colour = QColor(),
               QWidget* parent = nullptr);
+/// A platform symbol as a button's icon, `size` points square, drawn for screens of device
+/// pixel ratio 1, 2 and 3 so that none shows it scaled up.
+QIcon symbolIcon(const char* name, int size, const QColor& colour, QFont::Weight weight = QFont::Normal);
 /// A platform symbol as a label.
 QLabel* symbol(const char* name, double size, const QColor& colour, QWidget* parent = nullptr);
 /// A button filled with the accent colour: the window's main action.
