@@ -40,8 +40,15 @@ std::string clipped(QWidget* root) {
 TEST(WholeTexts, TheScreensShowEveryTextWholeAtTheSmallestWindow) {
     Window w({phoneA});
     w.view.resize(w.view.minimumSize());
-    w.storeOffline = true;
     w.settle();
+    // A short line stays one line.
+    w.model.organizeAlphabetically();
+    w.settle();
+    for (QLabel* label : w.view.findChildren<QLabel*>()) {
+        if (label->text() != "Not applied to your iPhone yet.") continue;
+        EXPECT_LT(label->height(), 2 * label->fontMetrics().lineSpacing()) << "wrapped though it fits on a line";
+    }
+    w.storeOffline = true;
     // The longest line under the preview: apps sorted offline, edits, not applied.
     w.model.organize();
     w.settle();

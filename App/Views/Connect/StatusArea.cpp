@@ -87,6 +87,8 @@ void StatusArea::refresh(const ConnectionModel& model) {
     } else if (const auto summary = model.pendingSummary()) {
         title_->setText(q(summary->title));
         detail_->setText(q(summary->detail));
+        // A wrapping label is laid out narrow; it is as wide as its text, up to the area's width.
+        detail_->setMinimumWidth(std::min(detail_->fontMetrics().horizontalAdvance(detail_->text()) + 1, detail_->maximumWidth()));
         title_->show();
         summaryRow_->show();
     } else {
