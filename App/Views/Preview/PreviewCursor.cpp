@@ -1,5 +1,6 @@
 #include "Views/Preview/PreviewCursor.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -35,6 +36,20 @@ std::vector<gridmoor::HomeScreenGrid::Position> placesWithEnd(const gridmoor::Ic
     gridmoor::IconList withEnd = items;
     withEnd.push_back(gridmoor::IconItem(gridmoor::IconItem::App{"", {}}));
     return gridmoor::HomeScreenGrid::arrange(withEnd);
+}
+
+// A page's stops (with the place after its last item while carrying) by row, then column.
+std::vector<std::int64_t> readingOrder(const gridmoor::IconList& items, bool carrying) {
+    const auto places = placesWithEnd(items);
+    std::vector<std::int64_t> order;
+    const std::int64_t stops = count(items) + (carrying ? 1 : 0);
+    for (std::int64_t i = 0; i < stops; ++i) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::int64_t a, std::int64_t b) {
+        const auto& p = places[static_cast<std::size_t>(a)];
+        const auto& q = places[static_cast<std::size_t>(b)];
+        return std::pair(p.row, p.column) < std::pair(q.row, q.column);
+    });
+    return order;
 }
 
 double centreColumn(const gridmoor::HomeScreenGrid::Position& at) { return at.column + (at.span.columns - 1) / 2.0; }
@@ -136,19 +151,24 @@ std::optional<PreviewCursor> CursorMoves::step(const gridmoor::IconState& layout
         }
     }
 
-    // A page: left and right in reading order, across the edges to the pages beside it.
-    if (direction == D::left) {
-        if (cursor.slot > 0) return PreviewCursor{cursor.list, cursor.slot - 1, std::nullopt};
-        for (std::int64_t list = cursor.list - 1; list >= 1; --list) {
-            const std::int64_t stops = count(layout.lists[static_cast<std::size_t>(list)]) + (carrying ? 1 : 0);
-            if (stops > 0) return PreviewCursor{list, stops - 1, std::nullopt};
+    // A page: left and right in the order the eye reads it (a widget's block can stand before
+    // icons that come earlier in the list), across the edges to the pages beside it.
+    if (direction == D::left || direction == D::right) {
+        const std::vector<std::int64_t> order = readingOrder(*items, carrying);
+        const auto at = std::find(order.begin(), order.end(), cursor.slot);
+        if (at == order.end()) return std::nullopt;
+        if (direction == D::left) {
+            if (at != order.begin()) return PreviewCursor{cursor.list, *std::prev(at), std::nullopt};
+            for (std::int64_t list = cursor.list - 1; list >= 1; --list) {
+                const std::vector<std::int64_t> before = readingOrder(layout.lists[static_cast<std::size_t>(list)], carrying);
+                if (!before.empty()) return PreviewCursor{list, before.back(), std::nullopt};
+            }
+            return std::nullopt;
         }
-        return std::nullopt;
-    }
-    if (direction == D::right) {
-        if (cursor.slot < last) return PreviewCursor{cursor.list, cursor.slot + 1, std::nullopt};
+        if (std::next(at) != order.end()) return PreviewCursor{cursor.list, *std::next(at), std::nullopt};
         for (std::int64_t list = cursor.list + 1; list <= pages; ++list) {
-            if (carrying || !layout.lists[static_cast<std::size_t>(list)].empty()) return PreviewCursor{list, 0, std::nullopt};
+            const std::vector<std::int64_t> after = readingOrder(layout.lists[static_cast<std::size_t>(list)], carrying);
+            if (!after.empty()) return PreviewCursor{list, after.front(), std::nullopt};
         }
         return std::nullopt;
     }
