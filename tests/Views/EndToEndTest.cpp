@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -225,6 +226,43 @@ TEST(EndToEnd, OrganizesMovesAnAppAppliesAndQuitsWithTheKeyboardAlone) {
     // Quitting remembered the window's place, inside the laptop's screen.
     const std::string settings = readText(scratch / "config" / "Arranzo" / "Arranzo.conf");
     EXPECT_NE(settings.find("size=@Size("), std::string::npos) << settings;
+}
+
+// On a laptop's screen: the window opens inside the screen, whole, and after it is moved, resized
+// and quit it opens again where it was.
+TEST(EndToEnd, TheWindowFitsALaptopScreenAndReopensWhereItWasClosed) {
+    const auto readGeometry = [](const fs::path& file) {
+        std::map<std::string, int> values;
+        std::istringstream lines(readText(file));
+        for (std::string line; std::getline(lines, line);) {
+            const auto equals = line.find('=');
+            if (equals != std::string::npos) values[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
+        }
+        return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+    };
+    gridmoor::test::SimulatedPhone phone;
+    ASSERT_TRUE(phone.ready());
+    gridmoor::test::ScratchDir scratch("window-place");
+    for (const char* folder : {"home", "config", "data", "cache", "tmp"}) fs::create_directories(scratch / folder);
+    const fs::path artifacts = fs::path(ARRANZO_BINARY_DIR) / "test-artifacts" / "window-place";
+    fs::remove_all(artifacts);
+    const std::string command = "env HOME='" + (scratch / "home").string() + "' XDG_CONFIG_HOME='" + (scratch / "config").string() +
+                                "' XDG_DATA_HOME='" + (scratch / "data").string() + "' XDG_CACHE_HOME='" + (scratch / "cache").string() +
+                                "' TMPDIR='" + (scratch / "tmp").string() + "' XDG_RUNTIME_DIR='" + (scratch / "tmp").string() +
+                                "' ARRANZO_SETTLE_SECONDS=2 QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1366x768x24' '" +
+                                ARRANZO_SOURCE_DIR + "/tests/Views/window-place.sh' '" + ARRANZO_BINARY + "' '" + artifacts.string() +
+                                "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << readText(artifacts / "arranzo.log");
+    const QRect screen(0, 0, 1366, 768);
+    const QRect first = readGeometry(artifacts / "first.geometry");
+    EXPECT_TRUE(screen.contains(first)) << first.x() << "," << first.y() << " " << first.width() << "x" << first.height();
+    EXPECT_GE(first.height(), arranzo::ConnectView::minimumHeight());  // the whole ready screen, Apply included
+    const QRect moved = readGeometry(artifacts / "moved.geometry");
+    const QRect second = readGeometry(artifacts / "second.geometry");
+    EXPECT_EQ(second, moved) << "moved to " << moved.x() << "," << moved.y() << " " << moved.width() << "x" << moved.height()
+                             << ", reopened at " << second.x() << "," << second.y() << " " << second.width() << "x" << second.height();
 }
 
 // A phone as a new user meets one: "Trust This Computer?" still on its screen (or the phone

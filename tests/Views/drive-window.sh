@@ -11,7 +11,7 @@ start_arranzo() {
   trap 'kill $app 2>/dev/null || true' EXIT
   window=
   for _ in $(seq 1 100); do
-    window=$(xdotool search --name '^Arranzo$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
+    window=$(xdotool search --onlyvisible --name '^Arranzo$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
     sleep 0.1
   done
   [ -n "$window" ] || { echo "no window"; exit 1; }

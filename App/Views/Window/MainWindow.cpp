@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
 
 #include "Localization/Text.hpp"
 #include "Views/Shared/Controls.hpp"
@@ -62,6 +64,26 @@ MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion
     } else {
         resize(preferredSize);
     }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (fitted_ || isMaximized() || isFullScreen()) return;
+    fitted_ = true;
+    // The window manager frames the window a moment after it is shown.
+    QTimer::singleShot(300, this, [this] {
+        const QScreen* shown = screen();
+        if (!shown) return;
+        const QRect available = shown->availableGeometry();
+        const QRect outer = frameGeometry();
+        if (available.contains(outer)) return;
+        const QMargins frame(geometry().left() - outer.left(), geometry().top() - outer.top(), outer.right() - geometry().right(),
+                             outer.bottom() - geometry().bottom());
+        const QRect fitted = WindowPlacement::onScreen(QRect(outer.topLeft(), size()), {available}, minimumSize(), frame)
+                                 .value_or(WindowPlacement::centred(size(), minimumSize(), available, frame));
+        resize(fitted.size());
+        move(fitted.topLeft());
+    });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

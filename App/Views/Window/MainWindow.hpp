@@ -40,6 +40,9 @@ public:
 protected:
     /// A write or restore in progress is never cut off: the window stays until it is done.
     void closeEvent(QCloseEvent* event) override;
+    /// Once framed by the window manager, a window that reaches past the screen's free area is
+    /// fitted into it: the frame guessed before it was shown may have been too small.
+    void showEvent(QShowEvent* event) override;
 
 private:
     RootView* root_;
@@ -49,6 +52,7 @@ private:
     QAction* quit_;
     QPointer<UpdateChecker> updates_;
     std::unique_ptr<QSettings> settings_;
+    bool fitted_ = false;
     QPointer<AcknowledgementsWindow> acknowledgements_;
 };
 

@@ -1,0 +1,31 @@
+#!/bin/sh
+# Opens arranzo on the virtual screen and keeps the window's geometry as xdotool reports it: as
+# opened, after it is moved and resized, and as it opens again after Ctrl+Q. Screenshots of the
+# first and second openings go to the artifacts.
+#   window-place.sh ARRANZO ARTIFACTS
+set -eu
+arranzo=$1 artifacts=$2
+mkdir -p "$artifacts"
+. "$(dirname "$0")/drive-window.sh"
+geometry() { xdotool getwindowgeometry --shell "$window" > "$artifacts/$1.geometry"; }
+quit() {
+  xdotool key --window "$window" ctrl+q 2>/dev/null || true
+  for _ in $(seq 1 50); do
+    kill -0 "$app" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  echo "still running after Ctrl+Q"
+  exit 1
+}
+
+start_arranzo "$arranzo"
+shot first
+geometry first
+xdotool windowsize --sync "$window" 640 745 windowmove --sync "$window" 300 8
+wait_until_still
+geometry moved
+quit
+start_arranzo "$arranzo"
+shot second
+geometry second
+quit
