@@ -24,7 +24,8 @@ MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion
     setCentralWidget(root_);
     commands_ = new AppCommands(&root_->model(), this);
 
-    QMenu* iphone = menuBar()->addMenu(text("iPhone"));
+    // Alt+I and Alt+H open the menus from the keyboard.
+    QMenu* iphone = menuBar()->addMenu("&" + text("iPhone"));
     iphone->addAction(commands_->reload);
     iphone->addSeparator();
     iphone->addAction(commands_->organizeByPurpose);
@@ -44,7 +45,7 @@ MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion
     quit_ = iphone->addAction(text("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), this, [this] { close(); });
     for (QAction* action : {closeWindow_, quit_}) action->setShortcutContext(Qt::ApplicationShortcut);
 
-    QMenu* help = menuBar()->addMenu(text("Help"));
+    QMenu* help = menuBar()->addMenu("&" + text("Help"));
     checkForUpdates_ = help->addAction(text("Check for Updates…"));
     QObject::connect(checkForUpdates_, &QAction::triggered, this, [this] {
         if (updates_) updates_->check([self = QPointer<MainWindow>(this)](const UpdateAnswer& answer) {

@@ -77,6 +77,7 @@ TEST(MainWindow, QuitAndCloseWindowEndTheIPhoneMenuAndCloseTheWindow) {
     ASSERT_GE(items.size(), 2);
     EXPECT_EQ(items.back(), window->quit());
     EXPECT_EQ(items[items.size() - 2], window->closeWindow());
+    EXPECT_EQ(window->menuBar()->actions().front()->text(), "&iPhone");  // Alt+I opens it
     EXPECT_EQ(window->quit()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     EXPECT_EQ(window->closeWindow()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
     for (QAction* (arranzo::MainWindow::*command)() const : {&arranzo::MainWindow::quit, &arranzo::MainWindow::closeWindow}) {
