@@ -7,6 +7,7 @@
 #include <QLayout>
 
 #include "Views/Cards/ApplyResultView.hpp"
+#include "Views/Cards/ConfirmWriteCard.hpp"
 #include "Views/Cards/ModalCard.hpp"
 #include "Views/WindowFixture.hpp"
 
@@ -91,6 +92,13 @@ TEST(WholeTexts, ResultCardsShowEveryTextWhole) {
         {ApplyOutcome::Failed{"Arranzo lost the connection to your iPhone. Check the cable and try again. " + std::string(3, ' ') +
                               "The phone closed the connection before it answered the request for the Home Screen layout."}},
     };
+    // The questions before a write, with the longest of their texts.
+    arranzo::ConfirmWriteCard restore("Restore this backup?", "This writes the backup from Yesterday at 11:59:59 PM to your iPhone.", "Restore",
+                                      [] {}, [](bool) {});
+    restore.resize(restore.width(), restore.layout()->totalHeightForWidth(restore.width()));
+    restore.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clipped(&restore), "");
     for (const ApplyOutcome& outcome : outcomes) {
         arranzo::ModalCard card(arranzo::ApplyResultView::title(outcome), 520, [] {});
         card.addRow(new arranzo::ApplyResultView(outcome, "Archive"));
