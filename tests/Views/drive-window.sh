@@ -1,7 +1,8 @@
 # Shared by the scripts that drive the arranzo window in a virtual display (sourced, not run):
 # `shot NAME` keeps a screenshot in $artifacts; `start_arranzo PROGRAM` starts it, waits for its
 # window (in $window) and for the phone to be read and drawn, and stops it when the script ends;
-# `wait_until_still` and `wait_for_change NAME` wait for the screen.
+# `wait_until_still` and `wait_for_change NAME` wait for the screen; `quit_arranzo` presses Ctrl+Q
+# and fails the script when the program is still running 5 s later.
 
 shot() { xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$artifacts/$1.png"; }
 
@@ -43,4 +44,14 @@ wait_for_change() {
   done
   rm -f "$artifacts/.now.png"
   sleep 0.5
+}
+
+quit_arranzo() {
+  xdotool key --window "$window" ctrl+q 2>/dev/null || true  # the window may be gone before the keys are let go
+  for _ in $(seq 1 50); do
+    kill -0 "$app" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  echo "still running after Ctrl+Q"
+  exit 1
 }

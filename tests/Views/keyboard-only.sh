@@ -30,10 +30,4 @@ step space 7-dropped
 step ctrl+Return 8-confirm
 step Return 9-result
 step Escape 10-closed
-xdotool key --window "$window" ctrl+q 2>/dev/null || true  # the window may be gone before the keys are let go
-for _ in $(seq 1 50); do
-  kill -0 "$app" 2>/dev/null || exit 0
-  sleep 0.1
-done
-echo "still running after Ctrl+Q"
-exit 1
+quit_arranzo

@@ -14,24 +14,14 @@ geometry() {
   xwininfo -id "$window" | awk '/Absolute upper-left X/ {print "X=" $4} /Absolute upper-left Y/ {print "Y=" $4}
                                  /^ *Width:/ {print "WIDTH=" $2} /^ *Height:/ {print "HEIGHT=" $2}' > "$artifacts/$1.geometry"
 }
-quit() {
-  xdotool key --window "$window" ctrl+q 2>/dev/null || true
-  for _ in $(seq 1 50); do
-    kill -0 "$app" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  echo "still running after Ctrl+Q"
-  exit 1
-}
-
 start_arranzo "$arranzo"
 shot first
 geometry first
 xdotool windowsize --sync "$window" 640 740 windowmove --sync "$window" 300 8
 wait_until_still
 geometry moved
-quit
+quit_arranzo
 start_arranzo "$arranzo"
 shot second
 geometry second
-quit
+quit_arranzo
