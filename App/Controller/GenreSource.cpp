@@ -23,9 +23,11 @@ std::vector<gridmoor::AppInfo> appsWithGenres(const gridmoor::IconState& layout,
     }
 }
 
-GenreSource cachedGenreSource(const std::filesystem::path& cacheDirectory, const std::string& country) {
+GenreSource cachedGenreSource(const std::filesystem::path& cacheDirectory, const std::string& country, std::chrono::seconds timeout) {
     auto cache = std::make_shared<gridmoor::GenreCache>(cacheDirectory);
-    auto fetcher = std::make_shared<gridmoor::CurlFetcher>();
+    gridmoor::CurlFetcher::Limits limits;
+    limits.timeout = timeout;
+    auto fetcher = std::make_shared<gridmoor::CurlFetcher>(limits);
     auto lookup = std::make_shared<gridmoor::ITunesLookup>(*fetcher, country);
     return [cache, fetcher, lookup](const std::vector<std::string>& bundleIds) {
         const auto offline = [&](const std::exception& why) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -32,7 +33,10 @@ private:
 /// A genre source on the genre cache in `cacheDirectory`, asking the App Store of `country`
 /// (through `ITunesLookup`'s address) for what the cache lacks; when the store cannot be
 /// reached it raises `GenresOffline` with what the cache holds.
-GenreSource cachedGenreSource(const std::filesystem::path& cacheDirectory, const std::string& country);
+/// A lookup request the store has not answered within `timeout` counts as the store being out of
+/// reach, so that a service that takes the connection and never answers cannot hold the sort.
+GenreSource cachedGenreSource(const std::filesystem::path& cacheDirectory, const std::string& country,
+                              std::chrono::seconds timeout = std::chrono::seconds(10));
 
 /// The movable apps of `layout` with their genres from `source` (none without one). When the
 /// store cannot be reached and `withoutGenre` is given, the cached genres count and it is set to
