@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QKeySequence>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "Views/Shared/Controls.hpp"

@@ -54,8 +54,8 @@ std::vector<std::int64_t> readingOrder(const gridmoor::IconList& items, bool car
 
 double centreColumn(const gridmoor::HomeScreenGrid::Position& at) { return at.column + (at.span.columns - 1) / 2.0; }
 
-// The stop of a page nearest to column `column` in the row `row` looks at (downwards from the
-// top when `fromTop`, else upwards from the bottom).
+// The stop among the first `stops` places that covers row `row` and stands nearest to `column`;
+// none when no stop covers that row.
 std::optional<std::int64_t> nearestInRow(const std::vector<gridmoor::HomeScreenGrid::Position>& places, std::int64_t stops,
                                          int row, double column) {
     std::optional<std::int64_t> best;
