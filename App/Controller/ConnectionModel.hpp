@@ -22,6 +22,7 @@
 #include "Planner/AlphabeticalPlan.hpp"
 #include "Planner/LayoutEditor.hpp"
 #include "Planner/LayoutUnit.hpp"
+#include "Planner/PageBudget.hpp"
 #include "Safety/Backup.hpp"
 #include "Safety/LayoutApplier.hpp"
 
@@ -135,6 +136,8 @@ public:
 
     /// Gathers the movable apps into purpose groups, with their App Store genres.
     void organize();
+    /// The same groups, each in one folder named after it, side by side from the first page on.
+    void organizeIntoFolders();
     /// Orders the movable apps by the colours of their icons.
     void organizeByColor();
     /// Orders the movable apps by name in the user's language, the development apps in their
@@ -144,8 +147,10 @@ public:
     static std::vector<gridmoor::AppInfo> movableApps(const gridmoor::IconState& layout);
     /// The movable apps with their genres from the genre source. Blocks: call it on a worker.
     std::vector<gridmoor::AppInfo> appsWithGenres(const gridmoor::IconState& layout) const;
-    /// Builds the target of a plan from `layout` and makes it the pending target.
-    void compose(const std::vector<gridmoor::LayoutUnit>& units, const gridmoor::IconState& layout, std::string origin);
+    /// Builds the target of a plan from `layout`, within the phone's pages (`gathering` names
+    /// the folders of the apps that do not fit loose), and makes it the pending target.
+    void compose(const std::vector<gridmoor::LayoutUnit>& units, const gridmoor::IconState& layout, std::string origin,
+                 const gridmoor::Gathering& gathering);
     /// The genre source of normal launches: `cachedGenreSource` on the caches folder and the
     /// App Store of the user's country. Built once per process.
     static const GenreSource& defaultGenreSource();
@@ -226,6 +231,7 @@ private:
     // One edit of the pending layout, given the phone's layout: shown when it succeeds, its
     // refusal shown when the editor raises.
     bool edit(const std::function<void(const gridmoor::IconState& phoneLayout)>& change);
+    void organizeByPurpose(bool intoFolders);
     template <typename T>
     void organizeInBackground(Activity activity, std::function<T()> work, std::function<void(ConnectionModel&, T)> landed,
                               std::string failurePrefix);

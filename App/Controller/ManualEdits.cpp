@@ -23,7 +23,9 @@ gridmoor::IconState ManualEdits::archiving(const std::string& bundleId, const gr
             units.push_back(std::move(unit));
         }
     }
-    return gridmoor::Composer{archiveName}.compose(units, current);
+    gridmoor::Composer composer{archiveName};
+    composer.keepPages = true;
+    return composer.compose(units, current);
 }
 
 }  // namespace arranzo

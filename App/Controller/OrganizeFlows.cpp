@@ -14,6 +14,7 @@
 #include "Localization/Text.hpp"
 #include "Planner/AlphabeticalPlan.hpp"
 #include "Planner/Composer.hpp"
+#include "Planner/PageBudget.hpp"
 #include "Planner/PurposePlan.hpp"
 
 namespace arranzo {
@@ -58,7 +59,11 @@ void ConnectionModel::organizeInBackground(Activity activity, std::function<T()>
         });
 }
 
-void ConnectionModel::organize() {
+void ConnectionModel::organize() { organizeByPurpose(false); }
+
+void ConnectionModel::organizeIntoFolders() { organizeByPurpose(true); }
+
+void ConnectionModel::organizeByPurpose(bool intoFolders) {
     if (!canAct()) return;
     gridmoor::IconState layout = phase_.snapshot->layout;
     using Sorted = std::pair<gridmoor::Classification, std::size_t>;  // and how many apps went without a genre
@@ -69,15 +74,26 @@ void ConnectionModel::organize() {
             const std::vector<gridmoor::AppInfo> apps = arranzo::appsWithGenres(layout, genreSource, &withoutGenre);
             return Sorted{gridmoor::RuleClassifier(gridmoor::RuleTables::bundled()).classify(apps, groups), withoutGenre};
         },
-        [layout](ConnectionModel& model, Sorted sorted) {
+        [layout, intoFolders](ConnectionModel& model, Sorted sorted) {
             const auto& [classification, withoutGenre] = sorted;
-            std::unordered_set<std::string> groups;
-            for (const gridmoor::Assignment& a : classification.assignments) {
-                if (a.group) groups.insert(a.group->rawValue());
+            const std::string other = gridmoor::otherFolderName();
+            const gridmoor::Gathering gathering = gridmoor::purposeGathering(classification, model.groups_, other);
+            if (intoFolders) {
+                const std::vector<gridmoor::LayoutUnit> units = gridmoor::folderUnits(classification, model.groups_, other);
+                model.compose(units, layout,
+                              gridmoor::formatText(gridmoor::tr("Organized your apps into %1 folders by purpose."),
+                                                   {number(static_cast<std::int64_t>(units.size()))}),
+                              gathering);
+            } else {
+                std::unordered_set<std::string> groups;
+                for (const gridmoor::Assignment& a : classification.assignments) {
+                    if (a.group) groups.insert(a.group->rawValue());
+                }
+                model.compose(gridmoor::layoutUnits(classification, model.groups_), layout,
+                              gridmoor::formatText(gridmoor::tr("Organized your apps into %1 groups by purpose."),
+                                                   {number(static_cast<std::int64_t>(groups.size()))}),
+                              gathering);
             }
-            model.compose(gridmoor::layoutUnits(classification, model.groups_), layout,
-                          gridmoor::formatText(gridmoor::tr("Organized your apps into %1 groups by purpose."),
-                                               {number(static_cast<std::int64_t>(groups.size()))}));
             if (withoutGenre > 0 && model.pending_.target()) {
                 model.pending_.setNote(gridmoor::formatText(gridmoor::tr("%1 apps sorted without their App Store genre"),
                                                             {number(static_cast<std::int64_t>(withoutGenre))}));
@@ -99,16 +115,18 @@ gridmoor::NameOrder collatedNameOrder() {
 void ConnectionModel::organizeAlphabetically() {
     if (!canAct()) return;
     gridmoor::IconState layout = phase_.snapshot->layout;
-    organizeInBackground<std::vector<gridmoor::LayoutUnit>>(
+    using Plan = std::pair<std::vector<gridmoor::LayoutUnit>, gridmoor::Gathering>;
+    organizeInBackground<Plan>(
         Activity{Activity::Case::sorting, 0, 0},
         [layout, groups = groups_] {
             gridmoor::SortableApps sortable = gridmoor::SortableApps::of(layout, groups);
             const gridmoor::DevFolder dev{gridmoor::GroupDefinition{gridmoor::GroupID::dev}.name(), std::move(sortable.dev)};
+            gridmoor::Gathering gathering = gridmoor::alphabeticalGathering(sortable.apps);
             // A collator per run: one is not to be shared between threads.
-            return gridmoor::alphabeticalUnits(std::move(sortable.apps), dev, collatedNameOrder());
+            return Plan{gridmoor::alphabeticalUnits(std::move(sortable.apps), dev, collatedNameOrder()), std::move(gathering)};
         },
-        [layout](ConnectionModel& model, std::vector<gridmoor::LayoutUnit> units) {
-            model.compose(units, layout, gridmoor::tr("Sorted your apps from A to Z."));
+        [layout](ConnectionModel& model, Plan plan) {
+            model.compose(plan.first, layout, gridmoor::tr("Sorted your apps from A to Z."), plan.second);
         },
         gridmoor::tr("Couldn’t sort your apps: "));
 }
@@ -152,14 +170,17 @@ void ConnectionModel::organizeByColor() {
             return ColorOrganization::make(layout, groups, png, progress);
         },
         [layout](ConnectionModel& model, ColorOrganization organization) {
-            model.compose(organization.layoutUnits(), layout, gridmoor::tr("Organized your apps by color."));
+            model.compose(organization.layoutUnits(), layout, gridmoor::tr("Organized your apps by color."),
+                          gridmoor::colorGathering(organization.result));
         },
         gridmoor::tr("Couldn’t organize by color: "));
 }
 
-void ConnectionModel::compose(const std::vector<gridmoor::LayoutUnit>& units, const gridmoor::IconState& layout, std::string origin) {
+void ConnectionModel::compose(const std::vector<gridmoor::LayoutUnit>& units, const gridmoor::IconState& layout, std::string origin,
+                              const gridmoor::Gathering& gathering) {
     try {
-        setPending(gridmoor::Composer{gridmoor::archiveName(groups_)}.compose(units, layout), std::move(origin));
+        const gridmoor::Composer composer{gridmoor::archiveName(groups_)};
+        setPending(gridmoor::composeWithinPages(composer, units, layout, gathering), std::move(origin));
     } catch (...) {
         setOutcomeFailed(gridmoor::tr("Couldn’t build the layout: ") + describe(std::current_exception()));
         emit changed();

@@ -56,8 +56,9 @@ int classify(const std::vector<std::string>& arguments) {
             const auto agreement = classification.agreement(*manual);
             log("agreement with manual layout " + std::to_string(agreement.agreed) + "/" + std::to_string(agreement.compared));
         }
-        const gridmoor::IconState target =
-            gridmoor::Composer{gridmoor::archiveName(groups)}.compose(gridmoor::layoutUnits(classification, groups), layout);
+        const gridmoor::IconState target = gridmoor::composeWithinPages(
+            gridmoor::Composer{gridmoor::archiveName(groups)}, gridmoor::layoutUnits(classification, groups), layout,
+            gridmoor::purposeGathering(classification, groups, gridmoor::otherFolderName()));
         log("target: pages " + ints(pageCounts(target)) + ", preflight " + violations(layout, target));
         return 0;
     });

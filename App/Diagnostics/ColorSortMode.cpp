@@ -14,6 +14,7 @@
 #include "Diagnostics/PreviewSnapshotter.hpp"
 #include "Files/Files.hpp"
 #include "Launch/LaunchMode.hpp"
+#include "Planner/ColorPlan.hpp"
 #include "Planner/Composer.hpp"
 #include "Planner/PurposePlan.hpp"
 
@@ -171,8 +172,9 @@ int colorSort(const std::vector<std::string>& arguments) {
 
     // The target, and its preview when asked: on this, the UI thread.
     try {
-        const gridmoor::IconState target =
-            gridmoor::Composer{gridmoor::archiveName(gridmoor::GroupDefinition::defaults())}.compose(organization->layoutUnits(), layout);
+        const gridmoor::IconState target = gridmoor::composeWithinPages(
+            gridmoor::Composer{gridmoor::archiveName(gridmoor::GroupDefinition::defaults())}, organization->layoutUnits(), layout,
+            gridmoor::colorGathering(organization->result));
         log("target: pages " + ints(pageCounts(target)) + ", last page " + lastPage(target) + ", preflight " + violations(layout, target));
         if (const auto directory = LaunchMode::value("--snapshot-dir", arguments); directory && !directory->empty()) {
             QtScheduler scheduler;

@@ -1,5 +1,6 @@
 #include "LayoutModel/HomeScreenGrid.hpp"
 
+#include <algorithm>
 #include <array>
 #include <numeric>
 #include <string_view>
@@ -78,6 +79,20 @@ std::vector<Position> arrange(const IconList& items) {
     positions.reserve(items.size());
     for (const IconItem& item : items) positions.push_back(grid.place(span(item)));
     return positions;
+}
+
+std::vector<Position> arrange(const std::vector<Span>& spans) {
+    Occupancy grid;
+    std::vector<Position> positions;
+    positions.reserve(spans.size());
+    for (const Span& block : spans) positions.push_back(grid.place(block));
+    return positions;
+}
+
+int rowsReached(const std::vector<Position>& positions) {
+    int reached = 0;
+    for (const Position& p : positions) reached = std::max(reached, p.row + p.span.rows);
+    return reached;
 }
 
 }  // namespace gridmoor::HomeScreenGrid

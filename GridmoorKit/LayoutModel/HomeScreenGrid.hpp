@@ -41,6 +41,11 @@ struct Position {
 /// reading order, a widget at the first row where its block is free (a 2-wide one in the left
 /// half, else the right). Rows go on past the sixth when a page holds more than it can show.
 std::vector<Position> arrange(const IconList& items);
+/// The same for blocks alone, in page order.
+std::vector<Position> arrange(const std::vector<Span>& spans);
+
+/// The rows the arranged items reach down to: more than `rows` when the page overflows.
+int rowsReached(const std::vector<Position>& positions);
 
 }  // namespace HomeScreenGrid
 

@@ -1,6 +1,8 @@
 #include "Planner/AlphabeticalPlan.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <unordered_map>
 
 #include "Classifier/RuleClassifier.hpp"
 #include "Classifier/RuleTables.hpp"
@@ -50,6 +52,26 @@ void appendFolded(char32_t c, std::u32string& out) {
         "aaaaaaccccccccddddeeeeeeeeeegggggggghhhhiiiiiiiiii\0\0jjkkkllllllllllnnnnnnnnnoooooo\0\0rrrrrrssssssssttttttuuuuuuuuuuuuwwyyyzzzzzzs";
     const char base = c - 0x100 < sizeof extendedA - 1 ? extendedA[c - 0x100] : 0;
     out.push_back(base ? static_cast<char32_t>(base) : c);
+}
+
+std::string utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+    return out;
 }
 
 bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
@@ -114,6 +136,22 @@ std::vector<LayoutUnit> alphabeticalUnits(std::vector<AppInfo> apps, const DevFo
     if (!ids.empty()) units.push_back(LayoutUnit::apps(std::move(ids)));
     if (!devFolder.apps.empty()) units.push_back(LayoutUnit::folder(devFolder.name, devFolder.apps));
     return units;
+}
+
+Gathering alphabeticalGathering(const std::vector<AppInfo>& apps) {
+    auto initials = std::make_shared<std::unordered_map<std::string, std::string>>();
+    for (const AppInfo& app : apps) {
+        const std::u32string folded = foldedName(app.displayName);
+        char32_t first = folded.empty() ? U'#' : folded.front();
+        if (first >= U'a' && first <= U'z') first = first - U'a' + U'A';
+        if (first >= U'0' && first <= U'9') first = U'#';
+        initials->emplace(app.bundleId, utf8(first));
+    }
+    return Gathering{[initials](const std::string& id) {
+                         const auto found = initials->find(id);
+                         return found == initials->end() ? std::string("#") : found->second;
+                     },
+                     true};
 }
 
 }  // namespace gridmoor

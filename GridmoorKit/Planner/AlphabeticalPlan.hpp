@@ -9,6 +9,7 @@
 #include "LayoutModel/IconState.hpp"
 #include "Planner/ColorPlan.hpp"
 #include "Planner/LayoutUnit.hpp"
+#include "Planner/PageBudget.hpp"
 
 namespace gridmoor {
 
@@ -39,5 +40,9 @@ std::u32string foldedName(const std::string& name);
 /// The A–Z plan: `apps` by display name in `order` (ties by bundle id), then the development
 /// folder when it has apps.
 std::vector<LayoutUnit> alphabeticalUnits(std::vector<AppInfo> apps, const DevFolder& devFolder, const NameOrder& order);
+
+/// The A–Z plan's gathering: folders by ranges of initials ("A–C"), a name's initial being its
+/// first letter without case and accents, "#" for a digit.
+Gathering alphabeticalGathering(const std::vector<AppInfo>& apps);
 
 }  // namespace gridmoor

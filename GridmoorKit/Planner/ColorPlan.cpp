@@ -1,5 +1,11 @@
 #include "Planner/ColorPlan.hpp"
 
+#include <cmath>
+#include <memory>
+#include <unordered_map>
+
+#include "Localization/Text.hpp"
+
 namespace gridmoor {
 
 std::vector<LayoutUnit> layoutUnits(const ColorSortResult& result, const DevFolder& devFolder) {
@@ -16,6 +22,31 @@ std::vector<LayoutUnit> layoutUnits(const ColorSortResult& result, const DevFold
     }
     if (!devFolder.apps.empty()) units.push_back(LayoutUnit::folder(devFolder.name, devFolder.apps));
     return units;
+}
+
+std::string colorFamily(const IconPalette& palette) {
+    const HSV b = palette.background.hsv();
+    if (b.v < ColorSorter::darkBackgroundValue || b.s < ColorSorter::greySaturation) return tr("Black & Grey");
+    // Boundaries on the hue circle; red spans 0, where the colour order starts a little before it.
+    const double h = std::fmod(b.h + ColorSorter::hueShift, 1.0);
+    if (h < 0.08) return tr("Red");
+    if (h < 0.15) return tr("Orange");
+    if (h < 0.23) return tr("Yellow");
+    if (h < 0.49) return tr("Green");
+    if (h < 0.74) return tr("Blue");
+    if (h < 0.87) return tr("Purple");
+    return tr("Pink");
+}
+
+Gathering colorGathering(const ColorSortResult& result) {
+    auto families = std::make_shared<std::unordered_map<std::string, std::string>>();
+    for (const ColorSortEntry& e : result.background) families->emplace(e.bundleId, colorFamily(e.palette));
+    for (const ColorSortEntry& e : result.white) families->emplace(e.bundleId, tr("White"));
+    return Gathering{[families](const std::string& id) {
+                         const auto found = families->find(id);
+                         return found == families->end() ? tr("Other") : found->second;
+                     },
+                     false};
 }
 
 }  // namespace gridmoor

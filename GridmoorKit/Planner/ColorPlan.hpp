@@ -5,6 +5,7 @@
 
 #include "ColorSort/ColorSorter.hpp"
 #include "Planner/LayoutUnit.hpp"
+#include "Planner/PageBudget.hpp"
 
 namespace gridmoor {
 
@@ -17,5 +18,13 @@ struct DevFolder {
 /// The colour plan: the coloured icons, then on a fresh page the white ones and the apps
 /// without an icon, then the development folder when it has apps.
 std::vector<LayoutUnit> layoutUnits(const ColorSortResult& result, const DevFolder& devFolder);
+
+/// The colour family of a coloured or dark icon, as a folder name: "Red", "Orange", "Yellow",
+/// "Green", "Blue", "Purple", "Pink", or "Black & Grey".
+std::string colorFamily(const IconPalette& palette);
+
+/// The colour plan's gathering: folders by colour family, "White" for the white icons, "Other"
+/// for the apps without an icon.
+Gathering colorGathering(const ColorSortResult& result);
 
 }  // namespace gridmoor

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -174,16 +175,32 @@ FixedSlots fixedSlots(const IconState& state, const IdSet& fixed) {
 // The pages being filled: flowed items only, leaving room on each page for its fixed items.
 class PageFlow {
 public:
-    explicit PageFlow(const FixedSlots& fixed) : fixed_(fixed), pages_(1) {}
+    PageFlow(const FixedSlots& fixed, bool keepPages) : keepPages_(keepPages), pages_(1) {
+        for (const auto& [listNumber, items] : fixed) {
+            auto& blocks = fixedBlocks_[listNumber];
+            for (const auto& [slot, item] : items) blocks.emplace_back(slot, HomeScreenGrid::span(item));
+        }
+    }
 
     void append(IconItem item) {
-        // A page that its fixed items fill alone takes nothing: the flow passes it by.
-        while (pages_.back().size() + fixedCount(pages_.size()) >= Composer::slotsPerPage) pages_.emplace_back();
+        // A page that cannot take one more item is passed by, even when its fixed items
+        // alone fill it.
+        while (!fits(pages_.size(), pages_.back().size() + 1)) pages_.emplace_back();
         pages_.back().push_back(std::move(item));
     }
 
+    /// A plan's break leaves the current page only once something has flowed onto it: its apps
+    /// start beside the widgets of a page that holds nothing else. Recomposing page by page,
+    /// every break but the leading one starts the next page.
     void breakPage() {
-        if (pages_.back().empty() && fixedCount(pages_.size()) == 0) return;
+        const bool leading = breaks_++ == 0 && pages_.size() == 1 && pages_.back().empty();
+        if (keepPages_ ? leading : pages_.back().empty()) return;
+        pages_.emplace_back();
+    }
+
+    /// Continue on a page with nothing on it yet, fixed items included.
+    void freshPage() {
+        if (pages_.back().empty() && !fixedBlocks_.contains(pages_.size())) return;
         pages_.emplace_back();
     }
 
@@ -194,16 +211,62 @@ public:
     std::vector<IconList>& pages() { return pages_; }
 
 private:
-    std::size_t fixedCount(std::size_t listNumber) const {
-        // A widget keeps its whole block, so the page has that many slots fewer to fill.
-        const auto found = fixed_.find(listNumber);
-        if (found == fixed_.end()) return 0;
-        std::size_t slots = 0;
-        for (const auto& [slot, item] : found->second) slots += static_cast<std::size_t>(HomeScreenGrid::span(item).slotCount());
-        return slots;
+    bool fits(std::size_t listNumber, std::size_t flowed) const {
+        const auto found = fixedBlocks_.find(listNumber);
+        if (found == fixedBlocks_.end()) return flowed <= Composer::slotsPerPage;
+        return fixedPlaces(flowed, found->second).has_value();
     }
 
-    const FixedSlots& fixed_;
+public:
+    /// Where the fixed items of page `listNumber` go among its `flowed` items: an index into the
+    /// page for each, in recorded order, each counted with the ones before it inserted.
+    std::vector<std::size_t> placesOnPage(std::size_t listNumber, std::size_t flowed) const {
+        const auto& blocks = fixedBlocks_.at(listNumber);
+        if (auto places = fixedPlaces(flowed, blocks)) return *places;
+        std::vector<std::size_t> recorded;  // the phone's own page, overflowing as it did
+        for (std::size_t k = 0; k < blocks.size(); ++k) recorded.push_back(std::min(blocks[k].first, flowed + k));
+        return recorded;
+    }
+
+private:
+    using Blocks = std::vector<std::pair<std::size_t, HomeScreenGrid::Span>>;
+
+    static bool standsWithinRows(std::size_t flowed, const Blocks& blocks, const std::vector<std::size_t>& places) {
+        std::vector<HomeScreenGrid::Span> page(flowed);
+        for (std::size_t k = 0; k < blocks.size(); ++k) {
+            page.insert(page.begin() + static_cast<std::ptrdiff_t>(places[k]), blocks[k].second);
+        }
+        return HomeScreenGrid::rowsReached(HomeScreenGrid::arrange(page)) <= HomeScreenGrid::rows;
+    }
+
+    // Places for the fixed items that let the page stand within its rows as the phone arranges
+    // it, or none. Each goes at its recorded slot when it can; counting slots is not enough,
+    // since a widget after the icons starts on a fresh row, so a widget that would reach below
+    // the page moves up, as little as it takes; else the widgets stand first.
+    static std::optional<std::vector<std::size_t>> fixedPlaces(std::size_t flowed, const Blocks& blocks) {
+        std::size_t slots = flowed;
+        for (const auto& [slot, span] : blocks) slots += static_cast<std::size_t>(span.slotCount());
+        if (slots > Composer::slotsPerPage) return std::nullopt;
+        std::vector<std::size_t> places;
+        for (std::size_t k = 0; k < blocks.size(); ++k) places.push_back(std::min(blocks[k].first, flowed + k));
+        if (standsWithinRows(flowed, blocks, places)) return places;
+        for (std::size_t k = blocks.size(); k-- > 0;) {
+            const std::size_t floor = k == 0 ? 0 : places[k - 1] + 1;
+            for (std::size_t at = places[k]; at-- > floor;) {
+                std::vector<std::size_t> trial = places;
+                trial[k] = at;
+                if (standsWithinRows(flowed, blocks, trial)) return trial;
+            }
+        }
+        std::vector<std::size_t> first(blocks.size());
+        for (std::size_t k = 0; k < blocks.size(); ++k) first[k] = k;
+        if (standsWithinRows(flowed, blocks, first)) return first;
+        return std::nullopt;
+    }
+
+    bool keepPages_;
+    std::size_t breaks_ = 0;
+    std::map<std::size_t, Blocks> fixedBlocks_;
     std::vector<IconList> pages_;
 };
 
@@ -242,7 +305,7 @@ IconState Composer::compose(const std::vector<LayoutUnit>& units, const IconStat
     const FixedSlots slots = fixedSlots(current, fixed);
     IdSet placed;
     placed.reserve(raws.size());
-    PageFlow flow(slots);
+    PageFlow flow(slots, keepPages);
 
     const auto appItem = [&](std::string_view id) -> IconItem {
         const auto raw = raws.find(id);
@@ -271,16 +334,15 @@ IconState Composer::compose(const std::vector<LayoutUnit>& units, const IconStat
         if (!placed.contains(id)) leftovers.push_back(appItem(id));
     }
     if (!leftovers.empty()) {
-        flow.breakPage();
+        flow.freshPage();  // the archive keeps a page of its own, which the user may hide
         flow.append(makeFolder(archiveName, std::move(leftovers), dictionaries.take(archiveName)));
     }
 
     std::vector<IconList>& pages = flow.pages();
     for (const auto& [listNumber, items] : slots) {
         IconList& page = pages[listNumber - 1];
-        for (const auto& [slot, item] : items) {
-            page.insert(page.begin() + static_cast<std::ptrdiff_t>(std::min(slot, page.size())), item);
-        }
+        const std::vector<std::size_t> places = flow.placesOnPage(listNumber, page.size());
+        for (std::size_t k = 0; k < items.size(); ++k) page.insert(page.begin() + static_cast<std::ptrdiff_t>(places[k]), items[k].second);
     }
 
     IconState result;

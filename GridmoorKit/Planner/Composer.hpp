@@ -47,6 +47,9 @@ struct Composer {
     static constexpr std::size_t slotsPerFolderPage = 9;
 
     std::string archiveName;
+    /// Recomposing a layout page by page rather than following a plan: a page that holds only
+    /// widgets stays apart instead of taking the next apps beside them.
+    bool keepPages = false;
 
     /// Raises `ComposerError` for the first id the plan may not use; returns nothing then.
     IconState compose(const std::vector<LayoutUnit>& units, const IconState& current) const;

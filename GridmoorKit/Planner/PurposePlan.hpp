@@ -6,6 +6,7 @@
 #include "Classifier/GroupDefinition.hpp"
 #include "LayoutModel/IconState.hpp"
 #include "Planner/LayoutUnit.hpp"
+#include "Planner/PageBudget.hpp"
 
 namespace gridmoor {
 
@@ -26,5 +27,20 @@ std::vector<AppInfo> withGenres(std::vector<AppInfo> apps, const GenreLookup& ge
 /// the order of `groups`, then the unclassified apps. The archive's apps are left to the
 /// composer's archive folder.
 std::vector<LayoutUnit> layoutUnits(const Classification& classification, const std::vector<GroupDefinition>& groups);
+
+/// The folder of the apps no group took, in the folders plan and when pages run short: "Other".
+std::string otherFolderName();
+
+/// The folders plan: each group's apps in one folder named after the group (a second one,
+/// "Media 2", past what a folder holds), in the order of `groups` with the development group's
+/// and the archive's last, the unclassified apps in a folder `otherName` before them. No page
+/// breaks: the folders stand side by side from the first page on.
+std::vector<LayoutUnit> folderUnits(const Classification& classification, const std::vector<GroupDefinition>& groups,
+                                    const std::string& otherName);
+
+/// The purpose plan's gathering: an app's folder is named after its group, `otherName` for the
+/// unclassified.
+Gathering purposeGathering(const Classification& classification, const std::vector<GroupDefinition>& groups,
+                           const std::string& otherName);
 
 }  // namespace gridmoor

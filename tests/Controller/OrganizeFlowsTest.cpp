@@ -99,7 +99,7 @@ TEST(ControllerOrganize, AFailingGenreSourceLeavesTheTargetAndSaysWhy) {
 
 TEST(ControllerOrganize, ComposerFailuresAreShownAsSuch) {
     Phone phone;
-    phone.model->compose({gridmoor::LayoutUnit::apps({"com.example.phone"})}, phone.shown(), "never");
+    phone.model->compose({gridmoor::LayoutUnit::apps({"com.example.phone"})}, phone.shown(), "never", {});
     EXPECT_EQ(phone.failedText(), "Couldn’t build the layout: fixedItem(bundleId: \"com.example.phone\")");
     EXPECT_FALSE(phone.model->pendingTarget().has_value());
 }

@@ -60,8 +60,8 @@ TEST(Diagnostics, ClassifiesTheDemoPhonesFiles) {
     const Logged r = run(scratch, "--classify --fixture --color-sort");  // classify is tested first
     EXPECT_EQ(r.status, 0) << r.text;
     for (const std::string& pattern :
-         {"classify: " + seconds, std::string(R"re(Work \(\d+\))re"), std::string(R"re(Life & Family \(\d+\))re"), std::string(R"re(Archive \(6\))re"),
-          std::string(R"re(  Clock \[com\.apple\.mobiletimer\] — Built-in Apple app)re"), std::string(R"re(미분류 \(0\))re"),
+         {"classify: " + seconds, std::string(R"re(Work \(\d+\))re"), std::string(R"re(Life & Family \(\d+\))re"), std::string(R"re(Archive \(1\))re"),
+          std::string(R"re(  Tips \[com\.apple\.tips\] — Known app list)re"), std::string(R"re(  Clock \[com\.apple\.mobiletimer\] — Known app list)re"), std::string(R"re(미분류 \(0\))re"),
           std::string(R"re(classified 100\.0% of 134 movable apps)re"), std::string(R"re(agreement with manual layout \d+/\d+)re"),
           std::string(R"re(target: pages \[(\d+, )*\d+\], preflight \[\])re")}) {
         EXPECT_TRUE(r.has(pattern)) << pattern << "\n" << r.text;
@@ -81,7 +81,7 @@ TEST(Diagnostics, SortsTheDemoPhonesFilesByColourWithAndWithoutThePrototype) {
              std::string(R"re(== 흰 배경 \(\d+\))re"),
              std::string(R"re(아이콘 없음 \(3\): \["com\.innersloth\.amongus", "com\.nytimes\.crossword", "com\.king\.bubblewitch3"\])re"),
              std::string(R"re(개발·테스트 폴더 \(11\): \[.*"Pulse Dev"\])re"),
-             std::string(R"re(보관 폴더 \(6\): \["Clock", "App Store", "Settings", "Calculator", "Tips", "Watch"\])re"),
+             std::string(R"re(보관 폴더 \(1\): \["Tips"\])re"),
              std::string(R"re(== 프로토타입 비교 \(프로토타입 \d+개, 우리 \d+개, 공통 \d+개\))re"),
              std::string(R"re(  프로토타입에만: \[.*\])re"),
              std::string(R"re(  우리에게만: \[.*\])re"),

@@ -153,10 +153,57 @@ TEST(Composer, EachFolderKeepsItsOwnDictionary) {
 }
 
 TEST(Composer, PageBreaks) {
-    EXPECT_EQ(picture(composer.compose({LayoutUnit::newPage(), LayoutUnit::apps({"a"})}, state({{}, {app("a")}}))),
-              (std::vector<Strings>{{}, {"a"}}));
-    EXPECT_EQ(picture(composer.compose({LayoutUnit::newPage(), LayoutUnit::apps({"a"})}, state({{}, {widget(), app("a")}}))),
-              (std::vector<Strings>{{}, {"w"}, {"a"}}));
+    Composer pageByPage = composer;
+    pageByPage.keepPages = true;
+    const auto w = [] { return widget(); };
+    struct Case {
+        const char* what;
+        const Composer& by;
+        IconState layout;
+        std::vector<LayoutUnit> units;
+        std::vector<Strings> expected;
+    };
+    const Case cases[] = {
+        {"a plan's leading break on an empty page", composer, state({{}, {app("a")}}),
+         {LayoutUnit::newPage(), LayoutUnit::apps({"a"})}, {{}, {"a"}}},
+        {"a plan's apps start beside the widgets of the first page", composer, state({{}, {w(), app("a")}}),
+         {LayoutUnit::newPage(), LayoutUnit::apps({"a"})}, {{}, {"w", "a"}}},
+        {"a widget-only page takes the next group", composer, state({{}, {app("a"), app("b")}, {w()}}),
+         {LayoutUnit::newPage(), LayoutUnit::apps({"a"}), LayoutUnit::newPage(), LayoutUnit::apps({"b"})}, {{}, {"a"}, {"w", "b"}}},
+        {"page by page, a widget-only page stays apart", pageByPage, state({{}, {w()}, {app("a")}}),
+         {LayoutUnit::newPage(), LayoutUnit::newPage(), LayoutUnit::apps({"a"})}, {{}, {"w"}, {"a"}}},
+        {"page by page, apps beside a widget stay there", pageByPage, state({{}, {w(), app("a")}, {app("b")}}),
+         {LayoutUnit::newPage(), LayoutUnit::apps({"a"}), LayoutUnit::newPage(), LayoutUnit::apps({"b"})}, {{}, {"w", "a"}, {"b"}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(picture(c.by.compose(c.units, c.layout)), c.expected) << c.what;
+}
+
+TEST(Composer, TheFirstGroupFillsTheFirstPageBesideItsWidgets) {
+    // Per widget size, the apps that fit beside it on page 1 when it stands first.
+    const std::pair<const char*, std::size_t> sizes[] = {{"small", 20}, {"medium", 16}, {"large", 8}};
+    for (const auto& [size, room] : sizes) {
+        const IconState layout = state({{}, {sizedWidget(size)}, apps("a", 30)});
+        const IconState result = composer.compose({LayoutUnit::newPage(), LayoutUnit::apps(ids("a", 30))}, layout);
+        ASSERT_GE(result.lists.size(), 3u) << size;
+        EXPECT_EQ(result.lists[1].size(), room + 1) << size;
+        EXPECT_LE(HomeScreenGrid::rowsReached(HomeScreenGrid::arrange(result.lists[1])), HomeScreenGrid::rows) << size;
+        EXPECT_TRUE(WritePreflight::check(layout, result).empty()) << size;
+    }
+}
+
+TEST(Composer, AWidgetThatWouldFollowTheIconsStillFitsInTheRows) {
+    // The widget stood after 20 icons: inserted after as many flowed icons, it would start on
+    // row 6 and reach below the page although the slots add up to 24.
+    plist::Array page = apps("a", 20);
+    page.push_back(sizedWidget("small"));
+    const IconState layout = state({{}, page, apps("b", 10)});
+    Strings all = ids("a", 20);
+    for (const std::string& id : ids("b", 10)) all.push_back(id);
+    const IconState result = composer.compose({LayoutUnit::apps(all)}, layout);
+    for (std::size_t list = 1; list < result.lists.size(); ++list) {
+        EXPECT_LE(HomeScreenGrid::rowsReached(HomeScreenGrid::arrange(result.lists[list])), HomeScreenGrid::rows) << "page " << list;
+    }
+    EXPECT_TRUE(WritePreflight::check(layout, result).empty());
 }
 
 TEST(Composer, FixedItemsFarBackMoveUpAndTheArchiveFollows) {
@@ -272,6 +319,21 @@ std::vector<std::size_t> overfullPages(const IconState& layout) {
     return out;
 }
 
+// The pages of `result` that reach below the page's rows and hold an item the composer placed
+// (a folder, or an app it may move): only a page of fixed items may, as the phone had it.
+std::vector<std::size_t> pagesBelowTheRows(const IconState& layout, const IconState& result) {
+    const auto fixed = Composer::fixedBundleIds(layout);
+    std::vector<std::size_t> out;
+    for (std::size_t list = 1; list < result.lists.size(); ++list) {
+        if (HomeScreenGrid::rowsReached(HomeScreenGrid::arrange(result.lists[list])) <= HomeScreenGrid::rows) continue;
+        const bool placed = std::any_of(result.lists[list].begin(), result.lists[list].end(), [&](const IconItem& item) {
+            return item.folder() || (item.app() && !fixed.contains(item.app()->bundleId));
+        });
+        if (placed) out.push_back(list);
+    }
+    return out;
+}
+
 std::vector<LayoutUnit> randomPlan(const IconState& layout, std::mt19937& random) {
     Strings candidates = Composer::movableBundleIds(layout);
     if (random() % 4 == 0 && !candidates.empty()) candidates.push_back(candidates[random() % candidates.size()]);  // a mistake
@@ -319,6 +381,7 @@ TEST(Composer, NeverLosesOrDuplicatesAnythingOnRandomLayouts) {
         ASSERT_FALSE(losesOrDuplicates(violations)) << "round " << round << ": " << violations.front().message();
         ASSERT_EQ(overfullPages(layout), std::vector<std::size_t>{}) << "round " << round << " (the generator)";
         ASSERT_EQ(overfullPages(result), std::vector<std::size_t>{}) << "round " << round;
+        ASSERT_EQ(pagesBelowTheRows(layout, result), std::vector<std::size_t>{}) << "round " << round;
         EXPECT_EQ(result.dock(), layout.dock());
     }
     EXPECT_GT(composed, 200);

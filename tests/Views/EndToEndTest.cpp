@@ -185,7 +185,7 @@ TEST(EndToEnd, OrganizesAndAppliesFromTheKeyboard) {
 }
 
 // With the keyboard alone on a laptop's screen: organised by purpose, one app carried from the
-// second page to the third, applied, and the program quit; the phone holds the organised layout
+// second page to the fourth, applied, and the program quit; the phone holds the organised layout
 // with that one move.
 TEST(EndToEnd, OrganizesMovesAnAppAppliesAndQuitsWithTheKeyboardAlone) {
     gridmoor::test::SimulatedPhone phone;
@@ -204,11 +204,11 @@ TEST(EndToEnd, OrganizesMovesAnAppAppliesAndQuitsWithTheKeyboardAlone) {
         gridmoor::RuleClassifier(gridmoor::RuleTables::bundled()).classify(gridmoor::withGenres(gridmoor::movableApps(before), genres), groups);
     const gridmoor::IconState organized =
         gridmoor::Composer{gridmoor::archiveName(groups)}.compose(gridmoor::layoutUnits(classification, groups), before);
-    ASSERT_GE(organized.lists.size(), 4u);
+    ASSERT_GE(organized.lists.size(), 5u);
     const auto carried = organized.lists[2].front().bundleId();
     ASSERT_TRUE(carried.has_value()) << "the second page must begin with an app";
     gridmoor::IconState expected;
-    ASSERT_NO_THROW(expected = gridmoor::LayoutEditor::move(*carried, gridmoor::DropTarget{gridmoor::DropTarget::Page{3, 0}}, organized));
+    ASSERT_NO_THROW(expected = gridmoor::LayoutEditor::move(*carried, gridmoor::DropTarget{gridmoor::DropTarget::Page{4, 0}}, organized));
 
     const std::string command = "env HOME='" + (scratch / "home").string() + "' XDG_CONFIG_HOME='" + (scratch / "config").string() +
                                 "' XDG_DATA_HOME='" + (scratch / "data").string() + "' XDG_CACHE_HOME='" + (scratch / "cache").string() +
@@ -221,7 +221,7 @@ TEST(EndToEnd, OrganizesMovesAnAppAppliesAndQuitsWithTheKeyboardAlone) {
     ASSERT_EQ(WEXITSTATUS(status), 0) << readText(artifacts / "arranzo.log");
 
     const gridmoor::IconState after = readPhone();
-    EXPECT_EQ(after.lists[3].front().bundleId(), carried) << readText(artifacts / "arranzo.log");
+    EXPECT_EQ(after.lists[4].front().bundleId(), carried) << readText(artifacts / "arranzo.log");
     EXPECT_EQ(after.allBundleIds(), expected.allBundleIds());
     // Quitting remembered the window's place, inside the laptop's screen.
     const std::string settings = readText(scratch / "config" / "Arranzo" / "Arranzo.conf");

@@ -67,6 +67,7 @@ int report(const IconState& from, const IconState& target, bool json) {
 struct PurposeOptions {
     std::string layout, genres, out;
     bool json = false;
+    bool folders = false;
 };
 
 int planPurpose(const PurposeOptions& o) {
@@ -81,7 +82,10 @@ int planPurpose(const PurposeOptions& o) {
     const auto& groups = GroupDefinition::defaults();
     const Classification classification =
         RuleClassifier(RuleTables::bundled()).classify(withGenres(movableApps(layout), genres), groups);
-    const IconState target = Composer{archiveName(groups)}.compose(layoutUnits(classification, groups), layout);
+    const std::vector<LayoutUnit> units =
+        o.folders ? folderUnits(classification, groups, otherFolderName()) : layoutUnits(classification, groups);
+    const IconState target = composeWithinPages(Composer{archiveName(groups)}, units, layout,
+                                                purposeGathering(classification, groups, otherFolderName()));
     if (!o.out.empty()) save(target, o.out);
     return report(layout, target, o.json);
 }
@@ -98,7 +102,9 @@ int planAlphabetical(const AlphabeticalOptions& o) {
     const auto& groups = GroupDefinition::defaults();
     SortableApps sortable = SortableApps::of(layout, groups);
     const DevFolder dev{GroupDefinition{GroupID::dev}.name(), std::move(sortable.dev)};
-    const IconState target = Composer{archiveName(groups)}.compose(alphabeticalUnits(std::move(sortable.apps), dev, foldedNameOrder), layout);
+    const Gathering gathering = alphabeticalGathering(sortable.apps);
+    const IconState target = composeWithinPages(Composer{archiveName(groups)}, alphabeticalUnits(std::move(sortable.apps), dev, foldedNameOrder),
+                                                layout, gathering);
     if (!o.out.empty()) save(target, o.out);
     return report(layout, target, o.json);
 }
@@ -220,6 +226,7 @@ void addPlanCommands(CLI::App& app, Action& chosen) {
     purpose->add_option("--genres", p->genres, "App Store lookup answer to take genres from")->required();
     purpose->add_option("--out", p->out, "Write the target here (JSON for .json, XML for .xml, else binary)");
     purpose->add_flag("--json", p->json, "One JSON object on standard output");
+    purpose->add_flag("--folders", p->folders, "Each group in one folder named after it, the folders side by side from the first page on");
     purpose->callback([&chosen, p] { chosen = [p] { return planPurpose(*p); }; });
 
     const auto a = std::make_shared<AlphabeticalOptions>();
