@@ -33,8 +33,8 @@ struct Window {
         auto genreCache = std::make_shared<gridmoor::GenreCache>(scratch / "genres");
         // The lookup answers from the saved App Store answer, for the apps asked about only, as
         // the service does; apps the store does not know are asked about on every run.
-        const gridmoor::GenreMap answer = arranzo::fixtureGenreSource(demo)({});
-        arranzo::GenreSource genres = [genreCache, answer](const std::vector<std::string>& ids) {
+        const gridmoor::GenreMap answer = arranzo::fixtureGenreSource(demo)({}, {});
+        arranzo::GenreSource genres = [genreCache, answer](const std::vector<std::string>& ids, const arranzo::GenreRequest&) {
             return genreCache->genres(ids, [&](const std::vector<std::string>& missing) {
                 gridmoor::GenreMap found;
                 for (const std::string& id : missing) {

@@ -12,7 +12,7 @@
 namespace arranzo {
 
 GenreSource fixtureGenreSource(const std::filesystem::path& directory) {
-    return [file = directory / "itunes-lookup.json"](const std::vector<std::string>&) {
+    return [file = directory / "itunes-lookup.json"](const std::vector<std::string>&, const GenreRequest&) {
         return gridmoor::parseLookupResponse(gridmoor::readFile(file.string()));
     };
 }
@@ -40,7 +40,10 @@ std::unique_ptr<ConnectionModel> makeModel(const LaunchMode& mode, const std::ve
     auto icons = std::make_unique<IconLibrary>(std::move(iconCache), scheduler);
     collaborators.icons = icons.get();
     collaborators.snapshot = std::move(snapshot);
+    const bool fixture = mode.isFixture();
     auto model = std::make_unique<ConnectionModel>(std::move(collaborators), scheduler);
+    // A fixture's App Store answer is a file beside it: nothing leaves the machine, nothing to ask.
+    if (fixture) model->setStoreLookup(true);
     icons.release()->setParent(model.get());  // lives exactly as long as the controller
     return model;
 }

@@ -68,6 +68,7 @@ std::optional<Modal> ConnectionModel::modal() const {
     if (trashCandidate_) return Modal{Modal::Case::confirmTrash, {}, trashCandidate_};
     if (confirmingApply_) return Modal{Modal::Case::confirmApply, {}, {}};
     if (showingBackups_) return Modal{Modal::Case::backups, {}, {}};
+    if (askingStoreLookupFor_) return Modal{Modal::Case::storeLookupQuestion, {}, {}};
     return std::nullopt;
 }
 
@@ -333,6 +334,7 @@ void ConnectionModel::disconnected() {
     restoreCandidate_.reset();
     showingBackups_ = false;
     trashCandidate_.reset();
+    askingStoreLookupFor_.reset();
     start();
 }
 

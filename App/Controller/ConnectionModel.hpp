@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -138,6 +139,19 @@ public:
     void organize();
     /// The same groups, each in one folder named after it, side by side from the first page on.
     void organizeIntoFolders();
+    /// Whether organising by purpose may send the apps' bundle ids to the App Store lookup
+    /// service for their genres; none until the user has answered (or the settings say). Until
+    /// then a purpose organise asks first, with the question card.
+    const std::optional<bool>& storeLookup() const { return storeLookup_; }
+    /// Sets it, from the settings or the menu's check item; `storeLookupChanged` tells.
+    void setStoreLookup(bool lookUp);
+    /// The question card's answer: remembered, then the organise that asked goes ahead.
+    void answerStoreLookup(bool lookUp);
+    /// The question card closed unanswered: the organise that asked does not start.
+    void dismissStoreLookupQuestion();
+    /// Gives up the App Store lookup under way: the sort goes on at once with the genres
+    /// already cached and the built-in tables.
+    void cancelLookup();
     /// Orders the movable apps by the colours of their icons.
     void organizeByColor();
     /// Orders the movable apps by name in the user's language, the development apps in their
@@ -204,6 +218,8 @@ public:
 
 signals:
     void changed();
+    /// The user's answer to the App Store question, to be remembered.
+    void storeLookupChanged(bool lookUp);
 
 private:
     struct Loop;
@@ -267,6 +283,9 @@ private:
     Scheduler::Timer quietRetry_;
     int quietToken_ = 0;  // of the quiet retry that may land
     bool quitting_ = false;
+    std::optional<bool> storeLookup_;
+    std::optional<bool> askingStoreLookupFor_;  // the organise waiting for the answer: into folders or not
+    std::shared_ptr<std::atomic<bool>> lookupCancel_;
 };
 
 /// The description of an error as the cards show it after their own words: the error's own

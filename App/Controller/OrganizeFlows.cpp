@@ -63,15 +63,48 @@ void ConnectionModel::organize() { organizeByPurpose(false); }
 
 void ConnectionModel::organizeIntoFolders() { organizeByPurpose(true); }
 
+void ConnectionModel::setStoreLookup(bool lookUp) {
+    if (storeLookup_ == lookUp) return;
+    storeLookup_ = lookUp;
+    emit storeLookupChanged(lookUp);
+    emit changed();
+}
+
+void ConnectionModel::answerStoreLookup(bool lookUp) {
+    if (!askingStoreLookupFor_) return;
+    const bool intoFolders = *askingStoreLookupFor_;
+    askingStoreLookupFor_.reset();
+    setStoreLookup(lookUp);
+    organizeByPurpose(intoFolders);
+    emit changed();
+}
+
+void ConnectionModel::dismissStoreLookupQuestion() {
+    askingStoreLookupFor_.reset();
+    emit changed();
+}
+
+void ConnectionModel::cancelLookup() {
+    if (lookupCancel_ && activity_ && activity_->kind == Activity::Case::lookingUp) lookupCancel_->store(true);
+}
+
 void ConnectionModel::organizeByPurpose(bool intoFolders) {
     if (!canAct()) return;
+    if (!storeLookup_) {
+        // Nothing goes to the App Store before the user has said it may.
+        askingStoreLookupFor_ = intoFolders;
+        emit changed();
+        return;
+    }
     gridmoor::IconState layout = phase_.snapshot->layout;
+    lookupCancel_ = std::make_shared<std::atomic<bool>>(false);
+    const GenreRequest request{*storeLookup_, lookupCancel_};
     using Sorted = std::pair<gridmoor::Classification, std::size_t>;  // and how many apps went without a genre
     organizeInBackground<Sorted>(
-        Activity{Activity::Case::sorting},
-        [layout, groups = groups_, genreSource = collaborators_.genreSource] {
+        Activity{request.lookUp ? Activity::Case::lookingUp : Activity::Case::sorting},
+        [layout, groups = groups_, genreSource = collaborators_.genreSource, request] {
             std::size_t withoutGenre = 0;
-            const std::vector<gridmoor::AppInfo> apps = arranzo::appsWithGenres(layout, genreSource, &withoutGenre);
+            const std::vector<gridmoor::AppInfo> apps = arranzo::appsWithGenres(layout, genreSource, &withoutGenre, request);
             return Sorted{gridmoor::RuleClassifier(gridmoor::RuleTables::bundled()).classify(apps, groups), withoutGenre};
         },
         [layout, intoFolders](ConnectionModel& model, Sorted sorted) {
@@ -81,8 +114,9 @@ void ConnectionModel::organizeByPurpose(bool intoFolders) {
             if (intoFolders) {
                 const std::vector<gridmoor::LayoutUnit> units = gridmoor::folderUnits(classification, model.groups_, other);
                 model.compose(units, layout,
-                              gridmoor::formatText(gridmoor::tr("Organized your apps into %1 folders by purpose."),
-                                                   {number(static_cast<std::int64_t>(units.size()))}),
+                              units.size() == 1 ? gridmoor::tr("Organized your apps into one folder by purpose.")
+                                                : gridmoor::formatText(gridmoor::tr("Organized your apps into %1 folders by purpose."),
+                                                                       {number(static_cast<std::int64_t>(units.size()))}),
                               gathering);
             } else {
                 std::unordered_set<std::string> groups;

@@ -37,7 +37,7 @@ struct Phase {
 
 /// The long-running work in progress, shown in the status area.
 struct Activity {
-    enum class Case { analyzingColors, reading, sorting, applying, restoring };
+    enum class Case { analyzingColors, reading, lookingUp, sorting, applying, restoring };
     Case kind = Case::reading;
     int done = 0, total = 0;  // analyzingColors
     friend bool operator==(const Activity&, const Activity&) = default;
@@ -67,7 +67,7 @@ struct ApplyOutcome {
 
 /// The card covering the screen, derived from the controller's fields.
 struct Modal {
-    enum class Case { migrationFailure, outcome, confirmRestore, confirmTrash, confirmApply, backups };
+    enum class Case { migrationFailure, outcome, confirmRestore, confirmTrash, confirmApply, backups, storeLookupQuestion };
     Case kind;
     std::string reason;                     // migrationFailure
     std::optional<gridmoor::Backup> backup;  // confirmRestore, confirmTrash

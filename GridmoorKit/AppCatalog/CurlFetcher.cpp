@@ -117,10 +117,16 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* conte
     return n;
 }
 
+int progress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto& abandon = *static_cast<const std::function<bool()>*>(context);
+    return abandon() ? 1 : 0;  // non-zero makes curl stop with CURLE_ABORTED_BY_CALLBACK
+}
+
 }  // namespace
 
 Bytes CurlFetcher::data(const std::string& url) {
     const std::string protocols = allowedProtocols(url);
+    if (limits_.abandon && limits_.abandon()) throw FetchError("the lookup was given up before " + url);
     initialiseOnce();
     const std::unique_ptr<CURL, EasyDeleter> easy(curl().easy_init());
     if (!easy) throw FetchError("could not start a request");
@@ -140,6 +146,11 @@ Bytes CurlFetcher::data(const std::string& url) {
     curl().easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
     curl().easy_setopt(h, CURLOPT_WRITEDATA, &body);
     curl().easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+    if (limits_.abandon) {
+        curl().easy_setopt(h, CURLOPT_XFERINFOFUNCTION, progress);
+        curl().easy_setopt(h, CURLOPT_XFERINFODATA, &limits_.abandon);
+        curl().easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    }
 
     const CURLcode result = curl().easy_perform(h);
     if (body.overflowed) {

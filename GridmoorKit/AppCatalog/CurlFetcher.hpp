@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 
 #include "AppCatalog/HTTPFetching.hpp"
 
@@ -15,6 +16,9 @@ public:
     struct Limits {
         std::chrono::seconds timeout{60};
         std::size_t maxBodyBytes = std::size_t{16} << 20;
+        /// Asked before a request and about once a second while it runs: true gives it up
+        /// with a `FetchError` (a lookup cancelled, or out of its time).
+        std::function<bool()> abandon;
     };
 
     CurlFetcher() = default;

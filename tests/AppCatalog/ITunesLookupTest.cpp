@@ -163,7 +163,7 @@ TEST(CurlFetcher, DrivesTheLookupEndToEnd) {
 TEST(CurlFetcher, RefusesWhatItMustNotFetch) {
     {
         test::LocalHttpServer server(200, std::string(5000, 'x'));
-        CurlFetcher small(CurlFetcher::Limits{std::chrono::seconds(10), 1000});
+        CurlFetcher small(CurlFetcher::Limits{std::chrono::seconds(10), 1000, {}});
         try {
             small.data(server.url("/big"));
             ADD_FAILURE() << "fetched";

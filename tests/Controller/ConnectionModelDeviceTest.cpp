@@ -24,10 +24,12 @@ namespace {
 
 // One window's controller with what the application gives it, polling every 200 ms.
 struct Window {
-    Window() = default;
+    Window() { model->setStoreLookup(true); }
     // With another genre source than the demo phone's saved App Store answer.
     explicit Window(std::function<arranzo::GenreSource(const std::filesystem::path& scratch)> genres)
-        : genreSource(genres(scratch.path())) {}
+        : genreSource(genres(scratch.path())) {
+        model->setStoreLookup(true);
+    }
 
     int argc = 1;
     char name[16] = "ControllerTest";

@@ -53,6 +53,7 @@ struct Phone {
     arranzo::test::ManualScheduler scheduler;
     std::vector<std::vector<std::string>> genreCalls;
     bool genresFail = false;
+    std::vector<bool> lookUps;  // per call of the genre source: whether it might ask the App Store
     std::unique_ptr<arranzo::IconLibrary> icons;
     std::shared_ptr<gridmoor::FileBackupStore> store;
     std::unique_ptr<arranzo::ConnectionModel> model;
@@ -64,9 +65,10 @@ struct Phone {
         for (const auto& [id, png] : pngs) gridmoor::writeFileAtomically((phone / "icons" / (id + ".png")).string(), png);
         icons = std::make_unique<arranzo::IconLibrary>(std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler);
         store = std::make_shared<gridmoor::FileBackupStore>(scratch / "backups");
-        auto genres = [this](const std::vector<std::string>& ids) {
+        auto genres = [this](const std::vector<std::string>& ids, const arranzo::GenreRequest& request) {
             EXPECT_TRUE(arranzo::test::ManualScheduler::inBackground()) << "the genre source ran on the UI thread";
             genreCalls.push_back(ids);
+            lookUps.push_back(request.lookUp);
             if (genresFail) throw std::runtime_error("The Internet connection appears to be offline.");
             const std::string body = lookup;
             return gridmoor::parseLookupResponse(gridmoor::Bytes(body.begin(), body.end()));
@@ -75,6 +77,7 @@ struct Phone {
             arranzo::ConnectionModel::Collaborators{std::make_shared<arranzo::FixtureTransport>(phone, arranzo::FixtureTransport::Device::connected),
                                            store, icons.get(), genres, {}},
             scheduler);
+        model->setStoreLookup(true);  // answered; the question card has tests of its own
         model->start();
         scheduler.settle();
         EXPECT_EQ(model->phase().kind, arranzo::Phase::Case::ready) << model->phase().message;

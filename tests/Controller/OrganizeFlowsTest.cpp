@@ -18,7 +18,7 @@ TEST(ControllerOrganize, GathersTheMovableAppsIntoPurposeGroups) {
     Phone phone;
     phone.model->organize();
     EXPECT_TRUE(phone.model->busy());
-    EXPECT_EQ(phone.model->activity(), Activity{Activity::Case::sorting});
+    EXPECT_EQ(phone.model->activity(), Activity{Activity::Case::lookingUp});
     EXPECT_FALSE(phone.model->canAct());
     phone.scheduler.settle();
     EXPECT_FALSE(phone.model->busy());

@@ -226,6 +226,8 @@ TEST(EndToEnd, OrganizesMovesAnAppAppliesAndQuitsWithTheKeyboardAlone) {
     // Quitting remembered the window's place, inside the laptop's screen.
     const std::string settings = readText(scratch / "config" / "Arranzo" / "Arranzo.conf");
     EXPECT_NE(settings.find("size=@Size("), std::string::npos) << settings;
+    // So did the answer to the App Store question.
+    EXPECT_NE(settings.find("useAppStoreCategories=true"), std::string::npos) << settings;
 }
 
 // On a laptop's screen: the window opens inside the screen, whole, and after it is moved, resized

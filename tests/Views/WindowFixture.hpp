@@ -46,15 +46,18 @@ struct Window {
     arranzo::IconLibrary icons{std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler};
     bool storeOffline = false;  // the App Store out of reach: every app sorted without its genre
     arranzo::ConnectionModel model{arranzo::ConnectionModel::Collaborators{transport, store, &icons,
-                                                                           [this](const std::vector<std::string>& ids) {
-                                                                               if (storeOffline) throw arranzo::GenresOffline({}, ids.size(), "offline");
+                                                                           [this](const std::vector<std::string>& ids, const arranzo::GenreRequest& request) {
+                                                                               if (storeOffline || (request.cancelled && request.cancelled->load())) throw arranzo::GenresOffline({}, ids.size(), "offline");
                                                                                return gridmoor::GenreMap{};
                                                                            },
                                                                            {}},
                                    scheduler};
     arranzo::ConnectView view{model, false};
 
-    explicit Window(std::vector<DeviceInfo> plugged = {}) {
+    /// `storeAnswered`: the App Store question answered "Look Up" already, as the question card
+    /// has tests of its own.
+    explicit Window(std::vector<DeviceInfo> plugged = {}, bool storeAnswered = true) {
+        if (storeAnswered) model.setStoreLookup(true);
         transport->plugged = std::move(plugged);
         view.resize(600, 852 + arranzo::ConnectView::headerHeight);
         view.show();

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Drives the arranzo window as a person would, inside a virtual display: waits for the phone,
-# organizes by purpose (Ctrl+O), asks to apply (Ctrl+Return), confirms (Return), and keeps a
+# organizes by purpose (Ctrl+O), lets it look the apps up on the App Store (Return), asks to apply (Ctrl+Return), confirms (Return), and keeps a
 # screenshot of each step in the artifacts folder. Run by the end-to-end test under xvfb-run.
 #   end-to-end.sh ARRANZO ARTIFACTS
 set -eu
@@ -10,6 +10,9 @@ mkdir -p "$artifacts"
 start_arranzo "$arranzo"
 shot 1-read
 xdotool key --window "$window" ctrl+o
+sleep 1
+shot 1b-question
+xdotool key --window "$window" Return
 sleep 4                              # the genres, the classification, the pending summary
 shot 2-organized
 xdotool key --window "$window" ctrl+Return

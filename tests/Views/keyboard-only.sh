@@ -1,6 +1,6 @@
 #!/bin/sh
 # Drives the arranzo window with the keyboard alone, as a person without a mouse would: organizes
-# by purpose (Ctrl+O), tabs back and forth to the preview (the keys start on it; Shift+Tab leaves
+# by purpose (Ctrl+O, then Return to let it look the apps up on the App Store), tabs back and forth to the preview (the keys start on it; Shift+Tab leaves
 # it for the header's button, Tab comes back and shows the ring), picks up the second page's first app (Page Down,
 # Space), carries it past the full third page to the fourth (Page Down twice) and drops it (Space), applies (Ctrl+Return,
 # Return), closes the result card (Escape) and quits (Ctrl+Q). A screenshot of each step goes to
@@ -19,7 +19,8 @@ step() {  # KEY NAME: the key, then the screen's answer
   wait_until_still
   shot "$2"
 }
-step ctrl+o 2-organized
+step ctrl+o 2a-question
+step Return 2-organized
 xdotool key --window "$window" shift+Tab
 sleep 0.5
 step Tab 3-ring

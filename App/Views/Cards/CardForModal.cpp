@@ -60,6 +60,18 @@ QWidget* cardFor(ConnectionModel& model, const Modal& modal) {
             card->addRow(new ModalActions(text("Close"), [&model] { model.closeOutcome(); }));
             return card;
         }
+        case Modal::Case::storeLookupQuestion: {
+            // Escape and the close button leave the question open for the next organise.
+            auto* card = new ModalCard(text("Look up your apps on the App Store?"), 480, [&model] { model.dismissStoreLookupQuestion(); });
+            card->addRow(modalTitle(text("Look up your apps on the App Store?"), "magnifyingglass", Theme::accent()));
+            card->addRow(Controls::label(text("Arranzo sends the bundle identifiers of your apps (such as com.example.app), nothing else, to "
+                                              "Apple’s App Store lookup service to learn their categories."),
+                                         13, QFont::Normal, Theme::secondaryText()));
+            auto* actions = new ModalActions(text("Look Up"), [&model] { model.answerStoreLookup(true); }, text("Sort Without"),
+                                             [&model] { model.answerStoreLookup(false); });
+            card->addRow(actions);
+            return card;
+        }
         case Modal::Case::migrationFailure: {
             auto* card = new ModalCard(text("Couldn’t move your old data"), 480, [&model] { model.dismissMigrationFailure(); });
             card->addRow(modalTitle(text("Couldn’t move your old data"), "exclamationmark.triangle.fill", Theme::pending()));

@@ -1,5 +1,7 @@
 #include "Views/Connect/ConnectView.hpp"
 
+#include <QApplication>
+
 #include <QHBoxLayout>
 #include <QtMath>
 #include <QKeyEvent>
@@ -228,6 +230,7 @@ void ConnectView::toggleOrganizeMenu(OrganizeMenu menu) {
                 case OrganizeChoices::Choice::purpose: return model_.organize();
                 case OrganizeChoices::Choice::color: return model_.organizeByColor();
                 case OrganizeChoices::Choice::alphabetical: return model_.organizeAlphabetically();
+                case OrganizeChoices::Choice::folders: return model_.organizeIntoFolders();
             }
         },
         [this] { closeOrganizeMenu(); }, menuLayer_);
@@ -326,11 +329,16 @@ void ConnectView::refreshModal() {
     cardKey_ = key;
     if (card_ && card_ != extraCard_) card_->deleteLater();
     card_ = nullptr;
+    bool closed = false;
     if (key.isEmpty()) {
         if (modalLayer_) modalLayer_->deleteLater();
+        closed = modalLayer_ != nullptr;
         modalLayer_ = nullptr;
     } else {
         if (!modalLayer_) {
+            // Disabling the screen below takes the keyboard focus from it; it comes back there.
+            QWidget* focused = QApplication::focusWidget();
+            focusBeforeCard_ = focused && isAncestorOf(focused) ? focused : nullptr;
             modalLayer_ = new Layer(this, Theme::scrim());
             modalLayer_->setAccessibleName(QString());
         }
@@ -349,7 +357,16 @@ void ConnectView::refreshModal() {
     header_->setEnabled(!blocked);
     Accessibility::setHidden(header_, blocked);
     placeLayers();
-    if (card_) card_->setFocus();
+    if (card_) {
+        card_->setFocus();
+    } else if (closed) {
+        if (focusBeforeCard_ && focusBeforeCard_->isVisible() && focusBeforeCard_->isEnabled()) {
+            focusBeforeCard_->setFocus(Qt::OtherFocusReason);
+        } else if (PhonePreviewView* shown = preview()) {
+            shown->setFocus(Qt::OtherFocusReason);
+        }
+        focusBeforeCard_ = nullptr;
+    }
 }
 
 void ConnectView::resizeEvent(QResizeEvent*) {

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -106,6 +107,7 @@ private:
     OrganizeChoices* panel_ = nullptr;
     bool wasBusy_ = false;
     QWidget* modalLayer_ = nullptr;
+    QPointer<QWidget> focusBeforeCard_;  // where the keyboard was when the first card came up
     QWidget* card_ = nullptr;
     QString cardKey_;
     QWidget* extraCard_ = nullptr;

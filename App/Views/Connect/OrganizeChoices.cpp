@@ -15,7 +15,7 @@ using Controls::text;
 
 OrganizeChoices::OrganizeChoices(std::function<void(Choice)> choose, std::function<void()> close, QWidget* parent)
     : QWidget(parent), choose_(std::move(choose)), close_(std::move(close)) {
-    setFixedSize(width, 3 * rowHeight + 12);
+    setFixedSize(width, 4 * rowHeight + 12);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAccessibleName(text("Organize"));
@@ -26,7 +26,7 @@ QRectF OrganizeChoices::rowRect(Choice choice) const {
 }
 
 std::optional<OrganizeChoices::Choice> OrganizeChoices::rowAt(const QPointF& point) const {
-    for (Choice choice : {Choice::purpose, Choice::color, Choice::alphabetical}) {
+    for (Choice choice : {Choice::purpose, Choice::color, Choice::alphabetical, Choice::folders}) {
         if (rowRect(choice).contains(point)) return choice;
     }
     return std::nullopt;
@@ -46,7 +46,8 @@ void OrganizeChoices::paintEvent(QPaintEvent*) {
     };
     const Row rows[] = {{Choice::purpose, "square.grid.2x2.fill", "Organize by Purpose", QKeySequence(Qt::CTRL | Qt::Key_O)},
                         {Choice::color, "paintpalette.fill", "Organize by Color", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
-                        {Choice::alphabetical, "textformat.abc", "Sort A–Z", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O)}};
+                        {Choice::alphabetical, "textformat.abc", "Sort A–Z", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O)},
+                        {Choice::folders, "folder.fill", "Organize into Folders", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)}};
     for (const Row& row : rows) {
         const QRectF r = rowRect(row.choice);
         if (row.choice == highlighted_) painter.fillPath(continuousRoundedRect(r, 6), Theme::selectedFill());
@@ -67,7 +68,7 @@ void OrganizeChoices::keyPressEvent(QKeyEvent* event) {
             highlighted_ = static_cast<Choice>(std::max(0, static_cast<int>(highlighted_) - 1));
             return update();
         case Qt::Key_Down:
-            highlighted_ = static_cast<Choice>(std::min(static_cast<int>(Choice::alphabetical), static_cast<int>(highlighted_) + 1));
+            highlighted_ = static_cast<Choice>(std::min(static_cast<int>(Choice::folders), static_cast<int>(highlighted_) + 1));
             return update();
         case Qt::Key_Return:
         case Qt::Key_Enter: return choose_(highlighted_);

@@ -7,11 +7,12 @@
 
 namespace arranzo {
 
-/// The organize menu's panel: "Organize by Purpose", "Organize by Color" and "Sort A–Z",
+/// The organize menu's panel: "Organize by Purpose", "Organize by Color", "Sort A–Z" and
+/// "Organize into Folders",
 /// chosen with the pointer or the keyboard (Up, Down, Return; Escape closes).
 class OrganizeChoices : public QWidget {
 public:
-    enum class Choice { purpose, color, alphabetical };  // in the order of the rows
+    enum class Choice { purpose, color, alphabetical, folders };  // in the order of the rows
     static constexpr int width = 290, rowHeight = 34;
 
     OrganizeChoices(std::function<void(Choice)> choose, std::function<void()> close, QWidget* parent = nullptr);

@@ -27,7 +27,7 @@ PreviewScreen::PreviewScreen(ConnectionModel& model, double scale, bool reduceMo
     preview_->setAccessibleName(text("iPhone Preview"));
     preview_->setObjectName("phone-preview");
     layout->addWidget(preview_, 1);
-    status_ = new StatusArea;
+    status_ = new StatusArea([this] { model_.cancelLookup(); });
     layout->addWidget(status_, 0, Qt::AlignHCenter);
     actions_ = new QWidget;
     actions_->setFixedHeight(56);

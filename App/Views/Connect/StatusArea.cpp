@@ -22,6 +22,7 @@ QString activityText(const Activity& activity) {
             if (activity.total == 0) return text("Analyzing icon colors…");
             return text("Analyzing icon colors… ") + QString::number(activity.done) + "/" + QString::number(activity.total);
         case Activity::Case::reading: return text("Reading your Home Screen…");
+        case Activity::Case::lookingUp: return text("Looking up your apps on the App Store…");
         case Activity::Case::sorting: return text("Sorting your apps…");
         case Activity::Case::applying: return text("Writing to your iPhone…");
         case Activity::Case::restoring: return text("Restoring the backup…");
@@ -31,7 +32,7 @@ QString activityText(const Activity& activity) {
 
 }  // namespace
 
-StatusArea::StatusArea(QWidget* parent) : QWidget(parent) {
+StatusArea::StatusArea(std::function<void()> cancelLookup, QWidget* parent) : QWidget(parent) {
     setFixedSize(420, 80);
     Accessibility::install();
     Accessibility::setRole(this, QAccessible::StatusBar);
@@ -41,6 +42,19 @@ StatusArea::StatusArea(QWidget* parent) : QWidget(parent) {
     layout->addStretch();
     activity_ = Controls::label({}, 13, QFont::Normal, Theme::secondaryText());
     activity_->setAlignment(Qt::AlignCenter);
+    activityRow_ = new QWidget;
+    auto* activityRow = new QHBoxLayout(activityRow_);
+    activityRow->setContentsMargins(0, 0, 0, 0);
+    activityRow->setSpacing(10);
+    activityRow->addStretch();
+    activityRow->addWidget(activity_);
+    cancel_ = Controls::borderedButton(text("Cancel"));
+    cancel_->setAccessibleDescription(text("Sort now without the App Store"));
+    QObject::connect(cancel_, &QPushButton::clicked, this, [cancelLookup = std::move(cancelLookup)] {
+        if (cancelLookup) cancelLookup();
+    });
+    activityRow->addWidget(cancel_);
+    activityRow->addStretch();
     progress_ = new QProgressBar;
     progress_->setTextVisible(false);
     progress_->setFixedHeight(6);
@@ -67,18 +81,19 @@ StatusArea::StatusArea(QWidget* parent) : QWidget(parent) {
     row->addStretch();
     line_ = Controls::label(text("This is your iPhone’s Home Screen right now."), 13, QFont::Normal, Theme::secondaryText());
     line_->setAlignment(Qt::AlignCenter);
-    for (QWidget* w : std::initializer_list<QWidget*>{activity_, progress_, warning_, title_, summaryRow_, line_}) layout->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{activityRow_, progress_, warning_, title_, summaryRow_, line_}) layout->addWidget(w);
     layout->addStretch();
 }
 
 void StatusArea::refresh(const ConnectionModel& model) {
-    for (QWidget* w : std::initializer_list<QWidget*>{activity_, progress_, warning_, title_, summaryRow_, line_}) w->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{activityRow_, progress_, warning_, title_, summaryRow_, line_}) w->hide();
     if (const auto& activity = model.activity()) {
         activity_->setText(model.quitting() && model.writing() ? text("Finishing the write to your iPhone…") : activityText(*activity));
         const bool measured = activity->kind == Activity::Case::analyzingColors && activity->total >= 1;
         progress_->setRange(0, measured ? activity->total : 0);
         if (measured) progress_->setValue(activity->done);
-        activity_->show();
+        cancel_->setVisible(activity->kind == Activity::Case::lookingUp && !model.quitting());
+        activityRow_->show();
         progress_->show();
     } else if (const auto& message = model.editMessage()) {
         warning_->setText(*Typography::symbol("exclamationmark.triangle.fill") + "  " + q(*message));

@@ -2,8 +2,11 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStringList>
 #include <QWidget>
+
+#include <functional>
 
 #include "Controller/ConnectionModel.hpp"
 
@@ -13,14 +16,18 @@ namespace arranzo {
 /// that this is the phone as it is.
 class StatusArea : public QWidget {
 public:
-    explicit StatusArea(QWidget* parent = nullptr);
+    /// `cancelLookup` is the Cancel beside an App Store lookup under way.
+    explicit StatusArea(std::function<void()> cancelLookup = {}, QWidget* parent = nullptr);
     void refresh(const ConnectionModel& model);
     /// The texts shown now, for tests.
     QStringList texts() const;
     QProgressBar* progress() const { return progress_; }
+    QPushButton* cancelButton() const { return cancel_; }
 
 private:
     QLabel* activity_;
+    QWidget* activityRow_;
+    QPushButton* cancel_;
     QProgressBar* progress_;
     QLabel* title_;
     QWidget* summaryRow_;

@@ -23,6 +23,7 @@ constexpr std::pair<std::string_view, char16_t> symbols[] = {
     {"paintpalette.fill", 0xE40A},              // palette
     {"textformat.abc", 0xE053},                 // sort_by_alpha
     {"magnifyingglass", 0xE8B6},                // search
+    {"folder.fill", 0xE2C7},                    // folder
     {"cellularbars", 0xE202},                   // signal_cellular_alt
     {"wifi", 0xE63E},                           // wifi
     {"battery.100percent", 0xE1A4},             // battery_full

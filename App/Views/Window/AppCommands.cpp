@@ -24,6 +24,13 @@ AppCommands::AppCommands(ConnectionModel* model, QObject* parent) : QObject(pare
     organizeByColor = action("Organize by Color", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [](ConnectionModel& m) { m.organizeByColor(); });
     newPage = action("New Page", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), [](ConnectionModel& m) { m.addPage(); });
     sortAlphabetically = action("Sort A–Z", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O), [](ConnectionModel& m) { m.organizeAlphabetically(); });
+    organizeIntoFolders = action("Organize into Folders", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
+                                 [](ConnectionModel& m) { m.organizeIntoFolders(); });
+    useAppStoreCategories = new QAction(text("Use App Store Categories"), this);
+    useAppStoreCategories->setCheckable(true);
+    QObject::connect(useAppStoreCategories, &QAction::triggered, this, [this](bool checked) {
+        if (model_) model_->setStoreLookup(checked);
+    });
     apply = action("Apply to iPhone…", QKeySequence(Qt::CTRL | Qt::Key_Return), [](ConnectionModel& m) { m.requestApply(); });
     revert = action("Revert", {}, [](ConnectionModel& m) { m.revert(); });
     undo = action("Undo", QKeySequence::Undo, [](ConnectionModel& m) { m.undo(); });
@@ -36,7 +43,11 @@ AppCommands::AppCommands(ConnectionModel* model, QObject* parent) : QObject(pare
 void AppCommands::refresh() {
     const bool canAct = model_ && model_->canAct();
     const bool pending = canAct && model_->pendingTarget().has_value();
-    for (QAction* a : {reload, organizeByPurpose, organizeByColor, sortAlphabetically, newPage, restore}) a->setEnabled(canAct);
+    for (QAction* a : {reload, organizeByPurpose, organizeByColor, sortAlphabetically, organizeIntoFolders, newPage, restore}) {
+        a->setEnabled(canAct);
+    }
+    useAppStoreCategories->setEnabled(model_ != nullptr);
+    useAppStoreCategories->setChecked(model_ && model_->storeLookup().value_or(false));
     apply->setEnabled(pending);
     revert->setEnabled(pending);
     undo->setEnabled(model_ && model_->canUndo());

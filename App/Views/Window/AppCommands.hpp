@@ -20,6 +20,9 @@ public:
     QAction* organizeByPurpose;
     QAction* organizeByColor;
     QAction* sortAlphabetically;
+    QAction* organizeIntoFolders;
+    /// A check item: whether a purpose organise may ask the App Store for the apps' genres.
+    QAction* useAppStoreCategories;
     QAction* newPage;
     QAction* undo;
     QAction* redo;
@@ -27,7 +30,8 @@ public:
     QAction* revert;
     QAction* restore;
     QList<QAction*> all() const {
-        return {reload, organizeByPurpose, organizeByColor, sortAlphabetically, apply, revert, undo, redo, newPage, restore};
+        return {reload, organizeByPurpose, organizeByColor, sortAlphabetically, organizeIntoFolders, useAppStoreCategories,
+                apply, revert, undo, redo, newPage, restore};
     }
 
 private:

@@ -31,6 +31,8 @@ MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion
     iphone->addAction(commands_->organizeByPurpose);
     iphone->addAction(commands_->organizeByColor);
     iphone->addAction(commands_->sortAlphabetically);
+    iphone->addAction(commands_->organizeIntoFolders);
+    iphone->addAction(commands_->useAppStoreCategories);
     iphone->addSeparator();
     iphone->addAction(commands_->apply);
     iphone->addAction(commands_->revert);
@@ -62,6 +64,13 @@ MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion
 
     if (settings_) {
         WindowPlacement::restore(*this, *settings_, preferredSize);
+        // The answer to "Look up your apps on the App Store?", asked once and kept.
+        ConnectionModel& model = root_->model();
+        if (const QVariant lookUp = settings_->value(storeLookupKey); lookUp.isValid()) model.setStoreLookup(lookUp.toBool());
+        QObject::connect(&model, &ConnectionModel::storeLookupChanged, this, [this](bool value) {
+            settings_->setValue(storeLookupKey, value);
+            settings_->sync();
+        });
     } else {
         resize(preferredSize);
     }

@@ -20,6 +20,8 @@ class MainWindow : public QMainWindow {
 public:
     /// The default size, before it is reduced to the screen.
     static constexpr QSize preferredSize{600, 1118};
+    /// The settings key of the answer to the App Store question.
+    static constexpr const char* storeLookupKey = "Organize/useAppStoreCategories";
 
     /// With `settings`, the window opens where it was closed (else centred at the default size,
     /// fitted to the screen) and remembers its place when it closes; without, it opens at the

@@ -1,6 +1,10 @@
 // The window's screen, offscreen, over a controller driven by the manual scheduler: what each
 // phase shows, the phone's scale, the action bar, finding an app and the organize panel.
 
+#include <QLabel>
+#include <QPushButton>
+
+#include "Views/Cards/ModalCard.hpp"
 #include "Views/WindowFixture.hpp"
 
 using namespace std::chrono_literals;
@@ -167,14 +171,24 @@ TEST(ConnectView, TheOrganizePanelStaysInsideAndChoosesByKeys) {
     EXPECT_FALSE(w.view.organizeMenu().has_value());
     w.settle();
     EXPECT_EQ(w.model.pendingOrigin(), "Organized your apps by color.");
-    // Down twice (the second stops at the last row), then Return: from A to Z.
+    // Down twice, then Return: from A to Z.
     w.view.toggleOrganizeMenu(ConnectView::OrganizeMenu::reorganize);
     w.settle();
     ASSERT_NE(w.view.organizePanel(), nullptr);
-    for (int i = 0; i < 3; ++i) w.press(w.view.organizePanel(), Qt::Key_Down);
+    for (int i = 0; i < 2; ++i) w.press(w.view.organizePanel(), Qt::Key_Down);
     w.press(w.view.organizePanel(), Qt::Key_Return);
     w.settle();
     EXPECT_EQ(w.model.pendingOrigin(), "Sorted your apps from A to Z.");
+    // Down four times (the fourth stops at the last row), then Return: into folders.
+    w.view.toggleOrganizeMenu(ConnectView::OrganizeMenu::reorganize);
+    w.settle();
+    for (int i = 0; i < 4; ++i) w.press(w.view.organizePanel(), Qt::Key_Down);
+    w.press(w.view.organizePanel(), Qt::Key_Return);
+    w.settle();
+    ASSERT_TRUE(w.model.pendingOrigin().has_value());
+    EXPECT_TRUE(w.model.pendingOrigin()->starts_with("Organized your apps into ")) << *w.model.pendingOrigin();
+    EXPECT_TRUE(w.model.pendingOrigin()->ends_with(" by purpose.")) << *w.model.pendingOrigin();
+    EXPECT_NE(w.model.pendingOrigin()->find("folder"), std::string::npos) << *w.model.pendingOrigin();
 }
 
 TEST(ConnectView, BusyDisablesTheActionsAndClosesThePanel) {
@@ -189,9 +203,75 @@ TEST(ConnectView, BusyDisablesTheActionsAndClosesThePanel) {
     EXPECT_FALSE(w.view.actionBar()->isEnabled());
     EXPECT_FALSE(w.view.restoreButton()->isEnabled());
     EXPECT_FALSE(w.view.organizeMenu().has_value());
-    EXPECT_EQ(w.view.statusArea()->texts(), QStringList{"Sorting your apps…"});
+    EXPECT_EQ(w.view.statusArea()->texts(), QStringList{"Looking up your apps on the App Store…"});
+    EXPECT_TRUE(w.view.statusArea()->cancelButton()->isVisibleTo(&w.view));
     w.settle();
     EXPECT_TRUE(w.view.actionBar()->isEnabled());
     EXPECT_TRUE(w.view.applyButton()->isVisibleTo(&w.view));
     EXPECT_EQ(w.view.statusArea()->texts(), (QStringList{"Organized your apps into 0 groups by purpose.", "Not applied to your iPhone yet."}));
+}
+
+// The first purpose organise asks before anything goes to the App Store; the answer is
+// remembered and the organise goes ahead; closing the card asks again next time.
+TEST(ConnectView, AsksBeforeTheAppStoreIsAskedAndCancelsALookup) {
+    const auto button = [](QWidget* root, const QString& title) -> QPushButton* {
+        for (QPushButton* b : root->findChildren<QPushButton*>()) {
+            if (b->text() == title && b->isVisibleTo(root)) return b;
+        }
+        return nullptr;
+    };
+    Window w({phoneA}, false);
+    w.settle();
+    std::vector<bool> remembered;
+    QObject::connect(&w.model, &arranzo::ConnectionModel::storeLookupChanged, [&](bool value) { remembered.push_back(value); });
+
+    w.view.activateWindow();
+    w.view.preview()->setFocus();
+    w.model.organizeIntoFolders();
+    w.settle();
+    ASSERT_EQ(w.model.modal()->kind, arranzo::Modal::Case::storeLookupQuestion);
+    EXPECT_FALSE(w.model.busy());
+    QStringList shown;
+    for (QLabel* label : w.view.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&w.view)) shown << label->text();
+    }
+    EXPECT_TRUE(has(shown, "Look up your apps on the App Store?")) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(has(shown, "Arranzo sends the bundle identifiers of your apps (such as com.example.app), nothing else, to Apple’s App Store "
+                            "lookup service to learn their categories."));
+    arranzo::ModalCard* card = nullptr;
+    for (QWidget* c : w.view.findChildren<QWidget*>()) {  // no meta-object of its own: found by its C++ type
+        if (auto* modal = dynamic_cast<arranzo::ModalCard*>(c); modal && modal->isVisibleTo(&w.view)) card = modal;
+    }
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->accessibleName(), "Look up your apps on the App Store?");
+    w.press(card, Qt::Key_Escape);  // not answered: nothing remembered, nothing sorted
+    EXPECT_FALSE(w.model.modal().has_value());
+    EXPECT_FALSE(w.model.pendingTarget().has_value());
+    EXPECT_EQ(w.model.storeLookup(), std::nullopt);
+    EXPECT_EQ(QApplication::focusWidget(), w.view.preview()) << "the keyboard is back where it was before the card";
+
+    w.model.organizeIntoFolders();
+    w.settle();
+    QPushButton* without = button(&w.view, "Sort Without");
+    ASSERT_NE(without, nullptr);
+    ASSERT_NE(button(&w.view, "Look Up"), nullptr);
+    without->click();
+    EXPECT_EQ(w.model.activity(), arranzo::Activity{arranzo::Activity::Case::sorting});  // no lookup, no Cancel
+    w.settle();
+    EXPECT_EQ(remembered, std::vector<bool>{false});
+    ASSERT_TRUE(w.model.pendingOrigin().has_value());
+    EXPECT_NE(w.model.pendingOrigin()->find("folder"), std::string::npos);
+
+    // Asked once: the next organise sorts at once. With the lookup on, Cancel sorts without it.
+    w.model.setStoreLookup(true);
+    w.model.organize();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.model.modal().has_value());
+    QPushButton* cancel = w.view.statusArea()->cancelButton();
+    ASSERT_TRUE(cancel->isVisibleTo(&w.view));
+    cancel->click();
+    w.settle();
+    EXPECT_EQ(w.model.pendingOrigin(), "Organized your apps into 0 groups by purpose.");
+    ASSERT_TRUE(w.model.pendingSummary().has_value());
+    EXPECT_NE(w.model.pendingSummary()->detail.find("without their App Store genre"), std::string::npos) << w.model.pendingSummary()->detail;
 }
