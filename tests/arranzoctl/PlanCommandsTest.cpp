@@ -49,15 +49,29 @@ protected:
 }  // namespace
 
 TEST_F(PlanCommandsTest, PurposeOnTheDemoPhoneGivesAWritableTarget) {
-    const std::string out = path("target.plist");
-    const auto r = run({"plan", "purpose", (demo / "current_raw.json").string(), "--genres",
-                        (demo / "itunes-lookup.json").string(), "--out", out, "--json"});
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    const Json json = Json::parse(r.out);
-    EXPECT_EQ(json["violations"], Json::array());
-    EXPECT_LE(json["pages"].size(), 15u);
-    EXPECT_EQ(slurp(out).substr(0, 8), "bplist00");
-    EXPECT_EQ(sortedIds(read(out)), sortedIds(read((demo / "current_raw.json").string())));
+    // Loose by group on pages of their own, or each group in one folder on the first page.
+    const std::pair<std::vector<std::string>, std::size_t> cases[] = {{{}, 11}, {{"--folders"}, 7}};
+    for (const auto& [extra, pages] : cases) {
+        const std::string out = path("target.plist");
+        std::vector<std::string> arguments = {"plan", "purpose", (demo / "current_raw.json").string(), "--genres",
+                                              (demo / "itunes-lookup.json").string(), "--out", out, "--json"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        const auto r = run(arguments);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const Json json = Json::parse(r.out);
+        EXPECT_EQ(json["violations"], Json::array());
+        EXPECT_EQ(json["pages"].size(), pages) << r.out;
+        EXPECT_EQ(slurp(out).substr(0, 8), "bplist00");
+        EXPECT_EQ(sortedIds(read(out)), sortedIds(read((demo / "current_raw.json").string())));
+        if (!extra.empty()) {
+            const IconState target = read(out);
+            std::vector<std::string> onPageOne;
+            for (const auto& item : target.lists[1]) {
+                if (item.folder()) onPageOne.push_back(item.folder()->name);
+            }
+            EXPECT_EQ(onPageOne, (std::vector<std::string>{"Work", "Life & Family", "Money", "Media & Social", "Dev & Testing", "Archive"}));
+        }
+    }
 }
 
 TEST_F(PlanCommandsTest, ComposeFollowsThePlanOrSaysWhichAppItCannotPlace) {
