@@ -1,12 +1,16 @@
 // Composing a plan and one editor move on a 15-page phone (about 600 apps) and on ten
-// times that. Target: under 1 ms for 15 pages on one core, growing linearly.
+// times that. Target: under 1 ms for 15 pages on one core, growing linearly. And the plan
+// of a 15-page phone kept within its pages, which composes it a dozen times.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
+#include <unordered_map>
 
 #include "Planner/Composer.hpp"
 #include "Planner/LayoutEditor.hpp"
+#include "Planner/PageBudget.hpp"
 #include "SyntheticLayout.hpp"
 
 using namespace gridmoor;
@@ -45,6 +49,28 @@ void BM_Compose(benchmark::State& state) {
     state.SetComplexityN(static_cast<std::int64_t>(layout.allBundleIds().size()));
 }
 BENCHMARK(BM_Compose)->Apply(pageArgs);
+
+// The same plan kept within the phone's 15 pages: its loose apps need more, so each group
+// keeps as many loose as fit and the rest go into folders, found by composing again.
+void BM_ComposeWithinPages(benchmark::State& state) {
+    const IconState layout = bench::syntheticLayout(static_cast<int>(state.range(0)));
+    const auto units = plan(layout);
+    const Composer composer{"Archive"};
+    auto groups = std::make_shared<std::unordered_map<std::string, std::string>>();  // as the purpose plan names them
+    for (std::size_t u = 0; u < units.size(); ++u) {
+        if (const auto* run = std::get_if<LayoutUnit::Apps>(&units[u].unit)) {
+            for (const std::string& id : run->bundleIds) groups->emplace(id, "Group " + std::to_string(u));
+        }
+    }
+    const Gathering gathering{[groups](const std::string& id) { return groups->at(id); }, false};
+    for (auto _ : state) {
+        IconState target = composeWithinPages(composer, units, layout, gathering);
+        benchmark::DoNotOptimize(target.lists.data());
+    }
+    state.counters["apps"] = static_cast<double>(layout.allBundleIds().size());
+    state.counters["pages"] = static_cast<double>(composeWithinPages(composer, units, layout, gathering).pages().size());
+}
+BENCHMARK(BM_ComposeWithinPages)->Arg(15)->Unit(benchmark::kMillisecond);
 
 void BM_Move(benchmark::State& state) {
     const IconState layout = bench::syntheticLayout(static_cast<int>(state.range(0)));

@@ -1,6 +1,7 @@
 #include "Planner/PageBudget.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "LayoutModel/WritePreflight.hpp"
 
@@ -134,10 +135,22 @@ IconState composeWithinPages(const Composer& composer, const std::vector<LayoutU
     };
     if (auto fitted = within(units)) return std::move(*fitted);
 
-    // Widgets spread over many pages leave too little room for a page per group: one flow.
+    // Widgets spread over many pages leave too little room for a page per group, or for the
+    // archive's page of its own: one flow, the archive folder in it.
     std::vector<LayoutUnit> flowing;
     std::copy_if(units.begin(), units.end(), std::back_inserter(flowing),
                  [](const LayoutUnit& unit) { return !std::holds_alternative<LayoutUnit::NewPage>(unit.unit); });
+    std::unordered_set<std::string> named;
+    for (const LayoutUnit& unit : units) {
+        if (const auto* run = std::get_if<LayoutUnit::Apps>(&unit.unit)) named.insert(run->bundleIds.begin(), run->bundleIds.end());
+        if (const auto* folder = std::get_if<LayoutUnit::Folder>(&unit.unit)) named.insert(folder->apps.begin(), folder->apps.end());
+    }
+    std::vector<std::string> archived;
+    for (std::string& id : Composer::movableBundleIds(current)) {
+        if (!named.contains(id)) archived.push_back(std::move(id));
+    }
+    FolderNames archiveNames;
+    for (LayoutUnit& folder : chunkedFolders(composer.archiveName, archived, archiveNames)) flowing.push_back(std::move(folder));
     if (auto fitted = within(flowing)) return std::move(*fitted);
     return composer.compose(gathered(flowing, 0, gathering), current);
 }

@@ -40,8 +40,8 @@ std::vector<LayoutUnit> chunkedFolders(const std::string& name, const std::vecto
 /// when the plan's loose apps would need more pages than it allows, every run of loose apps
 /// keeps as many apps loose as fit (the same number for every run) and the rest go, in their
 /// order, into folders named by `gathering` right after them. Page breaks and the plan's
-/// folders stay. Only when even that cannot fit are the page breaks given up. Raises what the
-/// composer raises.
+/// folders stay. Only when even that cannot fit are the page breaks given up, and the archive
+/// folder's page of its own. Raises what the composer raises.
 IconState composeWithinPages(const Composer& composer, const std::vector<LayoutUnit>& units, const IconState& current,
                              const Gathering& gathering);
 

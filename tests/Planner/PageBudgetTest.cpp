@@ -226,3 +226,29 @@ TEST(PageBudget, EveryOrganiseOfAHeavyUsersPhoneFitsItsPages) {
     const ColorSortResult colors = ColorSorter::sort(phone.palettes, order);
     expectHeld(layout, composeWithinPages(composer, layoutUnits(colors, dev), layout, colorGathering(colors)), "by colour");
 }
+
+TEST(PageBudget, WidgetsOnEveryPageLeaveNoPageForTheArchiveAlone) {
+    // Fifteen pages, each a large widget and eight apps; two of them archived by the list.
+    std::vector<plist::Array> lists{{}};
+    int next = 0;
+    for (int p = 0; p < 15; ++p) {
+        plist::Array page{sizedWidget("large")};
+        for (int i = 0; i < 8; ++i) page.push_back(app(p == 14 && i < 2 ? (i ? "com.apple.tips" : "com.apple.measure") : "com.example.app" + std::to_string(next++)));
+        lists.push_back(page);
+    }
+    const IconState layout = state(lists);
+    const auto& groups = GroupDefinition::defaults();
+    const Classification classification = RuleClassifier(RuleTables::bundled()).classify(movableApps(layout), groups);
+    // As planned, the archive would take a sixteenth page.
+    ASSERT_EQ(composer.compose(layoutUnits(classification, groups), layout).pages().size(), 16u);
+    const IconState target = composeWithinPages(composer, layoutUnits(classification, groups), layout,
+                                                purposeGathering(classification, groups, "Other"));
+    expectHeld(layout, target, "widgets on every page");
+    Strings archived;
+    for (const FolderEntry& folder : target.folders()) {
+        if (folder.name == "Archive") {
+            for (const IconList& page : folder.pages) forEachBundleId(page, [&](const std::string& id) { archived.push_back(id); });
+        }
+    }
+    EXPECT_EQ(archived, (Strings{"com.apple.measure", "com.apple.tips"}));
+}
