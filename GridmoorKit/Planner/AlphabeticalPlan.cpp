@@ -7,6 +7,7 @@
 #include "Classifier/RuleClassifier.hpp"
 #include "Classifier/RuleTables.hpp"
 #include "Planner/PurposePlan.hpp"
+#include "PropertyList/detail/Formats.hpp"
 
 namespace gridmoor {
 
@@ -54,24 +55,15 @@ void appendFolded(char32_t c, std::u32string& out) {
     out.push_back(base ? static_cast<char32_t>(base) : c);
 }
 
+// One code point as UTF-8.
 std::string utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    std::u16string units;
+    if (c >= 0x10000) {
+        units = {static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)), static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
     } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        units = {static_cast<char16_t>(c)};
     }
-    return out;
+    return plist::detail::utf8FromUtf16(units);
 }
 
 bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
