@@ -262,6 +262,19 @@ TEST(ConnectView, AsksBeforeTheAppStoreIsAskedAndCancelsALookup) {
     ASSERT_TRUE(w.model.pendingOrigin().has_value());
     EXPECT_NE(w.model.pendingOrigin()->find("folder"), std::string::npos);
 
+    // "Look Up", in another window not asked yet: remembered, and the lookup runs.
+    Window other({phoneA}, false);
+    other.settle();
+    other.model.organize();
+    other.settle();
+    QPushButton* lookUp = button(&other.view, "Look Up");
+    ASSERT_NE(lookUp, nullptr);
+    lookUp->click();
+    EXPECT_EQ(other.model.storeLookup(), true);
+    EXPECT_EQ(other.model.activity(), arranzo::Activity{arranzo::Activity::Case::lookingUp});
+    other.settle();
+    EXPECT_TRUE(other.model.pendingTarget().has_value());
+
     // Asked once: the next organise sorts at once. With the lookup on, Cancel sorts without it.
     w.model.setStoreLookup(true);
     w.model.organize();
