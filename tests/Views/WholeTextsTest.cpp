@@ -10,6 +10,7 @@
 #include "Views/Cards/ConfirmWriteCard.hpp"
 #include "Views/Cards/ModalCard.hpp"
 #include "Views/WindowFixture.hpp"
+#include "support/LayoutBuilders.hpp"
 
 using arranzo::ApplyOutcome;
 using arranzo::ConnectView;
@@ -78,7 +79,9 @@ TEST(WholeTexts, TheScreensShowEveryTextWholeAtTheSmallestWindow) {
 TEST(WholeTexts, ResultCardsShowEveryTextWhole) {
     arranzo::test::qtApp();
     const gridmoor::IconState layout = gridmoor::IconState(std::vector<gridmoor::IconList>{{}, {}});
-    gridmoor::ApplyReport unverified{std::nullopt, layout, layout, {}, {}, {}, {}};
+    // Written with the archive alone on the last page, so that the card tells how to hide it.
+    const gridmoor::IconState written = gridmoor::test::state({{}, {gridmoor::test::folder("Archive", {{gridmoor::test::app("x.one")}})}});
+    gridmoor::ApplyReport unverified{std::nullopt, written, layout, {}, {}, {}, {}};
     unverified.backup = arranzo::test::backupAt(QDateTime(QDate(2024, 3, 9), QTime(14, 5, 27)));
     for (int i = 0; i < 12; ++i) {
         unverified.diff.added.push_back("com.example.returned-from-the-library-" + std::to_string(i));

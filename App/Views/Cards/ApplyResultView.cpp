@@ -85,10 +85,18 @@ ApplyResultView::ApplyResultView(const ApplyOutcome& outcome, const std::string&
             column->setContentsMargins(0, 0, 0, 0);
             column->setSpacing(6);
             column->addWidget(Controls::label(put, 13, QFont::Bold));
-            column->addWidget(Controls::label(hide, 13, QFont::Normal, Theme::secondaryText()));
+            // Hiding the last page hides only the archive when the archive has that page to
+            // itself; with the archive among other folders (organised into folders) it would
+            // hide them too, so the hint is left out.
+            const gridmoor::IconState& written = r.expected;
+            const bool archiveAlone = written.lists.size() > 1 && written.lists.back().size() == 1 &&
+                                      written.lists.back().front().folder() && written.lists.back().front().folder()->name == archiveName;
+            if (archiveAlone) column->addWidget(Controls::label(hide, 13, QFont::Normal, Theme::secondaryText()));
             column->addWidget(selectable(Controls::label(ids, 13, QFont::Normal, Theme::secondaryText())));
             column_->addWidget(block);
-            lines_ << put << hide << ids;
+            lines_ << put;
+            if (archiveAlone) lines_ << hide;
+            lines_ << ids;
         }
         if (!verified) {
             auto* block = new QWidget;

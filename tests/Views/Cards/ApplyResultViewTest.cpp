@@ -5,6 +5,7 @@
 #include "Views/Cards/ApplyResultView.hpp"
 #include "Views/Shared/Formatting.hpp"
 #include "Views/WindowFixture.hpp"
+#include "support/LayoutBuilders.hpp"
 
 using arranzo::ApplyOutcome;
 using arranzo::test::backupAt;
@@ -27,6 +28,15 @@ TEST(ApplyResultView, ResultViewsSayWhatTheWriteDid) {
         return r;
     };
     const gridmoor::Backup from = backupAt(QDateTime(QDate(2024, 3, 8), QTime(9, 1)));
+    // Written with the archive alone on the last page, or beside other folders on the first.
+    using gridmoor::test::app;
+    using gridmoor::test::folder;
+    const gridmoor::IconState archiveLast = gridmoor::test::state({{}, {app("w.one")}, {folder("Archive", {{app("x.one")}})}});
+    const gridmoor::IconState archiveAmongFolders =
+        gridmoor::test::state({{}, {folder("Work", {{app("w.one")}}), folder("Archive", {{app("x.one")}})}});
+    const auto added = [&](const gridmoor::IconState& written) {
+        return gridmoor::ApplyReport{std::nullopt, written, written, diffOf({"a.one", "a.two"}, {}, {}, {}), {}, {}, {}};
+    };
     const gridmoor::IconState withWidget = gridmoor::IconState::fromPlistObject(gridmoor::plist::Array{
         gridmoor::plist::Array{}, gridmoor::plist::Array{gridmoor::plist::Dictionary{{"iconType", "custom"}, {"elementType", "widget"}}}});
     struct Case {
@@ -40,10 +50,12 @@ TEST(ApplyResultView, ResultViewsSayWhatTheWriteDid) {
     const Case cases[] = {
         {"applied, verified", {ApplyOutcome::Applied{report(true, gridmoor::LayoutDiff())}}, "Applied",
          {"Applied", backupLine, "Everything made it to your iPhone."}},
-        {"applied, verified, with additions", {ApplyOutcome::Applied{report(false, diffOf({"a.one", "a.two"}, {}, {}, {}))}}, "Applied",
+        {"applied, verified, with additions", {ApplyOutcome::Applied{added(archiveLast)}}, "Applied",
          {"Applied", "No backup was made.", "iOS put 2 apps from the App Library back on the Home Screen.",
           "To hide them, touch and hold the Home Screen on your iPhone, tap the page dots, and uncheck the last page, “Archive”.",
           "a.one, a.two"}},
+        {"with additions, the archive among other folders: no page to hide", {ApplyOutcome::Applied{added(archiveAmongFolders)}}, "Applied",
+         {"Applied", "No backup was made.", "iOS put 2 apps from the App Library back on the Home Screen.", "a.one, a.two"}},
         {"applied, not verified", {ApplyOutcome::Applied{report(true, diffOf({}, {"m.one"}, {}, {"r.one", "r.two"}))}},
          "Applied, but the result is different",
          {"Applied, but the result is different", backupLine, "Missing: m.one", "Out of order: r.one, r.two",
