@@ -23,6 +23,7 @@ struct Describe {
     }
     std::string operator()(const ClassificationReason::Table&) const { return tr("Known app list"); }
     std::string operator()(const ClassificationReason::AppleSystem&) const { return tr("Built-in Apple app"); }
+    std::string operator()(const ClassificationReason::Remembered&) const { return tr("Your earlier choice"); }
     std::string operator()(const ClassificationReason::Unclassified& r) const { return std::visit(*this, r.cause.cause); }
     std::string operator()(const UnclassifiedCause::UnmappedGenre& c) const {
         return formatText(tr("No group for genre %1"), {c.primaryName});

@@ -68,7 +68,10 @@ struct ClassificationReason {
     struct AppleSystem {
         friend bool operator==(const AppleSystem&, const AppleSystem&) = default;
     };
-    std::variant<BundlePattern, TestVariantOf, Genre, SecondaryGenre, Unclassified, Table, AppleSystem> reason;
+    struct Remembered {  ///< the user moved the app to this group by hand before
+        friend bool operator==(const Remembered&, const Remembered&) = default;
+    };
+    std::variant<BundlePattern, TestVariantOf, Genre, SecondaryGenre, Unclassified, Table, AppleSystem, Remembered> reason;
 
     /// "Known app list", "App Store genre: Finance", "Not found on the App Store", ….
     std::string description() const;

@@ -32,6 +32,9 @@ Classification RuleClassifier::classify(const std::vector<AppInfo>& apps, const 
     for (const AppInfo& app : apps) installed.insert(app.bundleId);
 
     const auto decide = [&](const AppInfo& app) -> Pick {
+        if (const auto choice = remembered_.find(app.bundleId); choice != remembered_.end() && choice->second.group) {
+            return {choice->second.group, Reason{Reason::Remembered{}}};
+        }
         if (const auto row = tables_.bundleGroups.find(app.bundleId); row != tables_.bundleGroups.end()) {
             return {row->second, Reason{Reason::Table{}}};
         }
