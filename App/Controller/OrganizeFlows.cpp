@@ -129,7 +129,9 @@ void ConnectionModel::organizeByPurpose(bool intoFolders) {
                               gathering);
             }
             if (withoutGenre > 0 && model.pending_.target()) {
-                model.pending_.setNote(gridmoor::formatText(gridmoor::tr("%1 apps sorted without their App Store genre"),
+                const std::optional<std::string>& gathered = model.pending_.note();
+                model.pending_.setNote((gathered ? *gathered + " · " : std::string()) +
+                                       gridmoor::formatText(gridmoor::tr("%1 apps sorted without their App Store genre"),
                                                             {number(static_cast<std::int64_t>(withoutGenre))}));
             }
         },
@@ -214,7 +216,13 @@ void ConnectionModel::compose(const std::vector<gridmoor::LayoutUnit>& units, co
                               const gridmoor::Gathering& gathering) {
     try {
         const gridmoor::Composer composer{gridmoor::archiveName(groups_)};
-        setPending(gridmoor::composeWithinPages(composer, units, layout, gathering), std::move(origin));
+        std::size_t gathered = 0;
+        setPending(gridmoor::composeWithinPages(composer, units, layout, gathering, &gathered), std::move(origin));
+        // Why some apps are in folders the user did not ask for.
+        if (gathered > 0) {
+            pending_.setNote(gridmoor::formatText(gridmoor::tr("%1 apps in folders to fit the iPhone’s 15 pages"),
+                                                  {number(static_cast<std::int64_t>(gathered))}));
+        }
     } catch (...) {
         setOutcomeFailed(gridmoor::tr("Couldn’t build the layout: ") + describe(std::current_exception()));
         emit changed();

@@ -105,9 +105,22 @@ std::vector<LayoutUnit> gathered(const std::vector<LayoutUnit>& units, std::size
 }
 
 IconState composeWithinPages(const Composer& composer, const std::vector<LayoutUnit>& units, const IconState& current,
-                             const Gathering& gathering) {
+                             const Gathering& gathering, std::size_t* gatheredApps) {
+    if (gatheredApps) *gatheredApps = 0;
     IconState whole = composer.compose(units, current);
     if (fits(whole)) return whole;
+    // The apps of the plan's runs that a plan of `keep` leaves out of them.
+    const auto count = [&](const std::vector<LayoutUnit>& plan, std::size_t keep) {
+        if (!gatheredApps) return;
+        std::size_t loose = 0, planned = 0;
+        for (const LayoutUnit& unit : plan) {
+            if (const auto* run = std::get_if<LayoutUnit::Apps>(&unit.unit)) planned += run->bundleIds.size();
+        }
+        for (const LayoutUnit& unit : gathered(plan, keep, gathering)) {
+            if (const auto* run = std::get_if<LayoutUnit::Apps>(&unit.unit)) loose += run->bundleIds.size();
+        }
+        *gatheredApps = planned - loose;
+    };
 
     // The most apps every run may keep loose: found by halving, as fewer loose apps never
     // take more pages.
@@ -131,6 +144,7 @@ IconState composeWithinPages(const Composer& composer, const std::vector<LayoutU
                 high = middle;
             }
         }
+        count(plan, low);
         return best;
     };
     if (auto fitted = within(units)) return std::move(*fitted);
@@ -152,6 +166,7 @@ IconState composeWithinPages(const Composer& composer, const std::vector<LayoutU
     FolderNames archiveNames;
     for (LayoutUnit& folder : chunkedFolders(composer.archiveName, archived, archiveNames)) flowing.push_back(std::move(folder));
     if (auto fitted = within(flowing)) return std::move(*fitted);
+    count(flowing, 0);
     return composer.compose(gathered(flowing, 0, gathering), current);
 }
 

@@ -42,8 +42,9 @@ std::vector<LayoutUnit> chunkedFolders(const std::string& name, const std::vecto
 /// order, into folders named by `gathering` right after them. Page breaks and the plan's
 /// folders stay. Only when even that cannot fit are the page breaks given up, and the archive
 /// folder's page of its own. Raises what the composer raises.
+/// `gatheredApps`, when given, is set to how many apps went into gathered folders.
 IconState composeWithinPages(const Composer& composer, const std::vector<LayoutUnit>& units, const IconState& current,
-                             const Gathering& gathering);
+                             const Gathering& gathering, std::size_t* gatheredApps = nullptr);
 
 /// `units` with every run of loose apps longer than `keep` reduced to `keep` slots: loose apps
 /// first, then the folders of the rest.

@@ -112,9 +112,11 @@ TEST(PageBudget, TheDemoPhoneByPurposeAndIntoFolders) {
 
     // By purpose: fewer pages than the 12 it took while page 1 kept its widgets alone, and the
     // first page holds the first group's apps beside its widget.
-    const IconState byPurpose = composeWithinPages(composer, layoutUnits(classification, groups), layout, gathering);
+    std::size_t gatheredApps = 1;
+    const IconState byPurpose = composeWithinPages(composer, layoutUnits(classification, groups), layout, gathering, &gatheredApps);
     expectHeld(layout, byPurpose, "by purpose");
     EXPECT_EQ(byPurpose.pages().size(), 11u);
+    EXPECT_EQ(gatheredApps, 0u);  // it fits loose
     const auto firstPage = byPurpose.lists[1];
     EXPECT_GE(std::count_if(firstPage.begin(), firstPage.end(), [](const IconItem& item) { return item.app() != nullptr; }), 12);
     EXPECT_EQ(classification.group(*firstPage[1].bundleId()), GroupID::work);
@@ -204,8 +206,15 @@ TEST(PageBudget, EveryOrganiseOfAHeavyUsersPhoneFitsItsPages) {
     const Gathering byGroup = purposeGathering(classification, groups, "Other");
     // Loose, the purpose plan would need more pages than the phone has.
     ASSERT_GT(composer.compose(layoutUnits(classification, groups), layout).pages().size(), 15u);
-    const IconState byPurpose = composeWithinPages(composer, layoutUnits(classification, groups), layout, byGroup);
+    std::size_t gatheredApps = 0;
+    const IconState byPurpose = composeWithinPages(composer, layoutUnits(classification, groups), layout, byGroup, &gatheredApps);
     expectHeld(layout, byPurpose, "by purpose");
+    std::size_t inGatheredFolders = 0;
+    for (const FolderEntry& folder : byPurpose.folders()) {
+        for (const IconList& page : folder.pages) inGatheredFolders += page.size();
+    }
+    EXPECT_EQ(gatheredApps, inGatheredFolders);  // the plan has no folders of its own, nor an archive here
+    EXPECT_GT(gatheredApps, 0u);
     Strings folderNames;
     for (const FolderEntry& folder : byPurpose.folders()) folderNames.emplace_back(folder.name);
     EXPECT_NE(std::find(folderNames.begin(), folderNames.end(), "Media & Social"), folderNames.end());
