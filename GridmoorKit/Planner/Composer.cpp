@@ -210,14 +210,6 @@ public:
 
     std::vector<IconList>& pages() { return pages_; }
 
-private:
-    bool fits(std::size_t listNumber, std::size_t flowed) const {
-        const auto found = fixedBlocks_.find(listNumber);
-        if (found == fixedBlocks_.end()) return flowed <= Composer::slotsPerPage;
-        return fixedPlaces(flowed, found->second).has_value();
-    }
-
-public:
     /// Where the fixed items of page `listNumber` go among its `flowed` items: an index into the
     /// page for each, in recorded order, each counted with the ones before it inserted.
     std::vector<std::size_t> placesOnPage(std::size_t listNumber, std::size_t flowed) const {
@@ -230,6 +222,12 @@ public:
 
 private:
     using Blocks = std::vector<std::pair<std::size_t, HomeScreenGrid::Span>>;
+
+    bool fits(std::size_t listNumber, std::size_t flowed) const {
+        const auto found = fixedBlocks_.find(listNumber);
+        if (found == fixedBlocks_.end()) return flowed <= Composer::slotsPerPage;
+        return fixedPlaces(flowed, found->second).has_value();
+    }
 
     static bool standsWithinRows(std::size_t flowed, const Blocks& blocks, const std::vector<std::size_t>& places) {
         std::vector<HomeScreenGrid::Span> page(flowed);

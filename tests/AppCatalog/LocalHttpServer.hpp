@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,7 +19,9 @@ namespace gridmoor::test {
 
 class LocalHttpServer {
 public:
-    LocalHttpServer(int status, std::string body) : status_(status), body_(std::move(body)) {
+    /// Answers every request with `status` and `body`, each after `delay`.
+    LocalHttpServer(int status, std::string body, std::chrono::milliseconds delay = {})
+        : status_(status), body_(std::move(body)), delay_(delay) {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -62,6 +65,7 @@ private:
                 const std::lock_guard lock(mutex_);
                 requests_.push_back(request.substr(0, request.find("\r\n")));
             }
+            std::this_thread::sleep_for(delay_);
             const std::string response = "HTTP/1.1 " + std::to_string(status_) + " Status\r\nContent-Type: application/json\r\n"
                                          "Content-Length: " + std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
             std::size_t sent = 0;
@@ -76,6 +80,7 @@ private:
 
     int status_;
     std::string body_;
+    std::chrono::milliseconds delay_;
     int listener_ = -1;
     int port_ = 0;
     std::thread thread_;

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "AppCatalog/GenreCache.hpp"
+#include "AppCatalog/LocalHttpServer.hpp"
 #include "Controller/GenreSource.hpp"
 #include "support/ScopedEnv.hpp"
 #include "support/ScratchDir.hpp"
@@ -47,52 +48,6 @@ TEST(GenreSource, AStoreThatNeverAnswersCountsAsOutOfReach) {
 
 namespace {
 
-// A lookup service that answers every request with no results, each after `delay`.
-class SlowStore {
-public:
-    explicit SlowStore(std::chrono::milliseconds delay) : delay_(delay) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 16);
-        socklen_t length = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~SlowStore() {
-        ::shutdown(listener_, SHUT_RDWR);
-        ::close(listener_);
-        thread_.join();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/lookup"; }
-    int requests() const { return requests_.load(); }
-
-private:
-    void serve() {
-        for (;;) {
-            const int client = ::accept(listener_, nullptr, nullptr);
-            if (client < 0) return;
-            char buffer[4096];
-            (void)::recv(client, buffer, sizeof buffer, 0);
-            ++requests_;
-            std::this_thread::sleep_for(delay_);
-            const std::string body = R"({"resultCount": 0, "results": []})";
-            const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
-                                       "\r\nConnection: close\r\n\r\n" + body;
-            (void)::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
-            ::close(client);
-        }
-    }
-    std::chrono::milliseconds delay_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<int> requests_{0};
-    std::thread thread_;
-};
-
 std::vector<std::string> manyIds(int count) {
     std::vector<std::string> ids;
     for (int i = 0; i < count; ++i) ids.push_back("com.example.app" + std::to_string(i));
@@ -111,8 +66,8 @@ struct NoFetching : gridmoor::HTTPFetching {
 
 TEST(GenreSource, OneLimitForTheWholeLookupAndCancelEndsItAtOnce) {
     // Each batch of 20 is answered within the limit, but all of them together are not.
-    SlowStore store(std::chrono::milliseconds(700));
-    const gridmoor::test::ScopedEnv lookupUrl({{"ARRANZO_LOOKUP_URL", store.url()}});
+    gridmoor::test::LocalHttpServer store(200, R"({"resultCount": 0, "results": []})", std::chrono::milliseconds(700));
+    const gridmoor::test::ScopedEnv lookupUrl({{"ARRANZO_LOOKUP_URL", store.url("/lookup")}});
     gridmoor::test::ScratchDir scratch("slow-store");
     const auto limited = arranzo::cachedGenreSource(scratch / "genres", "us", std::chrono::seconds(1));
     auto started = std::chrono::steady_clock::now();
