@@ -9,7 +9,7 @@
 #include "AppCatalog/Country.hpp"
 #include "AppCatalog/GenreCache.hpp"
 #include "Classifier/RuleClassifier.hpp"
-#include "Controller/ColorOrganization.hpp"
+#include "Planner/ColorOrganization.hpp"
 #include "Controller/ConnectionModel.hpp"
 #include "Localization/Text.hpp"
 #include "Planner/AlphabeticalPlan.hpp"
@@ -18,6 +18,8 @@
 #include "Planner/PurposePlan.hpp"
 
 namespace arranzo {
+
+using gridmoor::ColorOrganization;
 
 namespace {
 

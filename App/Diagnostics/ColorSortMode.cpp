@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <set>
 
-#include "Controller/ColorOrganization.hpp"
+#include "Planner/ColorOrganization.hpp"
 #include "Controller/ConnectionModel.hpp"
 #include "Controller/FixtureSource.hpp"
 #include "Controller/QtScheduler.hpp"
@@ -19,6 +19,8 @@
 #include "Planner/PurposePlan.hpp"
 
 namespace arranzo::Diagnostics {
+
+using gridmoor::ColorOrganization;
 
 namespace {
 

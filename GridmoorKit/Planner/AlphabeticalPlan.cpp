@@ -7,6 +7,7 @@
 #include "Classifier/RuleClassifier.hpp"
 #include "Classifier/RuleTables.hpp"
 #include "Planner/PurposePlan.hpp"
+#include "Planner/UserFolders.hpp"
 #include "PropertyList/detail/Formats.hpp"
 
 namespace gridmoor {
@@ -92,8 +93,9 @@ int naturalOrder(const std::u32string& a, const std::u32string& b) {
 
 }  // namespace
 
-SortableApps SortableApps::of(const IconState& layout, const std::vector<GroupDefinition>& groups) {
-    const std::vector<AppInfo> apps = movableApps(layout);
+SortableApps SortableApps::of(const IconState& layout, const std::vector<GroupDefinition>& groups, const std::set<std::string>& kept) {
+    std::vector<AppInfo> apps = movableApps(layout);
+    std::erase_if(apps, [&kept](const AppInfo& app) { return kept.contains(app.bundleId); });
     const Classification classification = RuleClassifier(RuleTables::bundled()).classify(apps, groups);
     SortableApps sortable;
     sortable.dev = classification.bundleIds(GroupID::dev);
@@ -128,6 +130,15 @@ std::vector<LayoutUnit> alphabeticalUnits(std::vector<AppInfo> apps, const DevFo
     if (!ids.empty()) units.push_back(LayoutUnit::apps(std::move(ids)));
     if (!devFolder.apps.empty()) units.push_back(LayoutUnit::folder(devFolder.name, devFolder.apps));
     return units;
+}
+
+std::vector<LayoutUnit> alphabeticalUnits(std::vector<AppInfo> apps, const std::vector<LayoutUnit::Folder>& kept, const DevFolder& devFolder,
+                                          const NameOrder& order) {
+    // Each folder sorts under its own name, its first app standing in for it.
+    for (const LayoutUnit::Folder& folder : kept) {
+        if (!folder.apps.empty()) apps.push_back(AppInfo{folder.apps.front(), folder.name, std::nullopt});
+    }
+    return withFoldersAtTheirFirstApps(alphabeticalUnits(std::move(apps), devFolder, order), kept);
 }
 
 Gathering alphabeticalGathering(const std::vector<AppInfo>& apps) {

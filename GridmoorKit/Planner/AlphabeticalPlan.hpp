@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,9 @@ struct SortableApps {
     std::vector<std::string> dev;      // classification order
     std::vector<std::string> archive;  // classification order
 
-    static SortableApps of(const IconState& layout, const std::vector<GroupDefinition>& groups);
+    /// The apps of the user's `kept` folders are left out: their folders stand whole.
+    static SortableApps of(const IconState& layout, const std::vector<GroupDefinition>& groups,
+                           const std::set<std::string>& kept = {});
 };
 
 /// How two display names compare: below zero when the first comes first.
@@ -40,6 +43,10 @@ std::u32string foldedName(const std::string& name);
 /// The A–Z plan: `apps` by display name in `order` (ties by bundle id), then the development
 /// folder when it has apps.
 std::vector<LayoutUnit> alphabeticalUnits(std::vector<AppInfo> apps, const DevFolder& devFolder, const NameOrder& order);
+
+/// The A–Z plan with the user's `kept` folders sorted among `apps` by their own names.
+std::vector<LayoutUnit> alphabeticalUnits(std::vector<AppInfo> apps, const std::vector<LayoutUnit::Folder>& kept, const DevFolder& devFolder,
+                                          const NameOrder& order);
 
 /// The A–Z plan's gathering: folders by ranges of initials ("A–C"), a name's initial being its
 /// first letter without case and accents, "#" for a digit.

@@ -38,6 +38,10 @@ std::string colorFamily(const IconPalette& palette) {
     return tr("Pink");
 }
 
+std::vector<std::string> colorFolderNames() {
+    return {tr("Red"), tr("Orange"), tr("Yellow"), tr("Green"), tr("Blue"), tr("Purple"), tr("Pink"), tr("Black & Grey"), tr("White"), tr("Other")};
+}
+
 Gathering colorGathering(const ColorSortResult& result) {
     auto families = std::make_shared<std::unordered_map<std::string, std::string>>();
     for (const ColorSortEntry& e : result.background) families->emplace(e.bundleId, colorFamily(e.palette));

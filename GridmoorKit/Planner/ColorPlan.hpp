@@ -23,6 +23,9 @@ std::vector<LayoutUnit> layoutUnits(const ColorSortResult& result, const DevFold
 /// "Green", "Blue", "Purple", "Pink", or "Black & Grey".
 std::string colorFamily(const IconPalette& palette);
 
+/// The names of the colour plan's folders: every colour family, "White" and "Other".
+std::vector<std::string> colorFolderNames();
+
 /// The colour plan's gathering: folders by colour family, "White" for the white icons, "Other"
 /// for the apps without an icon.
 Gathering colorGathering(const ColorSortResult& result);

@@ -118,6 +118,25 @@ IconItem makeFolder(const std::string& name, IconList items, plist::Dictionary r
     return IconItem::Folder{name, chunked(std::move(items), Composer::slotsPerFolderPage), std::move(raw)};
 }
 
+// A folder on the pages `sizes` give, when they account for every item and each fits a
+// folder page; else 9 to a page.
+IconItem makeFolder(const std::string& name, IconList items, plist::Dictionary raw, const std::vector<std::size_t>& sizes) {
+    std::size_t total = 0;
+    for (std::size_t size : sizes) {
+        if (size == 0 || size > Composer::slotsPerFolderPage) return makeFolder(name, std::move(items), std::move(raw));
+        total += size;
+    }
+    if (sizes.empty() || total != items.size()) return makeFolder(name, std::move(items), std::move(raw));
+    raw.set("displayName", name);
+    std::vector<IconList> pages;
+    auto next = items.begin();
+    for (std::size_t size : sizes) {
+        pages.emplace_back(std::make_move_iterator(next), std::make_move_iterator(next + static_cast<std::ptrdiff_t>(size)));
+        next += static_cast<std::ptrdiff_t>(size);
+    }
+    return IconItem::Folder{name, std::move(pages), std::move(raw)};
+}
+
 // An item and, for a folder, everything in it, depth first.
 void flatten(const IconItem& item, std::vector<const IconItem*>& out) {
     out.push_back(&item);
@@ -319,7 +338,7 @@ IconState Composer::compose(const std::vector<LayoutUnit>& units, const IconStat
         } else if (const auto* folder = std::get_if<LayoutUnit::Folder>(&unit.unit)) {
             IconList items;
             for (const std::string& id : folder->apps) items.push_back(appItem(id));
-            flow.append(makeFolder(folder->name, std::move(items), dictionaries.take(folder->name)));
+            flow.append(makeFolder(folder->name, std::move(items), dictionaries.take(folder->name), folder->pageSizes));
         } else {
             flow.breakPage();
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <variant>
 #include <vector>
@@ -15,6 +16,9 @@ struct LayoutUnit {
     struct Folder {
         std::string name;
         std::vector<std::string> apps;
+        /// How many of `apps` each folder page holds, in order, for a folder that keeps its own
+        /// pages; empty: 9 to a page.
+        std::vector<std::size_t> pageSizes;
         friend bool operator==(const Folder&, const Folder&) = default;
     };
     /// Continue on a fresh page, unless the current page is still empty.
@@ -25,7 +29,7 @@ struct LayoutUnit {
     std::variant<Apps, Folder, NewPage> unit;
 
     static LayoutUnit apps(std::vector<std::string> ids) { return {Apps{std::move(ids)}}; }
-    static LayoutUnit folder(std::string name, std::vector<std::string> ids) { return {Folder{std::move(name), std::move(ids)}}; }
+    static LayoutUnit folder(std::string name, std::vector<std::string> ids) { return {Folder{std::move(name), std::move(ids), {}}}; }
     static LayoutUnit newPage() { return {NewPage{}}; }
 
     friend bool operator==(const LayoutUnit&, const LayoutUnit&) = default;

@@ -26,7 +26,11 @@ std::vector<AppInfo> withGenres(std::vector<AppInfo> apps, const GenreLookup& ge
 /// The purpose plan: each group's apps (but the archive's) loose on pages of their own, in
 /// the order of `groups`, then the unclassified apps. The archive's apps are left to the
 /// composer's archive folder.
-std::vector<LayoutUnit> layoutUnits(const Classification& classification, const std::vector<GroupDefinition>& groups);
+/// The user's `kept` folders stand whole at the start of their majority group's pages (the
+/// archive's and the unclassified ones' after the unclassified apps); their apps are nowhere
+/// else.
+std::vector<LayoutUnit> layoutUnits(const Classification& classification, const std::vector<GroupDefinition>& groups,
+                                    const std::vector<LayoutUnit::Folder>& kept = {});
 
 /// The folder of the apps no group took, in the folders plan and when pages run short: "Other".
 std::string otherFolderName();
@@ -34,9 +38,11 @@ std::string otherFolderName();
 /// The folders plan: each group's apps in one folder named after the group (a second one,
 /// "Media 2", past what a folder holds), in the order of `groups` with the development group's
 /// and the archive's last, the unclassified apps in a folder `otherName` before them. No page
-/// breaks: the folders stand side by side from the first page on.
+/// breaks: the folders stand side by side from the first page on. The user's `kept` folders
+/// stand whole after their majority group's folder (the archive's and the unclassified ones'
+/// after `otherName`); their apps are in no other folder.
 std::vector<LayoutUnit> folderUnits(const Classification& classification, const std::vector<GroupDefinition>& groups,
-                                    const std::string& otherName);
+                                    const std::string& otherName, const std::vector<LayoutUnit::Folder>& kept = {});
 
 /// The purpose plan's gathering: an app's folder is named after its group, `otherName` for the
 /// unclassified.

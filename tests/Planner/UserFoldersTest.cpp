@@ -1,0 +1,256 @@
+// The user's own folders through every organise, and what a hand move teaches.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "AppCatalog/ITunesLookup.hpp"
+#include "Classifier/RuleClassifier.hpp"
+#include "Files/Files.hpp"
+#include "LayoutModel/LayoutFile.hpp"
+#include "LayoutModel/WritePreflight.hpp"
+#include "Planner/AlphabeticalPlan.hpp"
+#include "Planner/ColorOrganization.hpp"
+#include "Planner/PageBudget.hpp"
+#include "Planner/PurposePlan.hpp"
+#include "Planner/UserFolders.hpp"
+#include "support/LayoutBuilders.hpp"
+
+using namespace gridmoor;
+using namespace gridmoor::test;
+using Strings = std::vector<std::string>;
+using Reason = ClassificationReason;
+
+namespace {
+
+const Reason table{Reason::Table{}};
+const Reason none{Reason::Unclassified{{UnclassifiedCause::NoGenre{}}}};
+
+// A folder's apps page by page, as the layout holds them.
+std::vector<Strings> folderPages(const IconState& state, const std::string& name, std::size_t nth = 0) {
+    for (const FolderEntry& folder : state.folders()) {
+        if (folder.name != name || nth-- > 0) continue;
+        std::vector<Strings> pages;
+        for (const IconList& page : folder.pages) {
+            Strings ids;
+            for (const IconItem& item : page) {
+                if (const auto* app = item.app()) ids.push_back(app->bundleId);
+            }
+            pages.push_back(ids);
+        }
+        return pages;
+    }
+    return {};
+}
+
+std::vector<Strings> keptPages(const LayoutUnit::Folder& folder) {
+    std::vector<Strings> pages;
+    std::size_t at = 0;
+    for (std::size_t size : folder.pageSizes) {
+        pages.emplace_back(folder.apps.begin() + static_cast<std::ptrdiff_t>(at), folder.apps.begin() + static_cast<std::ptrdiff_t>(at + size));
+        at += size;
+    }
+    return pages;
+}
+
+// The page (list number) and slot of the item named `name`: a folder's name or an app's id.
+std::pair<std::size_t, std::size_t> placeOf(const IconState& state, const std::string& name) {
+    for (std::size_t list = 1; list < state.lists.size(); ++list) {
+        for (std::size_t slot = 0; slot < state.lists[list].size(); ++slot) {
+            const IconItem& item = state.lists[list][slot];
+            if ((item.folder() && item.folder()->name == name) || (item.app() && item.app()->bundleId == name)) return {list, slot};
+        }
+    }
+    return {0, 0};
+}
+
+}  // namespace
+
+TEST(UserFolders, TheNamesArranzoGivesAndTheUsersOwn) {
+    const auto& groups = GroupDefinition::defaults();
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"Work", true},   {"Media & Social 2", true}, {"Archive", true}, {"Dev & Testing", true}, {"Other", true},
+        {"Blue", true},   {"Black & Grey 3", true},   {"White", true},   {"A–C", true},           {"#", true},
+        {"M", true},      {"É–Ö", true},              {"Kids", false},   {"Games", false},        {"Work stuff", false},
+        {"Work 2b", false}, {"A-C", false},           {"🎮", false},     {"Folder", false},       {"2", false},
+        {"", false},
+    };
+    for (const auto& [name, arranzos] : cases) EXPECT_EQ(isArranzoFolderName(name, groups), arranzos) << name;
+}
+
+TEST(UserFolders, KeptWholeWithTheirPagesAndOnlyTheirMovableApps) {
+    // "Kids" has a sparse second page and an app that also stands in the dock; "Work" is a
+    // folder Arranzo made, rebuilt as before; an empty folder of the user's is no unit.
+    const IconState layout = state({
+        {app("dockApp")},
+        {folder("Kids", {{app("k1"), app("k2")}, {app("k3"), app("dockApp")}}), folder("Work", {{app("w1")}}), app("loose")},
+        {folder("Empty", {{}}), folder("Trip", {{app("t1")}})},
+    });
+    const auto folders = userFolders(layout, GroupDefinition::defaults());
+    ASSERT_EQ(folders.size(), 2u);
+    EXPECT_EQ(folders[0].name, "Kids");
+    EXPECT_EQ(keptPages(folders[0]), (std::vector<Strings>{{"k1", "k2"}, {"k3"}}));
+    EXPECT_EQ(folders[1].name, "Trip");
+    EXPECT_EQ(appsIn(folders), (std::set<std::string>{"k1", "k2", "k3", "t1"}));
+}
+
+TEST(UserFolders, TheMajorityGroupTiesToTheFirstApp) {
+    const Classification c{{{"w1", GroupID::work, table}, {"w2", GroupID::work, table}, {"m1", GroupID::media, table},
+                            {"m2", GroupID::media, table}, {"u1", std::nullopt, none}, {"u2", std::nullopt, none}}};
+    const struct {
+        Strings apps;
+        std::optional<GroupID> expected;
+    } cases[] = {
+        {{"m1", "w1", "w2"}, GroupID::work},
+        {{"m1", "w1"}, GroupID::media},
+        {{"w1", "m1", "m2", "w2"}, GroupID::work},
+        {{"u1", "u2", "w1"}, std::nullopt},
+    };
+    for (const auto& [apps, expected] : cases) {
+        EXPECT_EQ(majorityGroup(LayoutUnit::Folder{"F", apps, {}}, c), expected) << ::testing::PrintToString(apps);
+    }
+}
+
+TEST(UserFolders, KeptFoldersStandWithTheirGroupInThePurposePlans) {
+    const Classification c{{{"w1", GroupID::work, table}, {"k1", GroupID::media, table}, {"k2", GroupID::work, table},
+                            {"m1", GroupID::media, table}, {"a1", GroupID::archive, table}, {"x1", GroupID::archive, table},
+                            {"u1", std::nullopt, none}}};
+    const LayoutUnit::Folder kids{"Kids", {"k1", "k2"}, {2}};  // a tie: the first app's group
+    const LayoutUnit::Folder old{"Old", {"x1"}, {1}};           // the archive's: after the unclassified
+    const auto& groups = GroupDefinition::defaults();
+    EXPECT_EQ(layoutUnits(c, groups, {kids, old}),
+              (std::vector<LayoutUnit>{LayoutUnit::newPage(), LayoutUnit::apps({"w1"}), LayoutUnit::newPage(), LayoutUnit{kids},
+                                       LayoutUnit::apps({"m1"}), LayoutUnit::newPage(), LayoutUnit::apps({"u1"}), LayoutUnit{old}}));
+    EXPECT_EQ(folderUnits(c, groups, "Other", {kids, old}),
+              (std::vector<LayoutUnit>{LayoutUnit::folder("Work", {"w1"}), LayoutUnit::folder("Media & Social", {"m1"}), LayoutUnit{kids},
+                                       LayoutUnit::folder("Other", {"u1"}), LayoutUnit{old}, LayoutUnit::folder("Archive", {"a1"})}));
+}
+
+TEST(UserFolders, AFolderStandsWhereItsFirstAppSorts) {
+    const LayoutUnit::Folder kids{"Kids", {"b", "z"}, {}};
+    EXPECT_EQ(withFoldersAtTheirFirstApps({LayoutUnit::apps({"a", "b", "c"}), LayoutUnit::newPage(), LayoutUnit::apps({"d"})}, {kids}),
+              (std::vector<LayoutUnit>{LayoutUnit::apps({"a"}), LayoutUnit{kids}, LayoutUnit::apps({"c"}), LayoutUnit::newPage(),
+                                       LayoutUnit::apps({"d"})}));
+
+    // From A to Z a folder sorts by its own name, not its first app's.
+    const std::vector<AppInfo> apps = {{"zebra", "Zebra", std::nullopt}, {"apple", "Apple", std::nullopt}};
+    const LayoutUnit::Folder named{"Kids", {"zzz"}, {1}};
+    EXPECT_EQ(alphabeticalUnits(apps, {named}, DevFolder{"Dev & Testing", {}}, foldedNameOrder),
+              (std::vector<LayoutUnit>{LayoutUnit::apps({"apple"}), LayoutUnit{named}, LayoutUnit::apps({"zebra"})}));
+}
+
+TEST(UserFolders, RememberedAppsJoinTheirFolderAtItsEnd) {
+    Strings nine;
+    for (int i = 0; i < 9; ++i) nine.push_back("k" + std::to_string(i));
+    const std::vector<LayoutUnit::Folder> folders = {{"Kids", nine, {9}}, {"Trip", {"t1"}, {1}}};
+    const RememberedChoices remembered = {
+        {"game", {std::nullopt, "Kids"}},   // joins Kids on a page of its own: the first is full
+        {"t1", {std::nullopt, "Kids"}},     // stays in Trip, a kept folder it stands in
+        {"bank", {std::nullopt, "Gone"}},   // no such folder: its group takes it
+        {"map", {GroupID::life, ""}},       // a group choice is the classifier's
+        {"absent", {std::nullopt, "Trip"}}, // not among the movable apps
+    };
+    std::set<std::string> added;
+    const auto result = withRememberedApps(folders, remembered, {"bank", "game", "map", "t1"}, &added);
+    EXPECT_EQ(result[0].apps.back(), "game");
+    EXPECT_EQ(result[0].pageSizes, (std::vector<std::size_t>{9, 1}));
+    EXPECT_EQ(result[1].apps, Strings{"t1"});
+    EXPECT_EQ(added, std::set<std::string>{"game"});
+}
+
+TEST(UserFolders, EveryOrganiseOfTheDemoPhoneKeepsTheUsersFoldersWhole) {
+    const IconState layout = decodeLayout(readFile(std::string(ARRANZO_SOURCE_DIR) + "/fixtures/current_raw.json"));
+    const GenreMap genres = parseLookupResponse(readFile(std::string(ARRANZO_SOURCE_DIR) + "/fixtures/itunes-lookup.json"));
+    const auto& groups = GroupDefinition::defaults();
+    const Composer composer{archiveName(groups)};
+    // "Utilities" mixes Apple apps of several groups on two pages, "Photo" holds Media apps
+    // alone; "Work" and "Money" are names Arranzo gives, and are rebuilt.
+    const std::vector<LayoutUnit::Folder> kept = userFolders(layout, groups);
+    Strings names;
+    for (const auto& folder : kept) names.push_back(folder.name);
+    ASSERT_EQ(names, (Strings{"Utilities", "Photo", "Travel", "Games", "Games"}));
+    EXPECT_EQ(kept[0].pageSizes, (std::vector<std::size_t>{9, 6}));
+
+    const Classification classification = RuleClassifier(RuleTables::bundled()).classify(withGenres(movableApps(layout), genres), groups);
+    const Gathering gathering = purposeGathering(classification, groups, otherFolderName());
+    const auto png = [](const std::string& id) -> std::optional<Bytes> {
+        try {
+            return readFile(std::string(ARRANZO_SOURCE_DIR) + "/fixtures/icons/" + id + ".png");
+        } catch (const FileError&) {
+            return std::nullopt;
+        }
+    };
+    const ColorOrganization byColor = ColorOrganization::make(layout, groups, png, nullptr, kept);
+    SortableApps sortable = SortableApps::of(layout, groups, appsIn(kept));
+    const Gathering initials = alphabeticalGathering(sortable.apps);
+    const std::vector<std::pair<std::string, IconState>> targets = {
+        {"by purpose", composeWithinPages(composer, layoutUnits(classification, groups, kept), layout, gathering)},
+        {"into folders", composeWithinPages(composer, folderUnits(classification, groups, otherFolderName(), kept), layout, gathering)},
+        {"by colour", composeWithinPages(composer, byColor.layoutUnits(), layout, colorGathering(byColor.result))},
+        {"from A to Z", composeWithinPages(composer,
+                                           alphabeticalUnits(sortable.apps, kept, DevFolder{"Dev & Testing", sortable.dev}, foldedNameOrder),
+                                           layout, initials)},
+    };
+    for (const auto& [mode, target] : targets) {
+        for (const PreflightViolation& v : WritePreflight::check(layout, target)) ADD_FAILURE() << mode << ": " << v.message();
+        EXPECT_EQ(folderPages(target, "Utilities"), keptPages(kept[0])) << mode;
+        EXPECT_EQ(folderPages(target, "Photo"), keptPages(kept[1])) << mode;
+        EXPECT_EQ(folderPages(target, "Travel"), keptPages(kept[2])) << mode;
+        // Two folders of one name: by name, their order is their first apps'.
+        std::set<std::vector<Strings>> games = {folderPages(target, "Games", 0), folderPages(target, "Games", 1)};
+        EXPECT_EQ(games, (std::set<std::vector<Strings>>{keptPages(kept[3]), keptPages(kept[4])})) << mode;
+        EXPECT_TRUE(folderPages(target, "Money").empty() || folderPages(target, "Money") != folderPages(layout, "Money")) << mode;
+    }
+
+    // By purpose, each folder opens the pages of the group most of its apps are in: the first
+    // app after it is of that group.
+    const IconState& byPurpose = targets[0].second;
+    for (const LayoutUnit::Folder& folder : {kept[0], kept[1]}) {
+        const auto [page, slot] = placeOf(byPurpose, folder.name);
+        const IconItem::App* next = nullptr;
+        for (std::size_t at = slot + 1; !next && at < byPurpose.lists[page].size(); ++at) next = byPurpose.lists[page][at].app();
+        ASSERT_NE(next, nullptr) << folder.name;
+        EXPECT_EQ(classification.group(next->bundleId), majorityGroup(folder, classification)) << folder.name;
+    }
+    EXPECT_EQ(majorityGroup(kept[1], classification), GroupID::media);
+
+    // From A to Z the folders stand among the apps by their names: "Photo" after the last app
+    // before P.
+    const IconState& byName = targets[3].second;
+    const auto [namePage, nameSlot] = placeOf(byName, "Photo");
+    ASSERT_GT(nameSlot, 0u);
+    const IconItem& before = byName.lists[namePage][nameSlot - 1];
+    ASSERT_TRUE(before.displayName());
+    EXPECT_LT(foldedNameOrder(*before.displayName(), "Photo"), 0);
+}
+
+TEST(UserFolders, AHandMoveTeachesTheGroupThatHoldsTheMajorityWhereItLands) {
+    const Classification c{{{"w1", GroupID::work, table}, {"w2", GroupID::work, table}, {"w3", GroupID::work, table},
+                            {"m1", GroupID::media, table}, {"m2", GroupID::media, table}, {"moved", GroupID::media, table},
+                            {"also", GroupID::money, table}, {"u1", std::nullopt, none}, {"u2", std::nullopt, none}}};
+    const struct {
+        const char* what;
+        IconState written;
+        std::optional<RememberedChoice> expected;
+    } cases[] = {
+        {"a page of work apps", state({{}, {app("w1"), app("moved"), app("w2"), app("m1")}}), RememberedChoice{GroupID::work, ""}},
+        {"the other moved apps not counted", state({{}, {app("w1"), app("moved"), app("also")}}), RememberedChoice{GroupID::work, ""}},
+        {"no group holds more than half", state({{}, {app("w1"), app("moved"), app("m1")}}), std::nullopt},
+        {"most are unclassified", state({{}, {app("w1"), app("moved"), app("u1"), app("u2")}}), std::nullopt},
+        {"a folder Arranzo made", state({{}, {folder("Work", {{app("w1"), app("w2")}, {app("moved")}}), app("m1"), app("m2")}}),
+         RememberedChoice{GroupID::work, ""}},
+        {"the user's own folder", state({{}, {folder("Kids", {{app("m1"), app("moved")}}), app("w1")}}),
+         RememberedChoice{std::nullopt, "Kids"}},
+        {"alone on a page", state({{}, {app("w1")}, {app("moved")}}), std::nullopt},
+    };
+    for (const auto& [what, written, expected] : cases) {
+        const RememberedChoices learned = learnedChoices(written, {"moved", "also"}, c, GroupDefinition::defaults());
+        const auto found = learned.find("moved");
+        EXPECT_EQ(found == learned.end() ? std::nullopt : std::optional(found->second), expected) << what;
+    }
+
+    // Put back where the rules put it, an app's earlier choice is forgotten.
+    RememberedChoices stored = {{"moved", {GroupID::work, ""}}, {"other", {GroupID::life, ""}}};
+    remember(stored, {{"moved", {GroupID::media, ""}}, {"new", {std::nullopt, "Kids"}}}, c);
+    EXPECT_EQ(stored, (RememberedChoices{{"other", {GroupID::life, ""}}, {"new", {std::nullopt, "Kids"}}}));
+}
