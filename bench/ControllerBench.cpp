@@ -47,7 +47,7 @@ struct Window {
         icons = std::make_unique<arranzo::IconLibrary>(iconCache, scheduler);
         model = std::make_unique<ConnectionModel>(
             ConnectionModel::Collaborators{std::make_shared<arranzo::FixtureTransport>(demo, arranzo::FixtureTransport::Device::connected),
-                                           std::make_shared<gridmoor::FileBackupStore>(scratch / "backups"), icons.get(), genres, {}},
+                                           std::make_shared<gridmoor::FileBackupStore>(scratch / "backups"), icons.get(), genres, {}, {}},
             scheduler);
         model->start();
         spin([&] { return model->phase().kind == arranzo::Phase::Case::ready && !model->busy(); });

@@ -31,11 +31,14 @@ std::unique_ptr<ConnectionModel> makeModel(const LaunchMode& mode, const std::ve
         iconCache = std::make_shared<gridmoor::IconCache>(FixtureSource::cacheDirectory());
         collaborators.backupStore = std::make_shared<gridmoor::FileBackupStore>(fixtureBackupDirectory());
         collaborators.genreSource = fixtureGenreSource(mode.directory());
+        // A stand-in phone's lessons are not the user's.
+        collaborators.choices = gridmoor::ChoicesFile(std::filesystem::temp_directory_path() / "Arranzo-fixture-choices.json");
     } else {
         collaborators.transport = std::make_shared<gridmoor::IdeviceTransport>();
         iconCache = std::make_shared<gridmoor::IconCache>(gridmoor::IconCache::defaultDirectory());
         collaborators.backupStore = std::make_shared<gridmoor::FileBackupStore>(gridmoor::FileBackupStore::defaultDirectory());
         collaborators.genreSource = ConnectionModel::defaultGenreSource();
+        collaborators.choices = gridmoor::ChoicesFile(gridmoor::ChoicesFile::defaultPath());
     }
     auto icons = std::make_unique<IconLibrary>(std::move(iconCache), scheduler);
     collaborators.icons = icons.get();

@@ -69,6 +69,7 @@ std::optional<Modal> ConnectionModel::modal() const {
     if (confirmingApply_) return Modal{Modal::Case::confirmApply, {}, {}};
     if (showingBackups_) return Modal{Modal::Case::backups, {}, {}};
     if (askingStoreLookupFor_) return Modal{Modal::Case::storeLookupQuestion, {}, {}};
+    if (forgettingChoices_) return Modal{Modal::Case::forgetChoices, {}, {}, *forgettingChoices_};
     return std::nullopt;
 }
 

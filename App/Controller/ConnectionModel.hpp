@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Classifier/GroupDefinition.hpp"
+#include "Classifier/RememberedChoices.hpp"
 #include "Controller/GenreSource.hpp"
 #include "Controller/IconLibrary.hpp"
 #include "Controller/LayoutSnapshot.hpp"
@@ -58,6 +59,8 @@ public:
         IconLibrary* icons = nullptr;  // shared with the views; outlives the controller
         GenreSource genreSource;
         std::optional<SnapshotHook> snapshot;
+        /// Where what the user taught by moving apps is kept; none: nothing is remembered.
+        std::optional<gridmoor::ChoicesFile> choices;
     };
 
     ConnectionModel(Collaborators collaborators, Scheduler& scheduler,
@@ -152,6 +155,10 @@ public:
     /// Gives up the App Store lookup under way: the sort goes on at once with the genres
     /// already cached and the built-in tables.
     void cancelLookup();
+    /// Whether organising keeps the folders the user made whole (on unless the settings say).
+    bool keepFolders() const { return keepFolders_; }
+    /// Sets it, from the settings or the menus' check item; `keepFoldersChanged` tells.
+    void setKeepFolders(bool keep);
     /// Orders the movable apps by the colours of their icons.
     void organizeByColor();
     /// Orders the movable apps by name in the user's language, the development apps in their
@@ -210,6 +217,16 @@ public:
     bool makeFolder(const std::string& dragged, const std::string& onto);
     /// A new empty page at the end; true when added, else the refusal (15 pages) is shown.
     bool addPage();
+    // What the user taught by moving apps by hand and applying.
+
+    /// Opens the card that asks before the remembered choices are forgotten, with their count.
+    void requestForgetChoices();
+    /// How many choices the open card would forget; none while it is closed.
+    const std::optional<std::size_t>& forgettingChoices() const { return forgettingChoices_; }
+    /// Forgets them all: the next organise sorts by the built-in rules alone.
+    void confirmForgetChoices();
+    void dismissForgetChoices();
+
     /// Shows `text` in the status line for 3 seconds, unless a newer message replaces it.
     void showEditMessage(std::string text);
 
@@ -220,6 +237,8 @@ signals:
     void changed();
     /// The user's answer to the App Store question, to be remembered.
     void storeLookupChanged(bool lookUp);
+    /// Keep My Folders turned on or off, to be remembered.
+    void keepFoldersChanged(bool keep);
 
 private:
     struct Loop;
@@ -248,6 +267,9 @@ private:
     // refusal shown when the editor raises.
     bool edit(const std::function<void(const gridmoor::IconState& phoneLayout)>& change);
     void organizeByPurpose(bool intoFolders);
+    // What writing the pending target teaches, run on the worker once it is written: the
+    // choices of the apps moved by hand, saved. None when there is nothing to learn.
+    std::function<void(const gridmoor::IconState& written)> learning() const;
     template <typename T>
     void organizeInBackground(Activity activity, std::function<T()> work, std::function<void(ConnectionModel&, T)> landed,
                               std::string failurePrefix);
@@ -286,6 +308,8 @@ private:
     std::optional<bool> storeLookup_;
     std::optional<bool> askingStoreLookupFor_;  // the organise waiting for the answer: into folders or not
     std::shared_ptr<std::atomic<bool>> lookupCancel_;
+    bool keepFolders_ = true;
+    std::optional<std::size_t> forgettingChoices_;
 };
 
 /// The description of an error as the cards show it after their own words: the error's own

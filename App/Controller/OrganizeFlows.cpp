@@ -4,7 +4,9 @@
 #include <QCollator>
 #include <QString>
 
+#include <set>
 #include <unordered_set>
+#include <variant>
 
 #include "AppCatalog/Country.hpp"
 #include "AppCatalog/GenreCache.hpp"
@@ -16,6 +18,7 @@
 #include "Planner/Composer.hpp"
 #include "Planner/PageBudget.hpp"
 #include "Planner/PurposePlan.hpp"
+#include "Planner/UserFolders.hpp"
 
 namespace arranzo {
 
@@ -86,6 +89,13 @@ void ConnectionModel::dismissStoreLookupQuestion() {
     emit changed();
 }
 
+void ConnectionModel::setKeepFolders(bool keep) {
+    if (keepFolders_ == keep) return;
+    keepFolders_ = keep;
+    emit keepFoldersChanged(keep);
+    emit changed();
+}
+
 void ConnectionModel::cancelLookup() {
     if (lookupCancel_ && activity_ && activity_->kind == Activity::Case::lookingUp) lookupCancel_->store(true);
 }
@@ -101,20 +111,42 @@ void ConnectionModel::organizeByPurpose(bool intoFolders) {
     gridmoor::IconState layout = phase_.snapshot->layout;
     lookupCancel_ = std::make_shared<std::atomic<bool>>(false);
     const GenreRequest request{*storeLookup_, lookupCancel_};
-    using Sorted = std::pair<gridmoor::Classification, std::size_t>;  // and how many apps went without a genre
+    struct Sorted {
+        gridmoor::Classification classification;
+        std::vector<gridmoor::LayoutUnit::Folder> kept;  // the user's folders, with the apps remembered into them
+        std::size_t withoutGenre = 0;                    // apps sorted without their genre
+        std::size_t remembered = 0;                      // apps placed by an earlier choice
+        bool choicesSetAside = false;
+    };
     organizeInBackground<Sorted>(
         Activity{request.lookUp ? Activity::Case::lookingUp : Activity::Case::sorting},
-        [layout, groups = groups_, genreSource = collaborators_.genreSource, request] {
-            std::size_t withoutGenre = 0;
-            const std::vector<gridmoor::AppInfo> apps = arranzo::appsWithGenres(layout, genreSource, &withoutGenre, request);
-            return Sorted{gridmoor::RuleClassifier(gridmoor::RuleTables::bundled()).classify(apps, groups), withoutGenre};
+        [layout, groups = groups_, genreSource = collaborators_.genreSource, request, choices = collaborators_.choices,
+         keepFolders = keepFolders_] {
+            Sorted sorted;
+            const std::vector<gridmoor::AppInfo> apps = arranzo::appsWithGenres(layout, genreSource, &sorted.withoutGenre, request);
+            gridmoor::ChoicesFile::Loaded taught = choices ? choices->load() : gridmoor::ChoicesFile::Loaded{};
+            sorted.choicesSetAside = taught.setAside;
+            sorted.classification = gridmoor::RuleClassifier(gridmoor::RuleTables::bundled(), taught.choices).classify(apps, groups);
+            std::set<std::string> joined;
+            if (keepFolders) {
+                std::vector<std::string> ids;
+                for (const gridmoor::AppInfo& app : apps) ids.push_back(app.bundleId);
+                sorted.kept = gridmoor::withRememberedApps(gridmoor::userFolders(layout, groups), taught.choices, ids, &joined);
+            }
+            const std::set<std::string> keptApps = gridmoor::appsIn(sorted.kept);
+            for (const gridmoor::Assignment& a : sorted.classification.assignments) {
+                const bool byChoice = std::holds_alternative<gridmoor::ClassificationReason::Remembered>(a.reason.reason);
+                if (byChoice && !keptApps.contains(a.bundleId)) ++sorted.remembered;
+            }
+            sorted.remembered += joined.size();
+            return sorted;
         },
         [layout, intoFolders](ConnectionModel& model, Sorted sorted) {
-            const auto& [classification, withoutGenre] = sorted;
+            const gridmoor::Classification& classification = sorted.classification;
             const std::string other = gridmoor::otherFolderName();
             const gridmoor::Gathering gathering = gridmoor::purposeGathering(classification, model.groups_, other);
             if (intoFolders) {
-                const std::vector<gridmoor::LayoutUnit> units = gridmoor::folderUnits(classification, model.groups_, other);
+                const std::vector<gridmoor::LayoutUnit> units = gridmoor::folderUnits(classification, model.groups_, other, sorted.kept);
                 model.compose(units, layout,
                               units.size() == 1 ? gridmoor::tr("Organized your apps into one folder by purpose.")
                                                 : gridmoor::formatText(gridmoor::tr("Organized your apps into %1 folders by purpose."),
@@ -125,17 +157,26 @@ void ConnectionModel::organizeByPurpose(bool intoFolders) {
                 for (const gridmoor::Assignment& a : classification.assignments) {
                     if (a.group) groups.insert(a.group->rawValue());
                 }
-                model.compose(gridmoor::layoutUnits(classification, model.groups_), layout,
+                model.compose(gridmoor::layoutUnits(classification, model.groups_, sorted.kept), layout,
                               gridmoor::formatText(gridmoor::tr("Organized your apps into %1 groups by purpose."),
                                                    {number(static_cast<std::int64_t>(groups.size()))}),
                               gathering);
             }
-            if (withoutGenre > 0 && model.pending_.target()) {
-                const std::optional<std::string>& gathered = model.pending_.note();
-                model.pending_.setNote((gathered ? *gathered + " · " : std::string()) +
-                                       gridmoor::formatText(gridmoor::tr("%1 apps sorted without their App Store genre"),
-                                                            {number(static_cast<std::int64_t>(withoutGenre))}));
+            if (!model.pending_.target()) return;
+            const auto addNote = [&model](const std::string& text) {
+                const std::optional<std::string>& before = model.pending_.note();
+                model.pending_.setNote((before ? *before + " · " : std::string()) + text);
+            };
+            if (sorted.withoutGenre > 0) {
+                addNote(gridmoor::formatText(gridmoor::tr("%1 apps sorted without their App Store genre"),
+                                             {number(static_cast<std::int64_t>(sorted.withoutGenre))}));
             }
+            if (sorted.remembered > 0) {
+                addNote(gridmoor::formatText(gridmoor::tr("%1 apps where you put them before"),
+                                             {number(static_cast<std::int64_t>(sorted.remembered))}));
+            }
+            // Said once: the damaged file is renamed, so the next organise finds none.
+            if (sorted.choicesSetAside) addNote(gridmoor::tr("Your remembered choices were damaged and set aside"));
         },
         gridmoor::tr("Couldn’t sort your apps: "));
 }
@@ -156,12 +197,14 @@ void ConnectionModel::organizeAlphabetically() {
     using Plan = std::pair<std::vector<gridmoor::LayoutUnit>, gridmoor::Gathering>;
     organizeInBackground<Plan>(
         Activity{Activity::Case::sorting, 0, 0},
-        [layout, groups = groups_] {
-            gridmoor::SortableApps sortable = gridmoor::SortableApps::of(layout, groups);
+        [layout, groups = groups_, keepFolders = keepFolders_] {
+            std::vector<gridmoor::LayoutUnit::Folder> kept;
+            if (keepFolders) kept = gridmoor::userFolders(layout, groups);
+            gridmoor::SortableApps sortable = gridmoor::SortableApps::of(layout, groups, gridmoor::appsIn(kept));
             const gridmoor::DevFolder dev{gridmoor::GroupDefinition{gridmoor::GroupID::dev}.name(), std::move(sortable.dev)};
             gridmoor::Gathering gathering = gridmoor::alphabeticalGathering(sortable.apps);
             // A collator per run: one is not to be shared between threads.
-            return Plan{gridmoor::alphabeticalUnits(std::move(sortable.apps), dev, collatedNameOrder()), std::move(gathering)};
+            return Plan{gridmoor::alphabeticalUnits(std::move(sortable.apps), kept, dev, collatedNameOrder()), std::move(gathering)};
         },
         [layout](ConnectionModel& model, Plan plan) {
             model.compose(plan.first, layout, gridmoor::tr("Sorted your apps from A to Z."), plan.second);
@@ -197,7 +240,8 @@ void ConnectionModel::organizeByColor() {
     };
     organizeInBackground<ColorOrganization>(
         Activity{Activity::Case::analyzingColors, 0, 0},
-        [layout, groups = groups_, png = std::move(png), progress = std::move(progress), cache, session = session_] {
+        [layout, groups = groups_, png = std::move(png), progress = std::move(progress), cache, session = session_,
+         keepFolders = keepFolders_] {
             // Whatever the cache lacks is asked of the phone in one batch before the sort asks icon by icon.
             if (cache) {
                 try {
@@ -205,7 +249,9 @@ void ConnectionModel::organizeByColor() {
                 } catch (...) {  // the sort asks again and counts what is missing
                 }
             }
-            return ColorOrganization::make(layout, groups, png, progress);
+            std::vector<gridmoor::LayoutUnit::Folder> kept;
+            if (keepFolders) kept = gridmoor::userFolders(layout, groups);
+            return ColorOrganization::make(layout, groups, png, progress, std::move(kept));
         },
         [layout](ConnectionModel& model, ColorOrganization organization) {
             model.compose(organization.layoutUnits(), layout, gridmoor::tr("Organized your apps by color."),

@@ -14,6 +14,7 @@ void PendingLayout::propose(gridmoor::IconState target, std::string origin) {
     origin_ = std::move(origin);
     note_.reset();
     editCount_ = 0;
+    movedByHand_.clear();
 }
 
 void PendingLayout::clear() {
@@ -34,6 +35,7 @@ void PendingLayout::restore(State state) {
     origin_ = std::move(state.origin);
     note_ = std::move(state.note);
     editCount_ = state.editCount;
+    movedByHand_ = std::move(state.movedByHand);
 }
 
 void PendingLayout::remember() {
@@ -65,6 +67,7 @@ void PendingLayout::edited(gridmoor::IconState layout) {
 
 void PendingLayout::move(const std::string& bundleId, const gridmoor::DropTarget& target, const gridmoor::IconState& phoneLayout) {
     edited(gridmoor::LayoutEditor::move(bundleId, target, base(phoneLayout)));
+    movedByHand_.insert(bundleId);
 }
 
 bool PendingLayout::renameFolder(const gridmoor::FolderPath& path, const std::string& name, const gridmoor::IconState& phoneLayout) {
@@ -88,6 +91,8 @@ void PendingLayout::makeFolder(const std::string& dragged, const std::string& on
         gridmoor::RuleClassifier(gridmoor::RuleTables::bundled()).classify(gridmoor::movableApps(layout), groups);
     const std::string name = gridmoor::LayoutEditor::folderName(classes.group(dragged), classes.group(onto));
     edited(gridmoor::LayoutEditor::makeFolder(dragged, onto, name, layout));
+    movedByHand_.insert(dragged);
+    movedByHand_.insert(onto);
 }
 
 void PendingLayout::addPage(const gridmoor::IconState& phoneLayout) { edited(gridmoor::LayoutEditor::addPage(base(phoneLayout))); }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ public:
     const std::optional<std::string>& origin() const { return origin_; }
     const std::optional<std::string>& note() const { return note_; }
     int editCount() const { return editCount_; }
+    /// The apps the user moved by hand (dragged, moved from the keyboard, made a folder of)
+    /// since the target was proposed: what applying it may teach.
+    const std::set<std::string>& movedByHand() const { return movedByHand_; }
 
     /// A proposed layout and how it came about; the edit count starts again. The target it
     /// replaces can be had back with `undo`.
@@ -71,8 +75,9 @@ private:
         std::optional<gridmoor::IconState> target;
         std::optional<std::string> origin, note;
         int editCount = 0;
+        std::set<std::string> movedByHand;
     };
-    State state() const { return State{target_, origin_, note_, editCount_}; }
+    State state() const { return State{target_, origin_, note_, editCount_, movedByHand_}; }
     void restore(State state);
     void remember();  // before a change that can be undone
     const gridmoor::IconState& base(const gridmoor::IconState& phoneLayout) const { return target_ ? *target_ : phoneLayout; }
@@ -82,6 +87,7 @@ private:
     std::optional<std::string> origin_;
     std::optional<std::string> note_;
     int editCount_ = 0;
+    std::set<std::string> movedByHand_;
     std::vector<State> undoHistory_, redoHistory_;
 };
 

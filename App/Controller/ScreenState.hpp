@@ -67,10 +67,11 @@ struct ApplyOutcome {
 
 /// The card covering the screen, derived from the controller's fields.
 struct Modal {
-    enum class Case { migrationFailure, outcome, confirmRestore, confirmTrash, confirmApply, backups, storeLookupQuestion };
+    enum class Case { migrationFailure, outcome, confirmRestore, confirmTrash, confirmApply, backups, storeLookupQuestion, forgetChoices };
     Case kind;
     std::string reason;                     // migrationFailure
     std::optional<gridmoor::Backup> backup;  // confirmRestore, confirmTrash
+    std::size_t count = 0;                  // forgetChoices: how many there are
 };
 
 }  // namespace arranzo

@@ -24,8 +24,10 @@ void ConnectionModel::confirmApply(bool backingUp) {
     if (phase_.snapshot) plannedFrom = phase_.snapshot->layout;
     runApply(
         Activity{Activity::Case::applying},
-        [applier, store = collaborators_.backupStore, target = *pending_.target(), backingUp, plannedFrom] {
-            return applier->apply(target, backingUp, plannedFrom);
+        [applier, store = collaborators_.backupStore, target = *pending_.target(), backingUp, plannedFrom, learn = learning()] {
+            gridmoor::ApplyReport report = applier->apply(target, backingUp, plannedFrom);
+            if (learn) learn(target);  // what the user put where, not what the phone shows back
+            return report;
         },
         [](gridmoor::ApplyReport report) { return ApplyOutcome{ApplyOutcome::Applied{std::move(report)}}; });
 }

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "AppFolders/AppFolders.hpp"
 #include "Files/Files.hpp"
 
 namespace gridmoor {
@@ -38,6 +39,8 @@ std::optional<RememberedChoices> parse(const Bytes& bytes) {
 }
 
 }  // namespace
+
+std::filesystem::path ChoicesFile::defaultPath() { return AppFolders::applicationSupport() / "choices.json"; }
 
 ChoicesFile::Loaded ChoicesFile::load() const {
     std::error_code error;

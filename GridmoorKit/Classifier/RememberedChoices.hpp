@@ -28,6 +28,9 @@ class ChoicesFile {
 public:
     explicit ChoicesFile(std::filesystem::path path) : path_(std::move(path)) {}
 
+    /// The user's: choices.json in the data folder (~/.local/share/Arranzo on Linux).
+    static std::filesystem::path defaultPath();
+
     const std::filesystem::path& path() const { return path_; }
 
     struct Loaded {

@@ -43,7 +43,7 @@ struct Window {
     std::unique_ptr<ConnectionModel> model = std::make_unique<ConnectionModel>(
         ConnectionModel::Collaborators{std::make_shared<gridmoor::IdeviceTransport>(),
                                        std::make_shared<gridmoor::FileBackupStore>(scratch / "backups"), icons.get(),
-                                       genreSource, {}},
+                                       genreSource, {}, {}},
         scheduler, 200ms);
 
     ~Window() {

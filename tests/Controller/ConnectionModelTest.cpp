@@ -90,7 +90,7 @@ struct Controller {
     explicit Controller(std::vector<DeviceInfo> plugged = {}) {
         transport->plugged = std::move(plugged);
         model = std::make_unique<ConnectionModel>(
-            ConnectionModel::Collaborators{transport, std::make_shared<gridmoor::FileBackupStore>(scratch / "backups"), &icons, {}, {}},
+            ConnectionModel::Collaborators{transport, std::make_shared<gridmoor::FileBackupStore>(scratch / "backups"), &icons, {}, {}, {}},
             scheduler);
         QObject::connect(model.get(), &ConnectionModel::changed, [this] { ++changes; });
     }
@@ -402,7 +402,7 @@ TEST(ConnectionModel, WritesSnapshotsAfterTheFirstReadThenQuits) {
                                                          (same ? " with the open session" : " with another session"));
                                    },
                                    [&] { ++quits; }};
-        ConnectionModel model({transport, std::make_shared<gridmoor::FileBackupStore>(scratch / "backups"), &icons, {}, hook}, scheduler);
+        ConnectionModel model({transport, std::make_shared<gridmoor::FileBackupStore>(scratch / "backups"), &icons, {}, hook, {}}, scheduler);
         model.start();
         scheduler.settle();
         if (writerFails) {

@@ -58,7 +58,9 @@ struct Phone {
     std::shared_ptr<gridmoor::FileBackupStore> store;
     std::unique_ptr<arranzo::ConnectionModel> model;
 
-    explicit Phone(const std::string& layout = typical, std::map<std::string, gridmoor::Bytes> pngs = {}) {
+    /// `keepFolders`: Keep My Folders; off, every folder dissolves as the tests of the organises
+    /// expect, and keeping them has tests of its own.
+    explicit Phone(const std::string& layout = typical, std::map<std::string, gridmoor::Bytes> pngs = {}, bool keepFolders = false) {
         const auto phone = scratch / "phone";
         std::filesystem::create_directories(phone / "icons");
         gridmoor::writeFileAtomically((phone / "current_raw.json").string(), gridmoor::Bytes(layout.begin(), layout.end()));
@@ -75,9 +77,10 @@ struct Phone {
         };
         model = std::make_unique<arranzo::ConnectionModel>(
             arranzo::ConnectionModel::Collaborators{std::make_shared<arranzo::FixtureTransport>(phone, arranzo::FixtureTransport::Device::connected),
-                                           store, icons.get(), genres, {}},
+                                           store, icons.get(), genres, {}, gridmoor::ChoicesFile(scratch / "choices.json")},
             scheduler);
         model->setStoreLookup(true);  // answered; the question card has tests of its own
+        model->setKeepFolders(keepFolders);
         model->start();
         scheduler.settle();
         EXPECT_EQ(model->phase().kind, arranzo::Phase::Case::ready) << model->phase().message;

@@ -24,6 +24,7 @@
 #include "Planner/Composer.hpp"
 #include "Planner/LayoutEditor.hpp"
 #include "Planner/PurposePlan.hpp"
+#include "Planner/UserFolders.hpp"
 #include "Application.hpp"
 #include "Files/Files.hpp"
 #include "support/ScopedEnv.hpp"
@@ -159,8 +160,9 @@ TEST(EndToEnd, OrganizesAndAppliesFromTheKeyboard) {
     const auto groups = gridmoor::GroupDefinition::defaults();
     const auto apps = gridmoor::withGenres(gridmoor::movableApps(before), genres);
     const auto classification = gridmoor::RuleClassifier(gridmoor::RuleTables::bundled()).classify(apps, groups);
-    const gridmoor::IconState expected =
-        gridmoor::Composer{gridmoor::archiveName(groups)}.compose(gridmoor::layoutUnits(classification, groups), before);
+    // Keep My Folders is on as the program comes: the user's folders stay whole.
+    const gridmoor::IconState expected = gridmoor::Composer{gridmoor::archiveName(groups)}.compose(
+        gridmoor::layoutUnits(classification, groups, gridmoor::userFolders(before, groups)), before);
 
     const std::string command = "env HOME='" + (scratch / "home").string() + "' XDG_CONFIG_HOME='" + (scratch / "home" / ".config").string() + "' XDG_DATA_HOME='" + (scratch / "data").string() +
                                 "' XDG_CACHE_HOME='" + (scratch / "cache").string() + "' TMPDIR='" + (scratch / "tmp").string() +
@@ -202,8 +204,8 @@ TEST(EndToEnd, OrganizesMovesAnAppAppliesAndQuitsWithTheKeyboardAlone) {
     const auto groups = gridmoor::GroupDefinition::defaults();
     const auto classification =
         gridmoor::RuleClassifier(gridmoor::RuleTables::bundled()).classify(gridmoor::withGenres(gridmoor::movableApps(before), genres), groups);
-    const gridmoor::IconState organized =
-        gridmoor::Composer{gridmoor::archiveName(groups)}.compose(gridmoor::layoutUnits(classification, groups), before);
+    const gridmoor::IconState organized = gridmoor::Composer{gridmoor::archiveName(groups)}.compose(
+        gridmoor::layoutUnits(classification, groups, gridmoor::userFolders(before, groups)), before);
     ASSERT_GE(organized.lists.size(), 5u);
     const auto carried = organized.lists[2].front().bundleId();
     ASSERT_TRUE(carried.has_value()) << "the second page must begin with an app";

@@ -50,7 +50,8 @@ struct Window {
                                                                                if (storeOffline || (request.cancelled && request.cancelled->load())) throw arranzo::GenresOffline({}, ids.size(), "offline");
                                                                                return gridmoor::GenreMap{};
                                                                            },
-                                                                           {}},
+                                                                           {},
+                                                                           gridmoor::ChoicesFile(scratch / "choices.json")},
                                    scheduler};
     arranzo::ConnectView view{model, false};
 

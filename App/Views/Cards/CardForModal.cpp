@@ -72,6 +72,27 @@ QWidget* cardFor(ConnectionModel& model, const Modal& modal) {
             card->addRow(actions);
             return card;
         }
+        case Modal::Case::forgetChoices: {
+            if (modal.count == 0) {
+                auto* card = new ModalCard(text("No choices to forget"), 480, [&model] { model.dismissForgetChoices(); });
+                card->addRow(modalTitle(text("No choices to forget"), "arrow.uturn.backward", Theme::accent()));
+                card->addRow(Controls::label(text("When you move an app to another group’s page or into one of your folders and apply, "
+                                                  "Arranzo remembers it for the next organize. Nothing is remembered yet."),
+                                             13, QFont::Normal, Theme::secondaryText()));
+                card->addRow(new ModalActions(text("OK"), [&model] { model.dismissForgetChoices(); }));
+                return card;
+            }
+            const QString title = modal.count == 1 ? text("Forget 1 choice?")
+                                                   : q(gridmoor::formatText(gridmoor::tr("Forget %1 choices?"), {std::to_string(modal.count)}));
+            auto* card = new ModalCard(title, 480, [&model] { model.dismissForgetChoices(); });
+            card->addRow(modalTitle(title, "arrow.uturn.backward", Theme::accent()));
+            card->addRow(Controls::label(text("Arranzo remembers where you moved apps by hand. Once forgotten, the next organize sorts "
+                                              "those apps by its own rules again. Your iPhone’s layout doesn’t change."),
+                                         13, QFont::Normal, Theme::secondaryText()));
+            card->addRow(new ModalActions(text("Forget"), [&model] { model.confirmForgetChoices(); }, text("Cancel"),
+                                          [&model] { model.dismissForgetChoices(); }));
+            return card;
+        }
         case Modal::Case::migrationFailure: {
             auto* card = new ModalCard(text("Couldn’t move your old data"), 480, [&model] { model.dismissMigrationFailure(); });
             card->addRow(modalTitle(text("Couldn’t move your old data"), "exclamationmark.triangle.fill", Theme::pending()));

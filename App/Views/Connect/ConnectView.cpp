@@ -225,15 +225,17 @@ void ConnectView::toggleOrganizeMenu(OrganizeMenu menu) {
     menuLayer_ = new Layer(this, Qt::transparent, [this](QPoint) { closeOrganizeMenu(); });
     panel_ = new OrganizeChoices(
         [this](OrganizeChoices::Choice choice) {
+            if (choice == OrganizeChoices::Choice::keepFolders) return model_.setKeepFolders(!model_.keepFolders());
             closeOrganizeMenu();
             switch (choice) {
                 case OrganizeChoices::Choice::purpose: return model_.organize();
                 case OrganizeChoices::Choice::color: return model_.organizeByColor();
                 case OrganizeChoices::Choice::alphabetical: return model_.organizeAlphabetically();
                 case OrganizeChoices::Choice::folders: return model_.organizeIntoFolders();
+                case OrganizeChoices::Choice::keepFolders: return;
             }
         },
-        [this] { closeOrganizeMenu(); }, menuLayer_);
+        [this] { closeOrganizeMenu(); }, [this] { return model_.keepFolders(); }, menuLayer_);
     placeLayers();
     menuLayer_->show();
     panel_->show();

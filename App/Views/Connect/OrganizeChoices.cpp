@@ -13,20 +13,22 @@ namespace arranzo {
 
 using Controls::text;
 
-OrganizeChoices::OrganizeChoices(std::function<void(Choice)> choose, std::function<void()> close, QWidget* parent)
-    : QWidget(parent), choose_(std::move(choose)), close_(std::move(close)) {
-    setFixedSize(width, 4 * rowHeight + 12);
+OrganizeChoices::OrganizeChoices(std::function<void(Choice)> choose, std::function<void()> close, std::function<bool()> keepFolders,
+                                 QWidget* parent)
+    : QWidget(parent), choose_(std::move(choose)), close_(std::move(close)), keepFolders_(std::move(keepFolders)) {
+    setFixedSize(width, 5 * rowHeight + separator + 12);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAccessibleName(text("Organize"));
 }
 
 QRectF OrganizeChoices::rowRect(Choice choice) const {
-    return QRectF(6, 6 + static_cast<int>(choice) * rowHeight, width - 12, rowHeight);
+    const int row = static_cast<int>(choice);
+    return QRectF(6, 6 + row * rowHeight + (choice == Choice::keepFolders ? separator : 0), width - 12, rowHeight);
 }
 
 std::optional<OrganizeChoices::Choice> OrganizeChoices::rowAt(const QPointF& point) const {
-    for (Choice choice : {Choice::purpose, Choice::color, Choice::alphabetical, Choice::folders}) {
+    for (Choice choice : {Choice::purpose, Choice::color, Choice::alphabetical, Choice::folders, Choice::keepFolders}) {
         if (rowRect(choice).contains(point)) return choice;
     }
     return std::nullopt;
@@ -60,6 +62,25 @@ void OrganizeChoices::paintEvent(QPaintEvent*) {
         painter.setPen(Theme::secondaryText());
         painter.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, row.keys.toString(QKeySequence::NativeText));
     }
+    // The check item, below a rule: a mark when on, the room for it when off.
+    const QRectF rule = rowRect(Choice::folders);
+    painter.setPen(QPen(Theme::cardStroke(), 1));
+    painter.drawLine(QPointF(rule.left() + 10, rule.bottom() + separator / 2.0), QPointF(rule.right() - 10, rule.bottom() + separator / 2.0));
+    const QRectF r = rowRect(Choice::keepFolders);
+    if (highlighted_ == Choice::keepFolders) painter.fillPath(continuousRoundedRect(r, 6), Theme::selectedFill());
+    const QRectF inner = r.adjusted(10, 0, -10, 0);
+    painter.setPen(Theme::text());
+    if (keepFolders_ && keepFolders_()) {
+        painter.setFont(Typography::symbolFont(16));
+        painter.drawText(QRectF(inner.left(), inner.top(), 20, inner.height()), Qt::AlignCenter, *Typography::symbol("checkmark"));
+    }
+    painter.setFont(Typography::systemFont(13));
+    painter.drawText(inner.adjusted(30, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text("Keep My Folders"));
+}
+
+void OrganizeChoices::pick(Choice choice) {
+    choose_(choice);
+    if (choice == Choice::keepFolders) update();  // the panel stays open with its mark turned
 }
 
 void OrganizeChoices::keyPressEvent(QKeyEvent* event) {
@@ -68,10 +89,11 @@ void OrganizeChoices::keyPressEvent(QKeyEvent* event) {
             highlighted_ = static_cast<Choice>(std::max(0, static_cast<int>(highlighted_) - 1));
             return update();
         case Qt::Key_Down:
-            highlighted_ = static_cast<Choice>(std::min(static_cast<int>(Choice::folders), static_cast<int>(highlighted_) + 1));
+            highlighted_ = static_cast<Choice>(std::min(static_cast<int>(Choice::keepFolders), static_cast<int>(highlighted_) + 1));
             return update();
         case Qt::Key_Return:
-        case Qt::Key_Enter: return choose_(highlighted_);
+        case Qt::Key_Enter:
+        case Qt::Key_Space: return pick(highlighted_);
         case Qt::Key_Escape: return close_();
         default: QWidget::keyPressEvent(event);
     }
@@ -85,7 +107,7 @@ void OrganizeChoices::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void OrganizeChoices::mouseReleaseEvent(QMouseEvent* event) {
-    if (const auto row = rowAt(event->position())) choose_(*row);
+    if (const auto row = rowAt(event->position())) pick(*row);
 }
 
 void OrganizeChoices::showEvent(QShowEvent*) { setFocus(Qt::PopupFocusReason); }

@@ -8,14 +8,17 @@
 namespace arranzo {
 
 /// The organize menu's panel: "Organize by Purpose", "Organize by Color", "Sort A–Z" and
-/// "Organize into Folders",
-/// chosen with the pointer or the keyboard (Up, Down, Return; Escape closes).
+/// "Organize into Folders", then the check item "Keep My Folders",
+/// chosen with the pointer or the keyboard (Up, Down, Return or Space; Escape closes).
+/// Choosing the check item leaves the panel open, its mark turned.
 class OrganizeChoices : public QWidget {
 public:
-    enum class Choice { purpose, color, alphabetical, folders };  // in the order of the rows
-    static constexpr int width = 290, rowHeight = 34;
+    enum class Choice { purpose, color, alphabetical, folders, keepFolders };  // in the order of the rows
+    static constexpr int width = 290, rowHeight = 34, separator = 9;
 
-    OrganizeChoices(std::function<void(Choice)> choose, std::function<void()> close, QWidget* parent = nullptr);
+    /// `keepFolders` reads the check item's state each time the panel paints.
+    OrganizeChoices(std::function<void(Choice)> choose, std::function<void()> close, std::function<bool()> keepFolders,
+                    QWidget* parent = nullptr);
     Choice highlighted() const { return highlighted_; }
 
 protected:
@@ -27,9 +30,11 @@ protected:
 
 private:
     std::optional<Choice> rowAt(const QPointF& point) const;
+    void pick(Choice choice);
     QRectF rowRect(Choice choice) const;
     std::function<void(Choice)> choose_;
     std::function<void()> close_;
+    std::function<bool()> keepFolders_;
     Choice highlighted_ = Choice::purpose;
 };
 

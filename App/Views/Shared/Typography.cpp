@@ -35,6 +35,8 @@ constexpr std::pair<std::string_view, char16_t> symbols[] = {
     {"trash", 0xE92E},                          // delete_outline
     {"trash.fill", 0xE872},                     // delete
     {"circle.fill", 0xEF4A},                    // circle
+    {"arrow.uturn.backward", 0xE166},           // undo
+    {"checkmark", 0xE5CA},                      // check
 };
 
 void load(const char* resource) {

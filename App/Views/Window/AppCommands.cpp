@@ -31,6 +31,12 @@ AppCommands::AppCommands(ConnectionModel* model, QObject* parent) : QObject(pare
     QObject::connect(useAppStoreCategories, &QAction::triggered, this, [this](bool checked) {
         if (model_) model_->setStoreLookup(checked);
     });
+    keepMyFolders = new QAction(text("Keep My Folders"), this);
+    keepMyFolders->setCheckable(true);
+    QObject::connect(keepMyFolders, &QAction::triggered, this, [this](bool checked) {
+        if (model_) model_->setKeepFolders(checked);
+    });
+    forgetChoices = action("Forget My Choices…", {}, [](ConnectionModel& m) { m.requestForgetChoices(); });
     apply = action("Apply to iPhone…", QKeySequence(Qt::CTRL | Qt::Key_Return), [](ConnectionModel& m) { m.requestApply(); });
     revert = action("Revert", {}, [](ConnectionModel& m) { m.revert(); });
     undo = action("Undo", QKeySequence::Undo, [](ConnectionModel& m) { m.undo(); });
@@ -43,11 +49,13 @@ AppCommands::AppCommands(ConnectionModel* model, QObject* parent) : QObject(pare
 void AppCommands::refresh() {
     const bool canAct = model_ && model_->canAct();
     const bool pending = canAct && model_->pendingTarget().has_value();
-    for (QAction* a : {reload, organizeByPurpose, organizeByColor, sortAlphabetically, organizeIntoFolders, newPage, restore}) {
+    for (QAction* a : {reload, organizeByPurpose, organizeByColor, sortAlphabetically, organizeIntoFolders, newPage, restore, forgetChoices}) {
         a->setEnabled(canAct);
     }
     useAppStoreCategories->setEnabled(model_ != nullptr);
     useAppStoreCategories->setChecked(model_ && model_->storeLookup().value_or(false));
+    keepMyFolders->setEnabled(model_ != nullptr);
+    keepMyFolders->setChecked(model_ && model_->keepFolders());
     apply->setEnabled(pending);
     revert->setEnabled(pending);
     undo->setEnabled(model_ && model_->canUndo());

@@ -23,6 +23,9 @@ public:
     QAction* organizeIntoFolders;
     /// A check item: whether a purpose organise may ask the App Store for the apps' genres.
     QAction* useAppStoreCategories;
+    /// A check item: whether organising keeps the folders the user made whole.
+    QAction* keepMyFolders;
+    QAction* forgetChoices;
     QAction* newPage;
     QAction* undo;
     QAction* redo;
@@ -31,7 +34,7 @@ public:
     QAction* restore;
     QList<QAction*> all() const {
         return {reload, organizeByPurpose, organizeByColor, sortAlphabetically, organizeIntoFolders, useAppStoreCategories,
-                apply, revert, undo, redo, newPage, restore};
+                keepMyFolders, apply, revert, undo, redo, newPage, restore, forgetChoices};
     }
 
 private:

@@ -33,6 +33,7 @@ MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion
     iphone->addAction(commands_->sortAlphabetically);
     iphone->addAction(commands_->organizeIntoFolders);
     iphone->addAction(commands_->useAppStoreCategories);
+    iphone->addAction(commands_->keepMyFolders);
     iphone->addSeparator();
     iphone->addAction(commands_->apply);
     iphone->addAction(commands_->revert);
@@ -41,6 +42,7 @@ MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion
     iphone->addAction(commands_->newPage);
     iphone->addSeparator();
     iphone->addAction(commands_->restore);
+    iphone->addAction(commands_->forgetChoices);
     iphone->addSeparator();
     // One window and one program: closing the window ends it, so both wait for a write alike.
     closeWindow_ = iphone->addAction(text("Close Window"), QKeySequence(Qt::CTRL | Qt::Key_W), this, [this] { close(); });
@@ -69,6 +71,11 @@ MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion
         if (const QVariant lookUp = settings_->value(storeLookupKey); lookUp.isValid()) model.setStoreLookup(lookUp.toBool());
         QObject::connect(&model, &ConnectionModel::storeLookupChanged, this, [this](bool value) {
             settings_->setValue(storeLookupKey, value);
+            settings_->sync();
+        });
+        if (const QVariant keep = settings_->value(keepFoldersKey); keep.isValid()) model.setKeepFolders(keep.toBool());
+        QObject::connect(&model, &ConnectionModel::keepFoldersChanged, this, [this](bool value) {
+            settings_->setValue(keepFoldersKey, value);
             settings_->sync();
         });
     } else {

@@ -22,6 +22,7 @@ public:
     static constexpr QSize preferredSize{600, 1118};
     /// The settings key of the answer to the App Store question.
     static constexpr const char* storeLookupKey = "Organize/useAppStoreCategories";
+    static constexpr const char* keepFoldersKey = "Organize/keepMyFolders";
 
     /// With `settings`, the window opens where it was closed (else centred at the default size,
     /// fitted to the screen) and remembers its place when it closes; without, it opens at the

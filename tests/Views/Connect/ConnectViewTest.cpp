@@ -179,10 +179,18 @@ TEST(ConnectView, TheOrganizePanelStaysInsideAndChoosesByKeys) {
     w.press(w.view.organizePanel(), Qt::Key_Return);
     w.settle();
     EXPECT_EQ(w.model.pendingOrigin(), "Sorted your apps from A to Z.");
-    // Down four times (the fourth stops at the last row), then Return: into folders.
+    // Down five times (the fifth stops at the last row): the check item, which Space turns off
+    // and on again with the panel left open; then Up and Return: into folders.
     w.view.toggleOrganizeMenu(ConnectView::OrganizeMenu::reorganize);
     w.settle();
-    for (int i = 0; i < 4; ++i) w.press(w.view.organizePanel(), Qt::Key_Down);
+    for (int i = 0; i < 5; ++i) w.press(w.view.organizePanel(), Qt::Key_Down);
+    EXPECT_EQ(w.view.organizePanel()->highlighted(), arranzo::OrganizeChoices::Choice::keepFolders);
+    w.press(w.view.organizePanel(), Qt::Key_Space);
+    EXPECT_FALSE(w.model.keepFolders());
+    ASSERT_NE(w.view.organizePanel(), nullptr);
+    w.press(w.view.organizePanel(), Qt::Key_Return);
+    EXPECT_TRUE(w.model.keepFolders());
+    w.press(w.view.organizePanel(), Qt::Key_Up);
     w.press(w.view.organizePanel(), Qt::Key_Return);
     w.settle();
     ASSERT_TRUE(w.model.pendingOrigin().has_value());

@@ -24,7 +24,7 @@ TEST(MainWindow, ClosingDuringAWriteWaitsForItsEnd) {
     auto store = std::make_shared<gridmoor::FileBackupStore>(scratch / "backups");
     arranzo::IconLibrary icons{std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler};
     auto owned = std::make_unique<ConnectionModel>(
-        ConnectionModel::Collaborators{transport, store, &icons, [](const std::vector<std::string>&, const arranzo::GenreRequest&) { return gridmoor::GenreMap{}; }, {}},
+        ConnectionModel::Collaborators{transport, store, &icons, [](const std::vector<std::string>&, const arranzo::GenreRequest&) { return gridmoor::GenreMap{}; }, {}, {}},
         scheduler);
     ConnectionModel& model = *owned;
     arranzo::MainWindow window(std::move(owned), false, nullptr);
@@ -68,7 +68,7 @@ TEST(MainWindow, QuitAndCloseWindowEndTheIPhoneMenuAndCloseTheWindow) {
     const auto makeWindow = [&] {
         return std::make_unique<arranzo::MainWindow>(
             std::make_unique<ConnectionModel>(
-                ConnectionModel::Collaborators{transport, store, &icons, [](const std::vector<std::string>&, const arranzo::GenreRequest&) { return gridmoor::GenreMap{}; }, {}},
+                ConnectionModel::Collaborators{transport, store, &icons, [](const std::vector<std::string>&, const arranzo::GenreRequest&) { return gridmoor::GenreMap{}; }, {}, {}},
                 scheduler),
             false, nullptr);
     };
