@@ -172,8 +172,9 @@ void ConnectionModel::organizeByPurpose(bool intoFolders) {
                                              {number(static_cast<std::int64_t>(sorted.withoutGenre))}));
             }
             if (sorted.remembered > 0) {
-                addNote(gridmoor::formatText(gridmoor::tr("%1 apps where you put them before"),
-                                             {number(static_cast<std::int64_t>(sorted.remembered))}));
+                addNote(sorted.remembered == 1 ? gridmoor::tr("1 app where you put it before")
+                                               : gridmoor::formatText(gridmoor::tr("%1 apps where you put them before"),
+                                                                      {number(static_cast<std::int64_t>(sorted.remembered))}));
             }
             // Said once: the damaged file is renamed, so the next organise finds none.
             if (sorted.choicesSetAside) addNote(gridmoor::tr("Your remembered choices were damaged and set aside"));

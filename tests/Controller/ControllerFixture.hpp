@@ -60,19 +60,21 @@ struct Phone {
 
     /// `keepFolders`: Keep My Folders; off, every folder dissolves as the tests of the organises
     /// expect, and keeping them has tests of its own.
-    explicit Phone(const std::string& layout = typical, std::map<std::string, gridmoor::Bytes> pngs = {}, bool keepFolders = false) {
+    /// `answer`: what the App Store answers for the genres.
+    explicit Phone(const std::string& layout = typical, std::map<std::string, gridmoor::Bytes> pngs = {}, bool keepFolders = false,
+                   std::string answer = lookup) {
         const auto phone = scratch / "phone";
         std::filesystem::create_directories(phone / "icons");
         gridmoor::writeFileAtomically((phone / "current_raw.json").string(), gridmoor::Bytes(layout.begin(), layout.end()));
         for (const auto& [id, png] : pngs) gridmoor::writeFileAtomically((phone / "icons" / (id + ".png")).string(), png);
         icons = std::make_unique<arranzo::IconLibrary>(std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler);
         store = std::make_shared<gridmoor::FileBackupStore>(scratch / "backups");
-        auto genres = [this](const std::vector<std::string>& ids, const arranzo::GenreRequest& request) {
+        auto genres = [this, answer = std::move(answer)](const std::vector<std::string>& ids, const arranzo::GenreRequest& request) {
             EXPECT_TRUE(arranzo::test::ManualScheduler::inBackground()) << "the genre source ran on the UI thread";
             genreCalls.push_back(ids);
             lookUps.push_back(request.lookUp);
             if (genresFail) throw std::runtime_error("The Internet connection appears to be offline.");
-            const std::string body = lookup;
+            const std::string& body = answer;
             return gridmoor::parseLookupResponse(gridmoor::Bytes(body.begin(), body.end()));
         };
         model = std::make_unique<arranzo::ConnectionModel>(
