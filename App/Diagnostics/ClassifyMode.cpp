@@ -32,7 +32,12 @@ int classify(const std::vector<std::string>& arguments) {
         const auto manual = FixtureSource::manualGroups(fixtures);
         const auto& groups = gridmoor::GroupDefinition::defaults();
         const auto start = Clock::now();
-        const gridmoor::Classification classification = gridmoor::RuleClassifier(gridmoor::RuleTables::bundled()).classify(apps, groups);
+        // The user's earlier choices come first, as when the window organises.
+        const gridmoor::ChoicesFile choices(gridmoor::ChoicesFile::defaultPath());
+        const gridmoor::ChoicesFile::Loaded remembered = choices.load();
+        if (remembered.setAside) log("remembered choices damaged, set aside: " + choices.path().string());
+        const gridmoor::Classification classification =
+            gridmoor::RuleClassifier(gridmoor::RuleTables::bundled(), remembered.choices).classify(apps, groups);
         log("classify: " + seconds(start));
 
         std::unordered_map<std::string, std::string> names;

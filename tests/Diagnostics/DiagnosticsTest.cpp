@@ -69,6 +69,17 @@ TEST(Diagnostics, ClassifiesTheDemoPhonesFiles) {
     EXPECT_FALSE(r.starts("color sort")) << r.text;
 }
 
+// What the user taught the window comes first, with its own reason.
+TEST(Diagnostics, ClassifyShowsTheUsersEarlierChoices) {
+    gridmoor::test::ScratchDir scratch("diagnostics");
+    fs::create_directories(scratch / "data" / "Arranzo");
+    std::ofstream(scratch / "data" / "Arranzo" / "choices.json")
+        << R"({"format": "arranzo-choices", "version": 1, "choices": {"com.spotify.client": {"group": "work"}}})";
+    const Logged r = run(scratch, "--classify --fixture");
+    EXPECT_EQ(r.status, 0) << r.text;
+    EXPECT_TRUE(r.has(R"re(  .+ \[com\.spotify\.client\] — Your earlier choice)re")) << r.text;
+}
+
 TEST(Diagnostics, SortsTheDemoPhonesFilesByColourWithAndWithoutThePrototype) {
     gridmoor::test::ScratchDir scratch("diagnostics");
     const fs::path out = scratch / "snapshots";

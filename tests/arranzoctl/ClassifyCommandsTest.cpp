@@ -113,3 +113,26 @@ TEST(Genres, AnUnreachableServiceIsAnError) {
     EXPECT_NE(r.err.find("only https addresses are allowed"), std::string::npos) << r.err;
     EXPECT_TRUE(fs::is_empty(cache.path()));
 }
+
+// A remembered choice comes first, with its own reason; a damaged file is set aside and said.
+TEST(Classify, ShowsTheUsersEarlierChoicesAndSetsADamagedFileAside) {
+    ScratchDir scratch("classify-choices");
+    const std::string choices = scratch.file("choices.json", R"({"format": "arranzo-choices", "version": 1,
+        "choices": {"com.spotify.client": {"group": "work"}}})");
+    const auto r = run({"classify", (demo / "current_raw.json").string(), "--genres", (demo / "itunes-lookup.json").string(),
+                        "--choices", choices, "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Json json = Json::parse(r.out);
+    Json spotify;
+    for (const auto& app : json["groups"][0]["apps"]) {
+        if (app["bundleId"] == "com.spotify.client") spotify = app;
+    }
+    EXPECT_EQ(spotify["reason"], "Your earlier choice") << json["groups"][0].dump();
+
+    const std::string damaged = scratch.file("damaged.json", "{\"choices\": ");
+    const auto set = run({"classify", (demo / "current_raw.json").string(), "--choices", damaged});
+    EXPECT_EQ(set.status, 0) << set.err;
+    EXPECT_NE(set.err.find("set aside"), std::string::npos) << set.err;
+    EXPECT_TRUE(fs::exists(damaged + ".damaged"));
+    EXPECT_EQ(set.out.find("Your earlier choice"), std::string::npos);
+}

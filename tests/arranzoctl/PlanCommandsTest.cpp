@@ -163,3 +163,43 @@ TEST_F(PlanCommandsTest, PlansFromAToZ) {
     for (const IconItem& item : sorted.lists[1]) order.push_back(item.bundleId().value_or("?"));
     EXPECT_EQ(order, (std::vector<std::string>{"c", "b", "a"}));
 }
+
+// Each organise with the user's folders kept: "Utilities" (two pages of Apple apps of several
+// groups) and "Photo" (Media apps) come out whole; without the flag they are gone.
+TEST_F(PlanCommandsTest, EveryOrganiseKeepsTheUsersFoldersWhenAsked) {
+    const std::string layout = (demo / "current_raw.json").string();
+    const auto folder = [](const IconState& state, const std::string& name) {
+        std::vector<std::size_t> pages;
+        for (const FolderEntry& f : state.folders()) {
+            if (f.name != name) continue;
+            for (const IconList& page : f.pages) pages.push_back(page.size());
+        }
+        return pages;
+    };
+    const IconState phone = read(layout);
+    const std::vector<std::vector<std::string>> modes = {
+        {"purpose", layout, "--genres", (demo / "itunes-lookup.json").string()},
+        {"purpose", layout, "--genres", (demo / "itunes-lookup.json").string(), "--folders"},
+        {"color", layout, "--icons", (demo / "icons").string()},
+        {"alphabetical", layout},
+    };
+    for (const auto& mode : modes) {
+        for (const bool keep : {true, false}) {
+            std::vector<std::string> arguments = {"plan"};
+            arguments.insert(arguments.end(), mode.begin(), mode.end());
+            arguments.insert(arguments.end(), {"--out", path("kept.json"), "--json"});
+            if (keep) arguments.push_back("--keep-folders");
+            const auto r = run(arguments);
+            ASSERT_EQ(r.status, 0) << mode[0] << r.out << r.err;
+            EXPECT_EQ(Json::parse(r.out)["violations"], Json::array()) << mode[0];
+            const IconState target = read(path("kept.json"));
+            EXPECT_EQ(sortedIds(target), sortedIds(phone));
+            if (keep) {
+                EXPECT_EQ(folder(target, "Photo"), folder(phone, "Photo")) << mode[0];
+                EXPECT_EQ(folder(target, "Utilities").size(), 2u) << mode[0];
+            } else {
+                EXPECT_TRUE(folder(target, "Photo").empty()) << mode[0];
+            }
+        }
+    }
+}

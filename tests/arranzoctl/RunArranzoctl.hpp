@@ -38,7 +38,8 @@ inline Outcome run(const std::vector<std::string>& args) {
     if (!::mkdtemp(scratch.data())) return {};
     const std::filesystem::path out = std::filesystem::path(scratch) / "stdout";
     const std::filesystem::path err = std::filesystem::path(scratch) / "stderr";
-    std::string command = quoted(ARRANZOCTL_PATH);
+    // A data folder of its own: what the user's Arranzo remembers is no input of a test.
+    std::string command = "XDG_DATA_HOME=" + quoted(scratch + "/data") + " " + quoted(ARRANZOCTL_PATH);
     for (const auto& a : args) command += " " + quoted(a);
     command += " </dev/null >" + quoted(out.string()) + " 2>" + quoted(err.string());
     const int raw = std::system(command.c_str());

@@ -29,7 +29,7 @@ GenreMap cachedLookup(const std::vector<std::string>& ids, const std::string& ca
 }
 
 struct ClassifyOptions {
-    std::string layout, genresFile, manualFile, cacheDir, country;
+    std::string layout, genresFile, manualFile, cacheDir, country, choices;
     bool lookup = false;
     bool json = false;
 };
@@ -64,7 +64,7 @@ int classify(const ClassifyOptions& o) {
     }
 
     const auto& groups = GroupDefinition::defaults();
-    const Classification result = RuleClassifier(RuleTables::bundled()).classify(apps, groups);
+    const Classification result = RuleClassifier(RuleTables::bundled(), rememberedChoices(o.choices)).classify(apps, groups);
     std::unordered_map<std::string, std::string> names;
     for (const AppInfo& app : apps) names.try_emplace(app.bundleId, app.displayName);
 
@@ -155,6 +155,8 @@ void addClassifyCommands(CLI::App& app, Action& chosen) {
     classifyCommand->add_option("--manual", c->manualFile, "Hand-made grouping to compare with (group id → bundle ids)");
     classifyCommand->add_option("--cache", c->cacheDir, "Genre cache folder (default: the user cache folder's Arranzo/genres)");
     classifyCommand->add_option("--country", c->country, "App Store country (default: the locale's region, else us)");
+    classifyCommand->add_option("--choices", c->choices,
+                                "Remembered choices, applied first (default: the file Arranzo keeps in its data folder)");
     classifyCommand->add_flag("--json", c->json, "One JSON object on standard output");
     classifyCommand->callback([&chosen, c] { chosen = [c] { return classify(*c); }; });
 

@@ -73,18 +73,7 @@ struct SortOptions {
 int sortColors(const SortOptions& o) {
     const IconState layout = loadLayout(o.layout);
     const std::vector<std::string> order = Composer::movableBundleIds(layout);
-    const std::filesystem::path icons(o.icons);
-    const ColorSortResult result = ColorSorter::sort(
-        order,
-        [&](const std::string& id) -> std::optional<Bytes> {
-            if (!isPlainFileName(id)) return std::nullopt;
-            try {
-                return readFile((icons / (id + ".png")).string(), std::size_t{64} << 20);
-            } catch (const FileError&) {
-                return std::nullopt;
-            }
-        },
-        nullptr);
+    const ColorSortResult result = ColorSorter::sort(order, [&](const std::string& id) { return iconFromFolder(o.icons, id); }, nullptr);
 
     const auto entries = [](const std::vector<ColorSortEntry>& group, bool byAccent) {
         Json ids = Json::array(), detail = Json::array();

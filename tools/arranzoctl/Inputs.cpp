@@ -1,5 +1,7 @@
 #include "Inputs.hpp"
 
+#include <filesystem>
+
 #include "Files/Files.hpp"
 #include "LayoutModel/IconStateError.hpp"
 #include "LayoutModel/LayoutFile.hpp"
@@ -32,6 +34,24 @@ gridmoor::IconState loadTarget(const std::string& path) {
                                         "and write that file");
     }
     return decoded(path, bytes);
+}
+
+std::optional<gridmoor::Bytes> iconFromFolder(const std::string& folder, const std::string& bundleId) {
+    if (!gridmoor::isPlainFileName(bundleId)) return std::nullopt;
+    try {
+        return gridmoor::readFile((std::filesystem::path(folder) / (bundleId + ".png")).string(), std::size_t{64} << 20);
+    } catch (const gridmoor::FileError&) {
+        return std::nullopt;
+    }
+}
+
+gridmoor::RememberedChoices rememberedChoices(const std::string& path) {
+    const gridmoor::ChoicesFile file(path.empty() ? gridmoor::ChoicesFile::defaultPath() : std::filesystem::path(path));
+    gridmoor::ChoicesFile::Loaded loaded = file.load();
+    if (loaded.setAside) {
+        std::cerr << "arranzoctl: the remembered choices in " << file.path().string() << " were damaged and set aside; the built-in rules apply\n";
+    }
+    return std::move(loaded.choices);
 }
 
 std::string readText(const std::string& path) {

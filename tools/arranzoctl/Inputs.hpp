@@ -3,11 +3,13 @@
 // What several commands read and print.
 
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "Classifier/RememberedChoices.hpp"
 #include "DeviceKit/DeviceTransport.hpp"
 #include "LayoutModel/IconState.hpp"
 #include "LayoutModel/WritePreflight.hpp"
@@ -27,6 +29,15 @@ Json violationJson(const gridmoor::PreflightViolation& violation);
 
 /// A file's text; raises `gridmoor::FileError`.
 std::string readText(const std::string& path);
+
+/// An icon by bundle id from `folder`/<bundle id>.png; none for a missing or unreadable file
+/// or an id that is no plain file name.
+std::optional<gridmoor::Bytes> iconFromFolder(const std::string& folder, const std::string& bundleId);
+
+/// The choices the user taught by moving apps: from `path`, else from the file Arranzo keeps in
+/// its data folder. A damaged file is set aside as the application does, with a note on
+/// standard error.
+gridmoor::RememberedChoices rememberedChoices(const std::string& path);
 
 /// The phone to use: the one named by `udid`, else the only one attached. Raises when none
 /// or several are attached, and the transport's DeviceError.

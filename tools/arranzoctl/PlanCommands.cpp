@@ -10,9 +10,12 @@
 #include "Inputs.hpp"
 #include "LayoutModel/LayoutFile.hpp"
 #include "Planner/AlphabeticalPlan.hpp"
+#include "Planner/ColorOrganization.hpp"
+#include "Planner/ColorPlan.hpp"
 #include "Planner/Composer.hpp"
 #include "Planner/LayoutEditor.hpp"
 #include "Planner/PurposePlan.hpp"
+#include "Planner/UserFolders.hpp"
 #include "PropertyList/Codec.hpp"
 #include "PropertyList/JsonBridge.hpp"
 
@@ -65,10 +68,16 @@ int report(const IconState& from, const IconState& target, bool json) {
 }
 
 struct PurposeOptions {
-    std::string layout, genres, out;
+    std::string layout, genres, out, choices;
     bool json = false;
     bool folders = false;
+    bool keepFolders = false;
 };
+
+// The user's folders when they are to be kept whole, else none.
+std::vector<LayoutUnit::Folder> keptFolders(bool keep, const IconState& layout) {
+    return keep ? userFolders(layout, GroupDefinition::defaults()) : std::vector<LayoutUnit::Folder>{};
+}
 
 int planPurpose(const PurposeOptions& o) {
     const IconState layout = loadLayout(o.layout);
@@ -80,10 +89,14 @@ int planPurpose(const PurposeOptions& o) {
         throw FileError(o.genres, e.what());
     }
     const auto& groups = GroupDefinition::defaults();
-    const Classification classification =
-        RuleClassifier(RuleTables::bundled()).classify(withGenres(movableApps(layout), genres), groups);
+    const RememberedChoices remembered = rememberedChoices(o.choices);
+    const std::vector<AppInfo> apps = withGenres(movableApps(layout), genres);
+    const Classification classification = RuleClassifier(RuleTables::bundled(), remembered).classify(apps, groups);
+    std::vector<std::string> ids;
+    for (const AppInfo& app : apps) ids.push_back(app.bundleId);
+    const std::vector<LayoutUnit::Folder> kept = withRememberedApps(keptFolders(o.keepFolders, layout), remembered, ids);
     const std::vector<LayoutUnit> units =
-        o.folders ? folderUnits(classification, groups, otherFolderName()) : layoutUnits(classification, groups);
+        o.folders ? folderUnits(classification, groups, otherFolderName(), kept) : layoutUnits(classification, groups, kept);
     const IconState target = composeWithinPages(Composer{archiveName(groups)}, units, layout,
                                                 purposeGathering(classification, groups, otherFolderName()));
     if (!o.out.empty()) save(target, o.out);
@@ -93,6 +106,7 @@ int planPurpose(const PurposeOptions& o) {
 struct AlphabeticalOptions {
     std::string layout, out;
     bool json = false;
+    bool keepFolders = false;
 };
 
 // The order is the built-in one (case and accents folded), the same on every machine; the
@@ -100,11 +114,30 @@ struct AlphabeticalOptions {
 int planAlphabetical(const AlphabeticalOptions& o) {
     const IconState layout = loadLayout(o.layout);
     const auto& groups = GroupDefinition::defaults();
-    SortableApps sortable = SortableApps::of(layout, groups);
+    const std::vector<LayoutUnit::Folder> kept = keptFolders(o.keepFolders, layout);
+    SortableApps sortable = SortableApps::of(layout, groups, appsIn(kept));
     const DevFolder dev{GroupDefinition{GroupID::dev}.name(), std::move(sortable.dev)};
     const Gathering gathering = alphabeticalGathering(sortable.apps);
-    const IconState target = composeWithinPages(Composer{archiveName(groups)}, alphabeticalUnits(std::move(sortable.apps), dev, foldedNameOrder),
-                                                layout, gathering);
+    const IconState target = composeWithinPages(Composer{archiveName(groups)},
+                                                alphabeticalUnits(std::move(sortable.apps), kept, dev, foldedNameOrder), layout, gathering);
+    if (!o.out.empty()) save(target, o.out);
+    return report(layout, target, o.json);
+}
+
+struct ColorOptions {
+    std::string layout, icons, out;
+    bool json = false;
+    bool keepFolders = false;
+};
+
+// As the window organises by colour, with the icons from a folder instead of the phone.
+int planColor(const ColorOptions& o) {
+    const IconState layout = loadLayout(o.layout);
+    const auto& groups = GroupDefinition::defaults();
+    const ColorOrganization organization = ColorOrganization::make(
+        layout, groups, [&](const std::string& id) { return iconFromFolder(o.icons, id); }, nullptr, keptFolders(o.keepFolders, layout));
+    const IconState target =
+        composeWithinPages(Composer{archiveName(groups)}, organization.layoutUnits(), layout, colorGathering(organization.result));
     if (!o.out.empty()) save(target, o.out);
     return report(layout, target, o.json);
 }
@@ -227,6 +260,9 @@ void addPlanCommands(CLI::App& app, Action& chosen) {
     purpose->add_option("--out", p->out, "Write the target here (JSON for .json, XML for .xml, else binary)");
     purpose->add_flag("--json", p->json, "One JSON object on standard output");
     purpose->add_flag("--folders", p->folders, "Each group in one folder named after it, the folders side by side from the first page on");
+    purpose->add_flag("--keep-folders", p->keepFolders, "Keep the folders the user made whole, each with the group most of its apps are in");
+    purpose->add_option("--choices", p->choices,
+                        "Remembered choices to apply first (default: the file Arranzo keeps in its data folder)");
     purpose->callback([&chosen, p] { chosen = [p] { return planPurpose(*p); }; });
 
     const auto a = std::make_shared<AlphabeticalOptions>();
@@ -235,7 +271,18 @@ void addPlanCommands(CLI::App& app, Action& chosen) {
     alphabetical->add_option("LAYOUT", a->layout, "Layout file")->required();
     alphabetical->add_option("--out", a->out, "Write the target here (JSON for .json, XML for .xml, else binary)");
     alphabetical->add_flag("--json", a->json, "One JSON object on standard output");
+    alphabetical->add_flag("--keep-folders", a->keepFolders, "Keep the folders the user made whole, sorted among the apps by their names");
     alphabetical->callback([&chosen, a] { chosen = [a] { return planAlphabetical(*a); }; });
+
+    const auto k = std::make_shared<ColorOptions>();
+    CLI::App* color = plan->add_subcommand(
+        "color", "Organise by colour as the window does (development apps in their folder, archive apps in the archive); print the target and its preflight");
+    color->add_option("LAYOUT", k->layout, "Layout file")->required();
+    color->add_option("--icons", k->icons, "Folder of icons named <bundle id>.png")->required();
+    color->add_option("--out", k->out, "Write the target here (JSON for .json, XML for .xml, else binary)");
+    color->add_flag("--json", k->json, "One JSON object on standard output");
+    color->add_flag("--keep-folders", k->keepFolders, "Keep the folders the user made whole, each where its first app's colour sorts");
+    color->callback([&chosen, k] { chosen = [k] { return planColor(*k); }; });
 
     const auto c = std::make_shared<ComposeOptions>();
     CLI::App* compose = plan->add_subcommand("compose", "Compose an explicit plan (exit 2 when the plan names an app it may not)");
