@@ -12,8 +12,9 @@
 #include <QTimer>
 
 #include <chrono>
-#include <map>
 #include <fstream>
+#include <map>
+#include <numeric>
 #include <sstream>
 #include <thread>
 
@@ -187,8 +188,9 @@ TEST(EndToEnd, OrganizesAndAppliesFromTheKeyboard) {
 }
 
 // With the keyboard alone on a laptop's screen: organised by purpose, one app carried from the
-// second page to the fourth, applied, and the program quit; the phone holds the organised layout
-// with that one move.
+// second page (Work) to the fourth (Money), applied, and the program quit; the phone holds the
+// organised layout with that one move. Started again and organised again, the app stays with the
+// Money apps: the move was remembered.
 TEST(EndToEnd, OrganizesMovesAnAppAppliesAndQuitsWithTheKeyboardAlone) {
     gridmoor::test::SimulatedPhone phone;
     ASSERT_TRUE(phone.ready());
@@ -212,13 +214,16 @@ TEST(EndToEnd, OrganizesMovesAnAppAppliesAndQuitsWithTheKeyboardAlone) {
     gridmoor::IconState expected;
     ASSERT_NO_THROW(expected = gridmoor::LayoutEditor::move(*carried, gridmoor::DropTarget{gridmoor::DropTarget::Page{4, 0}}, organized));
 
-    const std::string command = "env HOME='" + (scratch / "home").string() + "' XDG_CONFIG_HOME='" + (scratch / "config").string() +
-                                "' XDG_DATA_HOME='" + (scratch / "data").string() + "' XDG_CACHE_HOME='" + (scratch / "cache").string() +
-                                "' TMPDIR='" + (scratch / "tmp").string() + "' XDG_RUNTIME_DIR='" + (scratch / "tmp").string() +
-                                "' ARRANZO_LOOKUP_URL='http://127.0.0.1:" + std::to_string(store.port()) +
-                                "/lookup' QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1366x768x24' '" + ARRANZO_SOURCE_DIR +
-                                "/tests/Views/keyboard-only.sh' '" + ARRANZO_BINARY + "' '" + artifacts.string() + "'";
-    const int status = std::system(command.c_str());
+    const auto drive = [&](const char* script, const fs::path& shots) {
+        const std::string command = "env HOME='" + (scratch / "home").string() + "' XDG_CONFIG_HOME='" + (scratch / "config").string() +
+                                    "' XDG_DATA_HOME='" + (scratch / "data").string() + "' XDG_CACHE_HOME='" + (scratch / "cache").string() +
+                                    "' TMPDIR='" + (scratch / "tmp").string() + "' XDG_RUNTIME_DIR='" + (scratch / "tmp").string() +
+                                    "' ARRANZO_LOOKUP_URL='http://127.0.0.1:" + std::to_string(store.port()) +
+                                    "/lookup' QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1366x768x24' '" + ARRANZO_SOURCE_DIR +
+                                    "/tests/Views/" + script + "' '" + ARRANZO_BINARY + "' '" + shots.string() + "'";
+        return std::system(command.c_str());
+    };
+    const int status = drive("keyboard-only.sh", artifacts);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << readText(artifacts / "arranzo.log");
 
@@ -230,6 +235,33 @@ TEST(EndToEnd, OrganizesMovesAnAppAppliesAndQuitsWithTheKeyboardAlone) {
     EXPECT_NE(settings.find("size=@Size("), std::string::npos) << settings;
     // So did the answer to the App Store question.
     EXPECT_NE(settings.find("useAppStoreCategories=true"), std::string::npos) << settings;
+
+    // The move to the Money apps was remembered, and the next organise keeps the app with them.
+    ASSERT_EQ(classification.group(*carried), gridmoor::GroupID::work);
+    const gridmoor::RememberedChoices choices = gridmoor::ChoicesFile(scratch / "data" / "Arranzo" / "choices.json").load().choices;
+    EXPECT_EQ(choices, (gridmoor::RememberedChoices{{*carried, {gridmoor::GroupID::money, ""}}}));
+    const fs::path again = fs::path(ARRANZO_BINARY_DIR) / "test-artifacts" / "organize-again";
+    fs::remove_all(again);
+    const int second = drive("organize-again.sh", again);
+    ASSERT_TRUE(WIFEXITED(second));
+    ASSERT_EQ(WEXITSTATUS(second), 0) << readText(again / "arranzo.log");
+    const gridmoor::IconState reorganized = readPhone();
+    int pagesWithIt = 0;
+    for (const gridmoor::IconList& page : reorganized.pages()) {
+        std::map<std::string, int> groups;
+        bool here = false;
+        for (const gridmoor::IconItem& item : page) {
+            const auto id = item.app() ? std::optional(item.app()->bundleId) : std::nullopt;
+            if (!id) continue;
+            if (*id == *carried) here = true;
+            else if (const auto group = classification.group(*id)) ++groups[group->rawValue()];
+        }
+        if (!here) continue;
+        ++pagesWithIt;
+        EXPECT_GT(groups["money"] * 2, std::accumulate(groups.begin(), groups.end(), 0, [](int n, const auto& g) { return n + g.second; }))
+            << readText(again / "arranzo.log");
+    }
+    EXPECT_EQ(pagesWithIt, 1);  // loose on a page, not in a folder
 }
 
 // On a laptop's screen: the window opens inside the screen, whole, and after it is moved, resized

@@ -1,8 +1,9 @@
 # Shared by the scripts that drive the arranzo window in a virtual display (sourced, not run):
 # `shot NAME` keeps a screenshot in $artifacts; `start_arranzo PROGRAM` starts it, waits for its
 # window (in $window) and for the phone to be read and drawn, and stops it when the script ends;
-# `wait_until_still` and `wait_for_change NAME` wait for the screen; `quit_arranzo` presses Ctrl+Q
-# and fails the script when the program is still running 5 s later.
+# `wait_until_still` and `wait_for_change NAME` wait for the screen; `step KEY NAME` presses a key
+# and keeps the screen's answer; `quit_arranzo` presses Ctrl+Q and fails the script when the
+# program is still running 5 s later.
 
 shot() { xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$artifacts/$1.png"; }
 
@@ -44,6 +45,15 @@ wait_for_change() {
   done
   rm -f "$artifacts/.now.png"
   sleep 0.5
+}
+
+# Presses KEY, waits for the screen to answer and keeps a screenshot NAME.
+step() {
+  previous=$(ls "$artifacts" | grep -v arranzo.log | sort | tail -n 1)
+  xdotool key --window "$window" "$1"
+  wait_for_change "${previous%.png}"
+  wait_until_still
+  shot "$2"
 }
 
 quit_arranzo() {

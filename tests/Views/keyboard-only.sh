@@ -12,13 +12,6 @@ mkdir -p "$artifacts"
 . "$(dirname "$0")/drive-window.sh"
 start_arranzo "$arranzo"
 shot 1-read
-step() {  # KEY NAME: the key, then the screen's answer
-  previous=$(ls "$artifacts" | grep -v arranzo.log | sort | tail -n 1)
-  xdotool key --window "$window" "$1"
-  wait_for_change "${previous%.png}"
-  wait_until_still
-  shot "$2"
-}
 step ctrl+o 2a-question
 step Return 2-organized
 xdotool key --window "$window" shift+Tab

@@ -33,13 +33,14 @@ inline std::string quoted(const std::string& arg) {
     return out + "'";
 }
 
-inline Outcome run(const std::vector<std::string>& args) {
+/// `ownDataFolder`: the data folder a scratch one, so that what the user's Arranzo remembers is
+/// no input of a test; off for a test that sets the environment itself.
+inline Outcome run(const std::vector<std::string>& args, bool ownDataFolder = true) {
     std::string scratch = (std::filesystem::temp_directory_path() / "arranzoctl-run-XXXXXX").string();
     if (!::mkdtemp(scratch.data())) return {};
     const std::filesystem::path out = std::filesystem::path(scratch) / "stdout";
     const std::filesystem::path err = std::filesystem::path(scratch) / "stderr";
-    // A data folder of its own: what the user's Arranzo remembers is no input of a test.
-    std::string command = "XDG_DATA_HOME=" + quoted(scratch + "/data") + " " + quoted(ARRANZOCTL_PATH);
+    std::string command = (ownDataFolder ? "XDG_DATA_HOME=" + quoted(scratch + "/data") + " " : std::string()) + quoted(ARRANZOCTL_PATH);
     for (const auto& a : args) command += " " + quoted(a);
     command += " </dev/null >" + quoted(out.string()) + " 2>" + quoted(err.string());
     const int raw = std::system(command.c_str());

@@ -222,16 +222,16 @@ TEST_F(SafePath, ListsAndTrashesBackups) {
     const fs::path home = phone_->stateDirectory() / "home";
     fs::create_directories(home);
     const gridmoor::test::ScopedEnv env({{"HOME", home.string()}, {"XDG_DATA_HOME", std::nullopt}});
-    ASSERT_EQ(run({"apply", saveTarget(phoneLayout()).string(), "--backups", backups_.string()}).status, 0);
-    ASSERT_EQ(run({"apply", saveTarget(rearranged()).string(), "--backups", backups_.string()}).status, 0);
-    const auto listed = run({"backups", "list", "--backups", backups_.string(), "--json"});
+    ASSERT_EQ(run({"apply", saveTarget(phoneLayout()).string(), "--backups", backups_.string()}, false).status, 0);
+    ASSERT_EQ(run({"apply", saveTarget(rearranged()).string(), "--backups", backups_.string()}, false).status, 0);
+    const auto listed = run({"backups", "list", "--backups", backups_.string(), "--json"}, false);
     ASSERT_EQ(listed.status, 0) << listed.err;
     const Json backups = Json::parse(listed.out)["backups"];
     ASSERT_EQ(backups.size(), 2u);
     EXPECT_GE(backups[0]["date"].get<std::string>(), backups[1]["date"].get<std::string>());
 
     const fs::path newest = backups[0]["path"].get<std::string>();
-    const auto trashed = run({"backups", "trash", newest.string(), "--backups", backups_.string()});
+    const auto trashed = run({"backups", "trash", newest.string(), "--backups", backups_.string()}, false);
     EXPECT_EQ(trashed.status, 0) << trashed.err;
     EXPECT_EQ(backupFiles().size(), 1u);
     const fs::path trash = home / ".local/share/Trash";
@@ -239,17 +239,17 @@ TEST_F(SafePath, ListsAndTrashesBackups) {
     EXPECT_TRUE(fs::is_regular_file(trash / "info" / (newest.filename().string() + ".trashinfo")));
 
     // Only a listed backup can be trashed.
-    const auto stranger = run({"backups", "trash", saveTarget(phoneLayout(), "mine.plist").string(), "--backups", backups_.string()});
+    const auto stranger = run({"backups", "trash", saveTarget(phoneLayout(), "mine.plist").string(), "--backups", backups_.string()}, false);
     EXPECT_EQ(stranger.status, 1);
     EXPECT_TRUE(fs::exists(phone_->stateDirectory() / "mine.plist"));
 
     // No Trash can be made under a home that is a plain file: the backup stays listed.
     const fs::path oldest = backups[1]["path"].get<std::string>();
     const gridmoor::test::ScopedEnv noHome({{"HOME", saveTarget(phoneLayout(), "not-a-home").string()}});
-    const auto refused = run({"backups", "trash", oldest.string(), "--backups", backups_.string()});
+    const auto refused = run({"backups", "trash", oldest.string(), "--backups", backups_.string()}, false);
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.err.find("cannot move to the Trash"), std::string::npos) << refused.err;
-    const auto still = run({"backups", "list", "--backups", backups_.string(), "--json"});
+    const auto still = run({"backups", "list", "--backups", backups_.string(), "--json"}, false);
     EXPECT_EQ(Json::parse(still.out)["backups"][0]["path"], oldest.string());
 }
 
