@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 
@@ -118,25 +119,6 @@ IconItem makeFolder(const std::string& name, IconList items, plist::Dictionary r
     return IconItem::Folder{name, chunked(std::move(items), Composer::slotsPerFolderPage), std::move(raw)};
 }
 
-// A folder on the pages `sizes` give, when they account for every item and each fits a
-// folder page; else 9 to a page.
-IconItem makeFolder(const std::string& name, IconList items, plist::Dictionary raw, const std::vector<std::size_t>& sizes) {
-    std::size_t total = 0;
-    for (std::size_t size : sizes) {
-        if (size == 0 || size > Composer::slotsPerFolderPage) return makeFolder(name, std::move(items), std::move(raw));
-        total += size;
-    }
-    if (sizes.empty() || total != items.size()) return makeFolder(name, std::move(items), std::move(raw));
-    raw.set("displayName", name);
-    std::vector<IconList> pages;
-    auto next = items.begin();
-    for (std::size_t size : sizes) {
-        pages.emplace_back(std::make_move_iterator(next), std::make_move_iterator(next + static_cast<std::ptrdiff_t>(size)));
-        next += static_cast<std::ptrdiff_t>(size);
-    }
-    return IconItem::Folder{name, std::move(pages), std::move(raw)};
-}
-
 // An item and, for a folder, everything in it, depth first.
 void flatten(const IconItem& item, std::vector<const IconItem*>& out) {
     out.push_back(&item);
@@ -174,10 +156,33 @@ std::vector<std::string_view> movableIds(const IconState& state, const IdSet& fi
 // Items that stay where they are, per page list number: (slot, item) in recorded order.
 using FixedSlots = std::map<std::size_t, std::vector<std::pair<std::size_t, IconItem>>>;
 
-FixedSlots fixedSlots(const IconState& state, const IdSet& fixed) {
+// The user's folders a plan keeps whole, by their place: what they hold travels with them.
+using KeptPlaces = std::set<std::pair<std::size_t, std::size_t>>;
+
+bool holdsFolder(const IconItem::Folder& folder) {
+    return std::any_of(folder.pages.begin(), folder.pages.end(), [](const IconList& page) {
+        return std::any_of(page.begin(), page.end(), [](const IconItem& item) { return item.folder() != nullptr; });
+    });
+}
+
+KeptPlaces keptPlaces(const std::vector<LayoutUnit>& units, const IconState& state) {
+    KeptPlaces places;
+    for (const LayoutUnit& unit : units) {
+        const auto* folder = std::get_if<LayoutUnit::Folder>(&unit.unit);
+        if (!folder || !folder->source) continue;
+        const auto [list, slot] = *folder->source;
+        if (list < 1 || list >= state.lists.size() || slot >= state.lists[list].size()) continue;
+        // A folder within a folder, which the phone never makes, is taken apart as before.
+        if (const auto* original = state.lists[list][slot].folder(); original && !holdsFolder(*original)) places.emplace(list, slot);
+    }
+    return places;
+}
+
+FixedSlots fixedSlots(const IconState& state, const IdSet& fixed, const KeptPlaces& kept) {
     FixedSlots slots;
     for (std::size_t list = 1; list < state.lists.size(); ++list) {
         for (std::size_t slot = 0; slot < state.lists[list].size(); ++slot) {
+            if (kept.contains({list, slot})) continue;
             std::vector<const IconItem*> elements;
             flatten(state.lists[list][slot], elements);
             for (const IconItem* element : elements) {
@@ -287,6 +292,38 @@ private:
     std::vector<IconList> pages_;
 };
 
+// The user's folder `original` composed again whole: its pages as they were, each of `unit`'s
+// apps it holds made by `appItem` in its place and everything else it holds (web clips, apps
+// with another icon) copied; apps of `unit` it did not hold follow on its last page, 9 to a
+// page. An app of its own that the plan put elsewhere is left out here.
+template <typename AppItem>
+IconItem keptFolder(const LayoutUnit::Folder& unit, const IconItem& original, const AppItem& appItem, const IdSet& fixed,
+                    plist::Dictionary raw) {
+    const std::unordered_set<std::string_view> wanted(unit.apps.begin(), unit.apps.end());
+    std::unordered_set<std::string_view> held;
+    std::vector<IconList> pages;
+    for (const IconList& page : original.folder()->pages) {
+        IconList items;
+        for (const IconItem& item : page) {
+            const auto* app = item.app();
+            if (app && wanted.contains(app->bundleId)) {
+                if (held.insert(app->bundleId).second) items.push_back(appItem(app->bundleId));
+            } else if (!app || fixed.contains(app->bundleId)) {
+                items.push_back(item);  // what no plan moves stays in its folder
+            }  // a movable app the plan took out goes where the plan put it
+        }
+        if (!items.empty()) pages.push_back(std::move(items));
+    }
+    for (const std::string& id : unit.apps) {
+        if (held.contains(id)) continue;
+        if (pages.empty() || pages.back().size() >= Composer::slotsPerFolderPage) pages.emplace_back();
+        pages.back().push_back(appItem(id));
+    }
+    if (pages.empty()) pages.emplace_back();
+    raw.set("displayName", unit.name);
+    return IconItem::Folder{unit.name, std::move(pages), std::move(raw)};
+}
+
 void appendFolderIds(const IconItem::Folder& folder, const IdSet& fixed,
                      std::vector<std::string>& out) {
     for (const IconList& page : folder.pages) {
@@ -319,11 +356,13 @@ IconState Composer::compose(const std::vector<LayoutUnit>& units, const IconStat
     for (const IconList& list : current.lists) collectRaws(list, raws);
     const IdSet fixed = fixedIds(current);
     FolderDictionaries dictionaries(current, folderTemplate(current));
-    const FixedSlots slots = fixedSlots(current, fixed);
+    const KeptPlaces kept = keptPlaces(units, current);
+    const FixedSlots slots = fixedSlots(current, fixed, kept);
     IdSet placed;
     placed.reserve(raws.size());
     PageFlow flow(slots, keepPages);
 
+    KeptPlaces composedKept;  // a second unit naming the same folder gets none of its contents
     const auto appItem = [&](std::string_view id) -> IconItem {
         const auto raw = raws.find(id);
         if (raw == raws.end()) throw ComposerError(ComposerError::Kind::unknownApp, std::string(id));
@@ -336,9 +375,15 @@ IconState Composer::compose(const std::vector<LayoutUnit>& units, const IconStat
         if (const auto* apps = std::get_if<LayoutUnit::Apps>(&unit.unit)) {
             for (const std::string& id : apps->bundleIds) flow.append(appItem(id));
         } else if (const auto* folder = std::get_if<LayoutUnit::Folder>(&unit.unit)) {
+            if (folder->source && kept.contains({folder->source->list, folder->source->slot}) &&
+                composedKept.emplace(folder->source->list, folder->source->slot).second) {
+                flow.append(keptFolder(*folder, current.lists[folder->source->list][folder->source->slot], appItem, fixed,
+                                       dictionaries.take(folder->name)));
+                continue;
+            }
             IconList items;
             for (const std::string& id : folder->apps) items.push_back(appItem(id));
-            flow.append(makeFolder(folder->name, std::move(items), dictionaries.take(folder->name), folder->pageSizes));
+            flow.append(makeFolder(folder->name, std::move(items), dictionaries.take(folder->name)));
         } else {
             flow.breakPage();
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -13,12 +14,18 @@ struct LayoutUnit {
         std::vector<std::string> bundleIds;
         friend bool operator==(const Apps&, const Apps&) = default;
     };
+    /// Where a folder stands in the layout being composed: page list and slot.
+    struct Place {
+        std::size_t list = 0, slot = 0;
+        friend bool operator==(const Place&, const Place&) = default;
+    };
     struct Folder {
         std::string name;
         std::vector<std::string> apps;
-        /// How many of `apps` each folder page holds, in order, for a folder that keeps its own
-        /// pages; empty: 9 to a page.
-        std::vector<std::size_t> pageSizes;
+        /// The user's folder at this place of the layout, kept whole: its pages stand as they
+        /// were, with everything on them that no plan moves (web clips, apps with another
+        /// icon), and `apps` it did not hold follow on its last page. None: 9 apps to a page.
+        std::optional<Place> source;
         friend bool operator==(const Folder&, const Folder&) = default;
     };
     /// Continue on a fresh page, unless the current page is still empty.

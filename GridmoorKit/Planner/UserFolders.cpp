@@ -95,21 +95,20 @@ bool isArranzoFolderName(const std::string& name, const std::vector<GroupDefinit
 std::vector<LayoutUnit::Folder> userFolders(const IconState& layout, const std::vector<GroupDefinition>& groups) {
     const std::unordered_set<std::string> fixed = Composer::fixedBundleIds(layout);
     std::vector<LayoutUnit::Folder> out;
-    for (const IconList& page : layout.pages()) {
-        for (const IconItem& item : page) {
-            const auto* folder = item.folder();
+    for (std::size_t list = 1; list < layout.lists.size(); ++list) {
+        for (std::size_t slot = 0; slot < layout.lists[list].size(); ++slot) {
+            const auto* folder = layout.lists[list][slot].folder();
             if (!folder || isArranzoFolderName(folder->name, groups)) continue;
-            LayoutUnit::Folder kept{folder->name, {}, {}};
+            const bool nested = std::any_of(folder->pages.begin(), folder->pages.end(), [](const IconList& page) {
+                return std::any_of(page.begin(), page.end(), [](const IconItem& item) { return item.folder() != nullptr; });
+            });
+            if (nested) continue;  // the phone never makes one; the composer takes it apart
+            LayoutUnit::Folder kept{folder->name, {}, LayoutUnit::Place{list, slot}};
             for (const IconList& folderPage : folder->pages) {
-                std::size_t count = 0;
                 for (const IconItem& inner : folderPage) {
-                    const auto* app = inner.app();
-                    if (!app || fixed.contains(app->bundleId)) continue;
-                    // An app met twice has two icons and is fixed; a folder never repeats one.
-                    kept.apps.push_back(app->bundleId);
-                    ++count;
+                    // An app met twice has two icons and is fixed: it stays where it is.
+                    if (const auto* app = inner.app(); app && !fixed.contains(app->bundleId)) kept.apps.push_back(app->bundleId);
                 }
-                if (count > 0) kept.pageSizes.push_back(count);
             }
             if (!kept.apps.empty()) out.push_back(std::move(kept));
         }
@@ -133,11 +132,6 @@ std::vector<LayoutUnit::Folder> withRememberedApps(std::vector<LayoutUnit::Folde
                                          [&](const LayoutUnit::Folder& f) { return f.name == choice->second.folder; });
         if (folder == folders.end() || folder->apps.size() >= maxFolderApps) continue;  // its group takes it
         folder->apps.push_back(id);
-        if (folder->pageSizes.empty() || folder->pageSizes.back() >= Composer::slotsPerFolderPage) {
-            folder->pageSizes.push_back(1);
-        } else {
-            ++folder->pageSizes.back();
-        }
         placed.insert(id);
         if (added) added->insert(id);
     }

@@ -20,7 +20,7 @@ namespace gridmoor {
 bool isArranzoFolderName(const std::string& name, const std::vector<GroupDefinition>& groups);
 
 /// The folders the user made, on the pages of `layout` (not the dock), in document order: each
-/// with its name, its movable apps in order and its pages' sizes, so that it is composed again
+/// with its name, its movable apps in order and its place, so that the composer makes it again
 /// whole. A folder holding no movable app is left out.
 std::vector<LayoutUnit::Folder> userFolders(const IconState& layout, const std::vector<GroupDefinition>& groups);
 
@@ -28,7 +28,7 @@ std::vector<LayoutUnit::Folder> userFolders(const IconState& layout, const std::
 std::set<std::string> appsIn(const std::vector<LayoutUnit::Folder>& folders);
 
 /// `folders` with the apps that `remembered` puts into one of them by name, and that stand in
-/// none of them, added at its end (the first folder of that name; never past what a folder
+/// none of them, added at its end (its last page, then pages of 9) (the first folder of that name; never past what a folder
 /// holds). Only ids among `movable` are added. `added`, when given, receives their ids.
 std::vector<LayoutUnit::Folder> withRememberedApps(std::vector<LayoutUnit::Folder> folders, const RememberedChoices& remembered,
                                                    const std::vector<std::string>& movable, std::set<std::string>* added = nullptr);

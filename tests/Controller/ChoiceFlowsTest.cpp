@@ -100,11 +100,8 @@ TEST(ControllerChoices, TheUsersFoldersSurviveEveryOrganiseWholeAndUndoHolds) {
     for (Organize how : organises) {
         demo.organize(how);
         const IconState& target = *demo.model->pendingTarget();
-        // The folders' apps, pages and order; the web clip in Utilities stays where it was on the phone.
-        std::vector<std::vector<std::string>> utilitiesApps = utilities;
-        for (auto& page : utilitiesApps) std::erase(page, "(other)");
-        std::erase_if(utilitiesApps, [](const auto& page) { return page.empty(); });
-        EXPECT_EQ(pages(target, "Utilities"), utilitiesApps);
+        // The folders' apps, pages and order, the web clip in Utilities with them.
+        EXPECT_EQ(pages(target, "Utilities"), utilities);
         EXPECT_EQ(pages(target, "Photo"), photo);
         targets.push_back(target);
     }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "LayoutModel/HomeScreenGrid.hpp"
 #include "LayoutModel/WritePreflight.hpp"
 #include "Planner/Composer.hpp"
 #include "Planner/LayoutEditor.hpp"
+#include "Planner/UserFolders.hpp"
 #include "support/LayoutBuilders.hpp"
 
 using namespace gridmoor;
@@ -334,8 +336,25 @@ std::vector<std::size_t> pagesBelowTheRows(const IconState& layout, const IconSt
     return out;
 }
 
-std::vector<LayoutUnit> randomPlan(const IconState& layout, std::mt19937& random) {
-    Strings candidates = Composer::movableBundleIds(layout);
+// With `keepFolders`, the user's folders ("Games") go into the plan whole, an app sometimes
+// taken out of one or added to one.
+std::vector<LayoutUnit> randomPlan(const IconState& layout, std::mt19937& random, bool keepFolders = false) {
+    std::vector<LayoutUnit::Folder> kept = keepFolders ? userFolders(layout, GroupDefinition::defaults()) : std::vector<LayoutUnit::Folder>{};
+    const std::set<std::string> keptApps = appsIn(kept);
+    Strings candidates;
+    for (std::string& id : Composer::movableBundleIds(layout)) {
+        if (!keptApps.contains(id)) candidates.push_back(std::move(id));
+    }
+    for (LayoutUnit::Folder& folder : kept) {
+        if (random() % 3 == 0) {
+            candidates.push_back(folder.apps.back());
+            folder.apps.pop_back();
+        }
+        if (random() % 3 == 0 && !candidates.empty()) {
+            folder.apps.push_back(candidates.back());
+            candidates.pop_back();
+        }
+    }
     if (random() % 4 == 0 && !candidates.empty()) candidates.push_back(candidates[random() % candidates.size()]);  // a mistake
     if (random() % 6 == 0) candidates.push_back("ghost");
     std::shuffle(candidates.begin(), candidates.end(), random);
@@ -351,6 +370,7 @@ std::vector<LayoutUnit> randomPlan(const IconState& layout, std::mt19937& random
         }
         i += n;
     }
+    for (LayoutUnit::Folder& folder : kept) plan.insert(plan.begin() + static_cast<std::ptrdiff_t>(random() % (plan.size() + 1)), LayoutUnit{std::move(folder)});
     return plan;
 }
 
@@ -365,26 +385,30 @@ bool losesOrDuplicates(const std::vector<PreflightViolation>& violations) {
 }  // namespace
 
 TEST(Composer, NeverLosesOrDuplicatesAnythingOnRandomLayouts) {
-    std::mt19937 random(5150);
-    int composed = 0;
-    for (int round = 0; round < 400; ++round) {
-        const IconState layout = randomLayout(random);
-        const auto plan = randomPlan(layout, random);
-        IconState result;
-        try {
-            result = composer.compose(plan, layout);
-        } catch (const ComposerError&) {
-            continue;
+    // Plans of loose apps and new folders, then plans that keep the user's folders whole.
+    for (const bool keepFolders : {false, true}) {
+        SCOPED_TRACE(keepFolders ? "keeping the user's folders" : "new folders");
+        std::mt19937 random(keepFolders ? 6160 : 5150);
+        int composed = 0;
+        for (int round = 0; round < 400; ++round) {
+            const IconState layout = randomLayout(random);
+            const auto plan = randomPlan(layout, random, keepFolders);
+            IconState result;
+            try {
+                result = composer.compose(plan, layout);
+            } catch (const ComposerError&) {
+                continue;
+            }
+            ++composed;
+            const auto violations = WritePreflight::check(layout, result);
+            ASSERT_FALSE(losesOrDuplicates(violations)) << "round " << round << ": " << violations.front().message();
+            ASSERT_EQ(overfullPages(layout), std::vector<std::size_t>{}) << "round " << round << " (the generator)";
+            ASSERT_EQ(overfullPages(result), std::vector<std::size_t>{}) << "round " << round;
+            ASSERT_EQ(pagesBelowTheRows(layout, result), std::vector<std::size_t>{}) << "round " << round;
+            EXPECT_EQ(result.dock(), layout.dock());
         }
-        ++composed;
-        const auto violations = WritePreflight::check(layout, result);
-        ASSERT_FALSE(losesOrDuplicates(violations)) << "round " << round << ": " << violations.front().message();
-        ASSERT_EQ(overfullPages(layout), std::vector<std::size_t>{}) << "round " << round << " (the generator)";
-        ASSERT_EQ(overfullPages(result), std::vector<std::size_t>{}) << "round " << round;
-        ASSERT_EQ(pagesBelowTheRows(layout, result), std::vector<std::size_t>{}) << "round " << round;
-        EXPECT_EQ(result.dock(), layout.dock());
+        EXPECT_GT(composed, 200);
     }
-    EXPECT_GT(composed, 200);
 }
 
 TEST(LayoutEditor, RandomEditsNeverLoseAnythingNorTouchTheirInput) {

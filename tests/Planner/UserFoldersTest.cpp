@@ -33,24 +33,12 @@ std::vector<Strings> folderPages(const IconState& state, const std::string& name
         std::vector<Strings> pages;
         for (const IconList& page : folder.pages) {
             Strings ids;
-            for (const IconItem& item : page) {
-                if (const auto* app = item.app()) ids.push_back(app->bundleId);
-            }
+            for (const IconItem& item : page) ids.push_back(item.app() ? item.app()->bundleId : "(other)");
             pages.push_back(ids);
         }
         return pages;
     }
     return {};
-}
-
-std::vector<Strings> keptPages(const LayoutUnit::Folder& folder) {
-    std::vector<Strings> pages;
-    std::size_t at = 0;
-    for (std::size_t size : folder.pageSizes) {
-        pages.emplace_back(folder.apps.begin() + static_cast<std::ptrdiff_t>(at), folder.apps.begin() + static_cast<std::ptrdiff_t>(at + size));
-        at += size;
-    }
-    return pages;
 }
 
 // The page (list number) and slot of the item named `name`: a folder's name or an app's id.
@@ -78,20 +66,35 @@ TEST(UserFolders, TheNamesArranzoGivesAndTheUsersOwn) {
     for (const auto& [name, arranzos] : cases) EXPECT_EQ(isArranzoFolderName(name, groups), arranzos) << name;
 }
 
-TEST(UserFolders, KeptWholeWithTheirPagesAndOnlyTheirMovableApps) {
-    // "Kids" has a sparse second page and an app that also stands in the dock; "Work" is a
-    // folder Arranzo made, rebuilt as before; an empty folder of the user's is no unit.
+TEST(UserFolders, KeptWholeWithEverythingInThem) {
+    // "Kids" has a sparse second page, a web clip and an app that also stands in the dock; "Work"
+    // is a folder Arranzo made, rebuilt as before; an empty folder of the user's is no unit.
+    const plist::Value clip = plist::Dictionary{{"iconType", "custom"}, {"webClipIdentifier", "clip"}};
     const IconState layout = state({
         {app("dockApp")},
-        {folder("Kids", {{app("k1"), app("k2")}, {app("k3"), app("dockApp")}}), folder("Work", {{app("w1")}}), app("loose")},
+        {folder("Kids", {{app("k1"), clip, app("k2")}, {app("k3"), app("dockApp")}}), folder("Work", {{app("w1")}}), app("loose")},
         {folder("Empty", {{}}), folder("Trip", {{app("t1")}})},
     });
     const auto folders = userFolders(layout, GroupDefinition::defaults());
     ASSERT_EQ(folders.size(), 2u);
-    EXPECT_EQ(folders[0].name, "Kids");
-    EXPECT_EQ(keptPages(folders[0]), (std::vector<Strings>{{"k1", "k2"}, {"k3"}}));
-    EXPECT_EQ(folders[1].name, "Trip");
+    EXPECT_EQ(folders[0], (LayoutUnit::Folder{"Kids", {"k1", "k2", "k3"}, LayoutUnit::Place{1, 0}}));
+    EXPECT_EQ(folders[1], (LayoutUnit::Folder{"Trip", {"t1"}, LayoutUnit::Place{2, 1}}));
     EXPECT_EQ(appsIn(folders), (std::set<std::string>{"k1", "k2", "k3", "t1"}));
+
+    // Composed elsewhere in a plan, Kids keeps its pages, its web clip and the app it shares with
+    // the dock, and nothing of it stays behind on its old page; an app the plan took out of it
+    // goes where the plan put it, and one it gained follows on its last page.
+    LayoutUnit::Folder kids = folders[0];
+    std::erase(kids.apps, "k2");
+    kids.apps.push_back("loose");
+    const IconState target = Composer{"Archive"}.compose(
+        {LayoutUnit::apps({"w1", "k2"}), LayoutUnit::newPage(), LayoutUnit{kids}, LayoutUnit{folders[1]}}, layout);
+    EXPECT_EQ(folderPages(target, "Kids"), (std::vector<Strings>{{"k1", "(other)"}, {"k3", "dockApp", "loose"}}));
+    EXPECT_EQ(target.lists[1].size(), 2u);  // w1 and k2
+    EXPECT_TRUE(WritePreflight::check(layout, target).empty());
+    // Named twice, a folder's contents come once.
+    const IconState twice = Composer{"Archive"}.compose({LayoutUnit{folders[1]}, LayoutUnit{LayoutUnit::Folder{"Trip", {}, folders[1].source}}}, layout);
+    EXPECT_EQ(twice.allBundleIds().size(), layout.allBundleIds().size());
 }
 
 TEST(UserFolders, TheMajorityGroupTiesToTheFirstApp) {
@@ -115,8 +118,8 @@ TEST(UserFolders, KeptFoldersStandWithTheirGroupInThePurposePlans) {
     const Classification c{{{"w1", GroupID::work, table}, {"k1", GroupID::media, table}, {"k2", GroupID::work, table},
                             {"m1", GroupID::media, table}, {"a1", GroupID::archive, table}, {"x1", GroupID::archive, table},
                             {"u1", std::nullopt, none}}};
-    const LayoutUnit::Folder kids{"Kids", {"k1", "k2"}, {2}};  // a tie: the first app's group
-    const LayoutUnit::Folder old{"Old", {"x1"}, {1}};           // the archive's: after the unclassified
+    const LayoutUnit::Folder kids{"Kids", {"k1", "k2"}, {}};  // a tie: the first app's group
+    const LayoutUnit::Folder old{"Old", {"x1"}, {}};           // the archive's: after the unclassified
     const auto& groups = GroupDefinition::defaults();
     EXPECT_EQ(layoutUnits(c, groups, {kids, old}),
               (std::vector<LayoutUnit>{LayoutUnit::newPage(), LayoutUnit::apps({"w1"}), LayoutUnit::newPage(), LayoutUnit{kids},
@@ -134,7 +137,7 @@ TEST(UserFolders, AFolderStandsWhereItsFirstAppSorts) {
 
     // From A to Z a folder sorts by its own name, not its first app's.
     const std::vector<AppInfo> apps = {{"zebra", "Zebra", std::nullopt}, {"apple", "Apple", std::nullopt}};
-    const LayoutUnit::Folder named{"Kids", {"zzz"}, {1}};
+    const LayoutUnit::Folder named{"Kids", {"zzz"}, {}};
     EXPECT_EQ(alphabeticalUnits(apps, {named}, DevFolder{"Dev & Testing", {}}, foldedNameOrder),
               (std::vector<LayoutUnit>{LayoutUnit::apps({"apple"}), LayoutUnit{named}, LayoutUnit::apps({"zebra"})}));
 }
@@ -142,9 +145,9 @@ TEST(UserFolders, AFolderStandsWhereItsFirstAppSorts) {
 TEST(UserFolders, RememberedAppsJoinTheirFolderAtItsEnd) {
     Strings nine;
     for (int i = 0; i < 9; ++i) nine.push_back("k" + std::to_string(i));
-    const std::vector<LayoutUnit::Folder> folders = {{"Kids", nine, {9}}, {"Trip", {"t1"}, {1}}};
+    const std::vector<LayoutUnit::Folder> folders = {{"Kids", nine, {}}, {"Trip", {"t1"}, {}}};
     const RememberedChoices remembered = {
-        {"game", {std::nullopt, "Kids"}},   // joins Kids on a page of its own: the first is full
+        {"game", {std::nullopt, "Kids"}},   // joins Kids at its end
         {"t1", {std::nullopt, "Kids"}},     // stays in Trip, a kept folder it stands in
         {"bank", {std::nullopt, "Gone"}},   // no such folder: its group takes it
         {"map", {GroupID::life, ""}},       // a group choice is the classifier's
@@ -153,7 +156,6 @@ TEST(UserFolders, RememberedAppsJoinTheirFolderAtItsEnd) {
     std::set<std::string> added;
     const auto result = withRememberedApps(folders, remembered, {"bank", "game", "map", "t1"}, &added);
     EXPECT_EQ(result[0].apps.back(), "game");
-    EXPECT_EQ(result[0].pageSizes, (std::vector<std::size_t>{9, 1}));
     EXPECT_EQ(result[1].apps, Strings{"t1"});
     EXPECT_EQ(added, std::set<std::string>{"game"});
 }
@@ -169,7 +171,7 @@ TEST(UserFolders, EveryOrganiseOfTheDemoPhoneKeepsTheUsersFoldersWhole) {
     Strings names;
     for (const auto& folder : kept) names.push_back(folder.name);
     ASSERT_EQ(names, (Strings{"Utilities", "Photo", "Travel", "Games", "Games"}));
-    EXPECT_EQ(kept[0].pageSizes, (std::vector<std::size_t>{9, 6}));
+    ASSERT_EQ(folderPages(layout, "Utilities").size(), 2u);
 
     const Classification classification = RuleClassifier(RuleTables::bundled()).classify(withGenres(movableApps(layout), genres), groups);
     const Gathering gathering = purposeGathering(classification, groups, otherFolderName());
@@ -193,12 +195,12 @@ TEST(UserFolders, EveryOrganiseOfTheDemoPhoneKeepsTheUsersFoldersWhole) {
     };
     for (const auto& [mode, target] : targets) {
         for (const PreflightViolation& v : WritePreflight::check(layout, target)) ADD_FAILURE() << mode << ": " << v.message();
-        EXPECT_EQ(folderPages(target, "Utilities"), keptPages(kept[0])) << mode;
-        EXPECT_EQ(folderPages(target, "Photo"), keptPages(kept[1])) << mode;
-        EXPECT_EQ(folderPages(target, "Travel"), keptPages(kept[2])) << mode;
+        // Whole: Utilities with the web clip on its second page.
+        for (const char* name : {"Utilities", "Photo", "Travel"}) EXPECT_EQ(folderPages(target, name), folderPages(layout, name)) << mode;
         // Two folders of one name: by name, their order is their first apps'.
         std::set<std::vector<Strings>> games = {folderPages(target, "Games", 0), folderPages(target, "Games", 1)};
-        EXPECT_EQ(games, (std::set<std::vector<Strings>>{keptPages(kept[3]), keptPages(kept[4])})) << mode;
+        EXPECT_EQ(games, (std::set<std::vector<Strings>>{folderPages(layout, "Games", 0), folderPages(layout, "Games", 1)})) << mode;
+        EXPECT_EQ(target.otherItemCount(), layout.otherItemCount()) << mode;
         EXPECT_TRUE(folderPages(target, "Money").empty() || folderPages(target, "Money") != folderPages(layout, "Money")) << mode;
     }
 
