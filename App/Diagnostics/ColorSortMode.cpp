@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <set>
 
-#include "Planner/ColorOrganization.hpp"
 #include "Controller/ConnectionModel.hpp"
 #include "Controller/FixtureSource.hpp"
 #include "Controller/QtScheduler.hpp"
 #include "Diagnostics/PreviewSnapshotter.hpp"
 #include "Files/Files.hpp"
 #include "Launch/LaunchMode.hpp"
+#include "Planner/ColorOrganization.hpp"
 #include "Planner/ColorPlan.hpp"
 #include "Planner/Composer.hpp"
 #include "Planner/PurposePlan.hpp"
