@@ -1,6 +1,7 @@
 #include "Planner/LayoutEditor.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "LayoutModel/HomeScreenGrid.hpp"
 #include "LayoutModel/Walk.hpp"
@@ -10,6 +11,10 @@
 namespace gridmoor {
 
 namespace {
+
+constexpr std::size_t folderPageSize = 9;
+// The phone's 15 folder pages of 9.
+constexpr std::size_t maxFolderApps = 15 * folderPageSize;
 
 struct Describe {
     std::string operator()(const EditError::InDock&) const { return tr("Apps in the Dock can’t be moved."); }
@@ -30,9 +35,19 @@ struct Describe {
     }
     std::string operator()(const EditError::FolderInDock&) const { return tr("Folders can’t be made in the Dock."); }
     std::string operator()(const EditError::SameApp&) const { return tr("An app can’t be put in a folder with itself."); }
+    std::string operator()(const EditError::NoRoom& e) const {
+        return formatText(tr("There isn’t room for %1 apps from page %2 on."), {std::to_string(e.count), std::to_string(e.list)});
+    }
+    std::string operator()(const EditError::FolderFull&) const {
+        return formatText(tr("A folder holds at most %1 apps."), {std::to_string(maxFolderApps)});
+    }
+    std::string operator()(const EditError::PageNotEmpty& e) const {
+        return formatText(tr("Page %1 isn’t empty: only an empty page can be deleted."), {std::to_string(e.list)});
+    }
+    std::string operator()(const EditError::LastPage&) const { return tr("The Home Screen keeps at least one page."); }
+    std::string operator()(const EditError::TooFewApps&) const { return tr("A folder needs at least two apps."); }
 };
 
-constexpr std::size_t folderPageSize = 9;
 
 IconList flattenedFolder(const IconItem::Folder& folder) {
     IconList items;
@@ -115,6 +130,89 @@ std::size_t clampedIndex(std::optional<std::int64_t> index, std::size_t size) {
     return static_cast<std::size_t>(*index);
 }
 
+// Each id once, in its first place.
+std::vector<std::string> distinct(const std::vector<std::string>& ids) {
+    std::vector<std::string> out;
+    for (const std::string& id : ids) {
+        if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
+    }
+    return out;
+}
+
+// Refuses an id that cannot be moved or is not in the layout, in the order `move` checks them.
+void checkMovable(const std::vector<std::string>& ids, const IconState& layout) {
+    for (const std::string& id : ids) {
+        if (auto reason = LayoutEditor::fixedReason(id, layout)) throw *reason;
+    }
+}
+
+void checkFound(const std::vector<std::string>& ids, const IconState& layout) {
+    for (const std::string& id : ids) {
+        if (!locate(id, layout)) throw EditError(EditError::UnknownApp{id});
+    }
+}
+
+void checkTarget(const DropTarget& target, const IconState& layout) {
+    const auto listCount = static_cast<std::int64_t>(layout.lists.size());
+    if (const auto* page = std::get_if<DropTarget::Page>(&target.target)) {
+        if (page->list == 0) throw EditError(EditError::Dock{});
+        if (page->list < 0 || page->list >= listCount) throw EditError(EditError::PageNotFound{page->list});
+        return;
+    }
+    const FolderPath& path = std::get<DropTarget::Folder>(target.target).path;
+    if (path.list == 0) throw EditError(EditError::Dock{});
+    const bool exists = path.list > 0 && path.list < listCount && path.slot >= 0 &&
+                        path.slot < static_cast<std::int64_t>(layout.lists[path.list].size()) && layout.lists[path.list][path.slot].folder();
+    if (!exists) throw EditError(EditError::FolderNotFound{path});
+}
+
+// How many of `ids` stand loose on page `list` before `slot`.
+std::size_t looseBefore(const std::unordered_set<std::string>& ids, const IconState& layout, std::size_t list, std::size_t slot) {
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < slot && k < layout.lists[list].size(); ++k) {
+        const auto* app = layout.lists[list][k].app();
+        n += app && ids.contains(app->bundleId);
+    }
+    return n;
+}
+
+// Takes every app of `ids` out of the pages and their folders, by id; leaves empty folders
+// and pages for `cleaned`, so that places counted before stay valid.
+std::unordered_map<std::string, IconItem> takeOutAll(IconState& layout, const std::unordered_set<std::string>& ids) {
+    std::unordered_map<std::string, IconItem> taken;
+    for (std::size_t list = 1; list < layout.lists.size(); ++list) {
+        IconList kept;
+        for (IconItem& item : layout.lists[list]) {
+            if (const auto* app = item.app(); app && ids.contains(app->bundleId)) {
+                taken.emplace(app->bundleId, std::move(item));
+                continue;
+            }
+            if (auto* folder = item.folder()) {
+                IconList inside;
+                bool changed = false;
+                for (IconItem& inner : flattenedFolder(*folder)) {
+                    if (const auto* app = inner.app(); app && ids.contains(app->bundleId)) {
+                        taken.emplace(app->bundleId, std::move(inner));
+                        changed = true;
+                    } else {
+                        inside.push_back(std::move(inner));
+                    }
+                }
+                if (changed) *folder = refolded(*folder, std::move(inside));
+            }
+            kept.push_back(std::move(item));
+        }
+        layout.lists[list] = std::move(kept);
+    }
+    return taken;
+}
+
+std::size_t roomOn(const IconList& page) {
+    const std::size_t used = HomeScreenGrid::slotsUsed(page);
+    const auto slots = static_cast<std::size_t>(WritePreflight::slotsPerPage);
+    return used >= slots ? 0 : slots - used;
+}
+
 }  // namespace
 
 EditError::EditError(Case errorCase) : case_(std::move(errorCase)), description_(std::visit(Describe{}, case_)) {}
@@ -148,19 +246,7 @@ std::optional<EditError> LayoutEditor::fixedReason(const std::string& bundleId, 
 
 IconState LayoutEditor::move(const std::string& bundleId, const DropTarget& target, const IconState& layout) {
     if (auto reason = fixedReason(bundleId, layout)) throw *reason;
-
-    const auto listCount = static_cast<std::int64_t>(layout.lists.size());
-    if (const auto* page = std::get_if<DropTarget::Page>(&target.target)) {
-        if (page->list == 0) throw EditError(EditError::Dock{});
-        if (page->list < 0 || page->list >= listCount) throw EditError(EditError::PageNotFound{page->list});
-    } else {
-        const FolderPath& path = std::get<DropTarget::Folder>(target.target).path;
-        if (path.list == 0) throw EditError(EditError::Dock{});
-        const bool exists = path.list > 0 && path.list < listCount && path.slot >= 0 &&
-                            path.slot < static_cast<std::int64_t>(layout.lists[path.list].size()) &&
-                            layout.lists[path.list][path.slot].folder();
-        if (!exists) throw EditError(EditError::FolderNotFound{path});
-    }
+    checkTarget(target, layout);
 
     const auto from = locate(bundleId, layout);
     if (!from) throw EditError(EditError::UnknownApp{bundleId});
@@ -192,6 +278,116 @@ IconState LayoutEditor::move(const std::string& bundleId, const DropTarget& targ
         items.insert(items.begin() + static_cast<std::ptrdiff_t>(clampedIndex(index, items.size())), std::move(moving));
         folder = refolded(folder, std::move(items));
     }
+    return cleaned(std::move(result));
+}
+
+IconState LayoutEditor::moveApps(const std::vector<std::string>& bundleIds, const DropTarget& target, const IconState& layout) {
+    const std::vector<std::string> ids = distinct(bundleIds);
+    if (ids.empty()) return layout;
+    if (ids.size() == 1) return move(ids.front(), target, layout);
+    checkMovable(ids, layout);
+    checkTarget(target, layout);
+    checkFound(ids, layout);
+    const std::unordered_set<std::string> moving(ids.begin(), ids.end());
+
+    IconState result = layout;
+    if (const auto* page = std::get_if<DropTarget::Page>(&target.target)) {
+        const auto first = static_cast<std::size_t>(page->list);
+        std::optional<std::int64_t> index = page->index;
+        if (index && *index > 0) *index -= static_cast<std::int64_t>(looseBefore(moving, layout, first, static_cast<std::size_t>(*index)));
+        std::unordered_map<std::string, IconItem> taken = takeOutAll(result, moving);
+        // The run fills the page's free slots, then flows onto the start of the pages after it.
+        std::size_t next = 0, list = first, at = clampedIndex(index, result.lists[first].size());
+        while (next < ids.size()) {
+            if (list >= result.lists.size()) {
+                if (static_cast<std::int64_t>(result.lists.size()) - 1 >= WritePreflight::maxPages) {
+                    throw EditError(EditError::NoRoom{page->list, ids.size()});
+                }
+                result.lists.emplace_back();
+            }
+            IconList& destination = result.lists[list];
+            const std::size_t count = std::min(roomOn(destination), ids.size() - next);
+            for (std::size_t k = 0; k < count; ++k, ++next) {
+                destination.insert(destination.begin() + static_cast<std::ptrdiff_t>(at + k), std::move(taken.at(ids[next])));
+            }
+            ++list;
+            at = 0;
+        }
+    } else {
+        const auto& drop = std::get<DropTarget::Folder>(target.target);
+        const auto list = static_cast<std::size_t>(drop.path.list);
+        const auto slot = static_cast<std::size_t>(drop.path.slot);
+        std::optional<std::int64_t> index = drop.index;
+        if (index && *index > 0) {
+            // Apps of the selection already in this folder before the index leave their places.
+            const IconList before = flattenedFolder(*layout.lists[list][slot].folder());
+            std::int64_t leaving = 0;
+            for (std::int64_t k = 0; k < *index && k < static_cast<std::int64_t>(before.size()); ++k) {
+                const auto* app = before[static_cast<std::size_t>(k)].app();
+                leaving += app && moving.contains(app->bundleId);
+            }
+            *index -= leaving;
+        }
+        const std::size_t folderSlot = slot - looseBefore(moving, layout, list, slot);
+        std::unordered_map<std::string, IconItem> taken = takeOutAll(result, moving);
+        IconItem::Folder& folder = *result.lists[list][folderSlot].folder();
+        IconList items = flattenedFolder(folder);
+        if (items.size() + ids.size() > maxFolderApps) throw EditError(EditError::FolderFull{});
+        const std::size_t at = clampedIndex(index, items.size());
+        for (std::size_t k = 0; k < ids.size(); ++k) {
+            items.insert(items.begin() + static_cast<std::ptrdiff_t>(at + k), std::move(taken.at(ids[k])));
+        }
+        folder = refolded(folder, std::move(items));
+    }
+    return cleaned(std::move(result));
+}
+
+IconState LayoutEditor::movePage(std::int64_t from, std::int64_t to, const IconState& layout) {
+    const auto pages = static_cast<std::int64_t>(layout.lists.size()) - 1;
+    for (const std::int64_t list : {from, to}) {
+        if (list < 1 || list > pages) throw EditError(EditError::PageNotFound{list});
+    }
+    IconState result = layout;
+    IconList page = std::move(result.lists[static_cast<std::size_t>(from)]);
+    result.lists.erase(result.lists.begin() + from);
+    result.lists.insert(result.lists.begin() + to, std::move(page));
+    return result;
+}
+
+IconState LayoutEditor::deletePage(std::int64_t list, const IconState& layout) {
+    const auto pages = static_cast<std::int64_t>(layout.lists.size()) - 1;
+    if (list < 1 || list > pages) throw EditError(EditError::PageNotFound{list});
+    if (!layout.lists[static_cast<std::size_t>(list)].empty()) throw EditError(EditError::PageNotEmpty{list});
+    if (pages == 1) throw EditError(EditError::LastPage{});
+    IconState result = layout;
+    result.lists.erase(result.lists.begin() + list);
+    return result;
+}
+
+IconState LayoutEditor::makeFolder(const std::vector<std::string>& bundleIds, const std::string& name, const IconState& layout) {
+    const std::vector<std::string> ids = distinct(bundleIds);
+    if (ids.size() < 2) throw EditError(EditError::TooFewApps{});
+    checkMovable(ids, layout);
+    checkFound(ids, layout);
+    if (ids.size() > maxFolderApps) throw EditError(EditError::FolderFull{});
+    const std::unordered_set<std::string> moving(ids.begin(), ids.end());
+    // Where the first app stood, or just after the folder it stood in.
+    const Location first = *locate(ids.front(), layout);
+    const std::size_t anchor = first.slot + (first.position ? 1 : 0);
+    const std::size_t slot = anchor - looseBefore(moving, layout, first.list, anchor);
+
+    IconState result = layout;
+    std::unordered_map<std::string, IconItem> taken = takeOutAll(result, moving);
+    IconList& page = result.lists[first.list];
+    if (roomOn(page) == 0) throw EditError(EditError::PageFull{static_cast<std::int64_t>(first.list)});
+    IconList items;
+    for (const std::string& id : ids) items.push_back(std::move(taken.at(id)));
+    plist::Dictionary raw;
+    raw.set("listType", "folder");
+    raw.set("displayName", name);
+    raw.set("iconLists", plist::Array{});
+    page.insert(page.begin() + static_cast<std::ptrdiff_t>(std::min(slot, page.size())),
+                IconItem(refolded(IconItem::Folder{name, {}, std::move(raw)}, std::move(items))));
     return cleaned(std::move(result));
 }
 

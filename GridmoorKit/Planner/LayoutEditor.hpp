@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 #include "Classifier/GroupDefinition.hpp"
 #include "LayoutModel/IconState.hpp"
@@ -50,8 +51,18 @@ public:
     struct TooManyPages { friend bool operator==(const TooManyPages&, const TooManyPages&) = default; };
     struct FolderInDock { friend bool operator==(const FolderInDock&, const FolderInDock&) = default; };
     struct SameApp { std::string bundleId; friend bool operator==(const SameApp&, const SameApp&) = default; };
+    /// The pages from `list` on (as many as the phone takes) have no room for `count` apps.
+    struct NoRoom {
+        std::int64_t list = 0;
+        std::size_t count = 0;
+        friend bool operator==(const NoRoom&, const NoRoom&) = default;
+    };
+    struct FolderFull { friend bool operator==(const FolderFull&, const FolderFull&) = default; };
+    struct PageNotEmpty { std::int64_t list = 0; friend bool operator==(const PageNotEmpty&, const PageNotEmpty&) = default; };
+    struct LastPage { friend bool operator==(const LastPage&, const LastPage&) = default; };
+    struct TooFewApps { friend bool operator==(const TooFewApps&, const TooFewApps&) = default; };
     using Case = std::variant<InDock, MultipleIcons, UnknownApp, PageFull, PageNotFound, FolderNotFound, Dock, TooManyPages,
-                              FolderInDock, SameApp>;
+                              FolderInDock, SameApp, NoRoom, FolderFull, PageNotEmpty, LastPage, TooFewApps>;
 
     explicit EditError(Case errorCase);
 
@@ -77,6 +88,26 @@ std::optional<EditError> fixedReason(const std::string& bundleId, const IconStat
 /// The layout with the app moved to `target`. Raises `EditError`, checking in this order:
 /// a fixed app, the target, finding the app, the page's room.
 IconState move(const std::string& bundleId, const DropTarget& target, const IconState& layout);
+
+/// The layout with several apps moved, in the order given, to `target`: one edit, refused
+/// whole. Onto a page they take its free slots from the index on and flow onto the start of the
+/// pages after it (new ones at the end, while the phone takes more) when it fills; into a
+/// folder they go in a row, up to what a folder holds. One app moves as `move` moves it.
+/// Raises `EditError`: a fixed or unknown app, the target, NoRoom, FolderFull.
+IconState moveApps(const std::vector<std::string>& bundleIds, const DropTarget& target, const IconState& layout);
+
+/// The layout with page `from` (1 is the first) moved to stand at `to`, widgets and all.
+/// Raises `EditError` (PageNotFound) for a page that is not there.
+IconState movePage(std::int64_t from, std::int64_t to, const IconState& layout);
+
+/// The layout without page `list`, which must be empty. Raises `EditError`: PageNotFound,
+/// PageNotEmpty, LastPage (the Home Screen keeps one page).
+IconState deletePage(std::int64_t list, const IconState& layout);
+
+/// The layout with a new folder named `name` holding `bundleIds` in their order, where the
+/// first of them stood (in a folder: after that folder). Raises `EditError`: TooFewApps, a
+/// fixed or unknown app, FolderFull.
+IconState makeFolder(const std::vector<std::string>& bundleIds, const std::string& name, const IconState& layout);
 
 /// The layout with a new empty page at the end. Raises `EditError` (TooManyPages) when the
 /// layout has the most pages a phone takes already. An empty page left empty is dropped by the

@@ -426,11 +426,22 @@ TEST(LayoutEditor, RandomEditsNeverLoseAnythingNorTouchTheirInput) {
                 random() % 3 ? std::optional<std::int64_t>(random() % 26) : std::nullopt;
             const DropTarget target = random() % 2 ? DropTarget{DropTarget::Page{list, index}}
                                                    : DropTarget{DropTarget::Folder{{list, static_cast<std::int64_t>(random() % 8)}, index}};
-            // Mostly moves; now and then a new page or a folder made by hand.
-            const unsigned kind = random() % 10;
+            // Several apps at once, from anywhere (a mistake among them now and then).
+            Strings several;
+            for (int k = 0, n = 2 + static_cast<int>(random() % 12); k < n; ++k) several.push_back(all[random() % all.size()]);
+            if (random() % 8 == 0) several.push_back("ghost");
+            const auto pages = static_cast<std::int64_t>(layout.lists.size());
+            const std::int64_t from = static_cast<std::int64_t>(random() % (pages + 1)), to = static_cast<std::int64_t>(random() % (pages + 1));
+            // Mostly moves; now and then a new page, a folder made by hand, a move of several
+            // apps, a page moved or deleted, a folder of several apps.
+            const unsigned kind = random() % 14;
             const auto edit = [&] {
                 if (kind == 0) return LayoutEditor::addPage(layout);
                 if (kind <= 2) return LayoutEditor::makeFolder(id, other, "Folder", layout);
+                if (kind <= 5) return LayoutEditor::moveApps(several, target, layout);
+                if (kind == 6) return LayoutEditor::movePage(from, to, layout);
+                if (kind == 7) return LayoutEditor::deletePage(from, layout);
+                if (kind == 8) return LayoutEditor::makeFolder(several, "Folder", layout);
                 return LayoutEditor::move(id, target, layout);
             };
             const IconState before = layout;

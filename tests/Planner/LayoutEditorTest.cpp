@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Planner/LayoutEditor.hpp"
 #include "support/LayoutBuilders.hpp"
 
@@ -166,4 +168,119 @@ TEST(LayoutEditor, DroppingAnAppOnAnotherMakesAFolderOfTheTwo) {
     EXPECT_EQ(LayoutEditor::folderName(GroupID::work, GroupID::work), "Work");
     EXPECT_EQ(LayoutEditor::folderName(GroupID::work, GroupID::money), "Folder");
     EXPECT_EQ(LayoutEditor::folderName(std::nullopt, std::nullopt), "Folder");
+}
+
+TEST(LayoutEditor, MovesSeveralAppsAtOnceInTheirOrder) {
+    // Page 1: a0…a4 and folder F; page 2: b0, b1.
+    const IconState layout = state({{app("dock")}, {app("a0"), app("a1"), app("a2"), app("a3"), app("a4"), folder("F", {apps("f", 5)})},
+                                    {app("b0"), app("b1")}});
+    // From a page, another page and a folder, to before a3: the run stands there in its order.
+    const IconState gathered = LayoutEditor::moveApps({"b1", "a1", "f0", "b1"}, toPage(1, 3), layout);
+    EXPECT_EQ(ids(gathered.lists[1]), (Strings{"a0", "a2", "b1", "a1", "f0", "a3", "a4", "folder:F"}));
+    EXPECT_EQ(ids(gathered.lists[2]), (Strings{"b0"}));
+    // Into a folder before its second app, with one of its own apps among them.
+    const IconState intoFolder = LayoutEditor::moveApps({"a4", "f3"}, toFolder(1, 5, 1), layout);
+    EXPECT_EQ(ids(intoFolder.lists[1][4].folder()->pages[0]), (Strings{"f0", "a4", "f3", "f1", "f2", "f4"}));
+    // One app moves as a single move does: onto a full page it is refused, not flowed.
+    const IconState crowded = state({{}, apps("x", 24), {app("one")}});
+    EXPECT_THROW(LayoutEditor::moveApps({"one"}, toPage(1), crowded), EditError);
+    EXPECT_EQ(LayoutEditor::moveApps({}, toPage(1), layout), layout);
+
+    // A page fills, and the rest flows onto the start of the pages after it.
+    const IconState tight = state({{}, apps("x", 22), apps("y", 23), {app("z0"), app("z1"), app("z2"), app("z3"), app("z4"), app("k")}});
+    const IconState flowed = LayoutEditor::moveApps({"z0", "z1", "z2", "z3", "z4"}, toPage(1), tight);
+    const Strings first = ids(flowed.lists[1]);
+    EXPECT_EQ(first.size(), 24u);
+    EXPECT_EQ(Strings(first.end() - 2, first.end()), (Strings{"z0", "z1"}));
+    EXPECT_EQ(ids(flowed.lists[2]).front(), "z2");
+    EXPECT_EQ(ids(flowed.lists[3]), (Strings{"z3", "z4", "k"}));
+    // Past the last page, new pages while the phone takes more.
+    const IconState lastFull = state({{}, {app("p0"), app("p1"), app("p2")}, apps("q", 24)});
+    const IconState grown = LayoutEditor::moveApps({"p0", "p1"}, toPage(2), lastFull);
+    ASSERT_EQ(grown.lists.size(), 4u);
+    EXPECT_EQ(ids(grown.lists[3]), (Strings{"p0", "p1"}));
+
+    struct Refusal {
+        const char* name;
+        IconState layout;
+        Strings apps;
+        DropTarget target;
+        EditError::Case expected;
+        const char* text;
+    };
+    std::vector<plist::Array> fifteen = {{}};
+    for (int page = 0; page < 15; ++page) fifteen.push_back(apps("p" + std::to_string(page) + "_", 24));
+    const Refusal refusals[] = {
+        {"a dock app among them", layout, {"a0", "dock"}, toPage(2), EditError::InDock{"dock"}, "Apps in the Dock can’t be moved."},
+        {"an unknown app", layout, {"a0", "ghost"}, toPage(2), EditError::UnknownApp{"ghost"}, "This app isn’t in the layout: ghost"},
+        {"onto the dock", layout, {"a0", "a1"}, toPage(0), EditError::Dock{}, "Apps can’t be dropped on the Dock."},
+        {"no room on the last pages", state(fifteen), {"p0_0", "p0_1"}, toPage(15), EditError::NoRoom{15, 2},
+         "There isn’t room for 2 apps from page 15 on."},
+        {"a folder past 135 apps", state({{}, {folder("Big", {apps("g", 134)}), app("c0"), app("c1")}}), {"c0", "c1"}, toFolder(1, 0),
+         EditError::FolderFull{}, "A folder holds at most 135 apps."},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.name);
+        try {
+            LayoutEditor::moveApps(r.apps, r.target, r.layout);
+            ADD_FAILURE() << "moved";
+        } catch (const EditError& e) {
+            EXPECT_EQ(e, EditError(r.expected));
+            EXPECT_EQ(e.description(), r.text);
+        }
+    }
+}
+
+TEST(LayoutEditor, MovesPagesAndDeletesEmptyOnes) {
+    const IconState layout = state({{app("dock")}, {app("a")}, {sizedWidget("medium"), app("b")}, {}, {app("c")}});
+    const IconState moved = LayoutEditor::movePage(1, 3, layout);
+    EXPECT_EQ(ids(moved.lists[1]), (Strings{"w", "b"}));  // widgets and all
+    EXPECT_EQ(ids(moved.lists[3]), (Strings{"a"}));
+    EXPECT_EQ(LayoutEditor::movePage(4, 1, layout).lists[1], layout.lists[4]);
+    EXPECT_EQ(LayoutEditor::movePage(2, 2, layout), layout);
+    EXPECT_EQ(LayoutEditor::deletePage(3, layout).lists.size(), 4u);
+
+    struct Refusal {
+        const char* name;
+        std::function<IconState()> edit;
+        EditError::Case expected;
+        const char* text;
+    };
+    const Refusal refusals[] = {
+        {"move from a page that is not there", [&] { return LayoutEditor::movePage(5, 1, layout); }, EditError::PageNotFound{5},
+         "Page 5 doesn’t exist."},
+        {"move to the dock", [&] { return LayoutEditor::movePage(1, 0, layout); }, EditError::PageNotFound{0}, "Page 0 doesn’t exist."},
+        {"delete a page with apps", [&] { return LayoutEditor::deletePage(2, layout); }, EditError::PageNotEmpty{2},
+         "Page 2 isn’t empty: only an empty page can be deleted."},
+        {"delete the dock", [&] { return LayoutEditor::deletePage(0, layout); }, EditError::PageNotFound{0}, "Page 0 doesn’t exist."},
+        {"delete the only page", [] { return LayoutEditor::deletePage(1, state({{}, {}})); }, EditError::LastPage{},
+         "The Home Screen keeps at least one page."},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.name);
+        try {
+            r.edit();
+            ADD_FAILURE() << "done";
+        } catch (const EditError& e) {
+            EXPECT_EQ(e, EditError(r.expected));
+            EXPECT_EQ(e.description(), r.text);
+        }
+    }
+}
+
+TEST(LayoutEditor, MakesOneFolderOfSeveralApps) {
+    const IconState layout = state({{}, {app("a0"), app("a1"), folder("F", {{app("f0"), app("f1")}}), app("a2")}, {app("b0")}});
+    // Where the first stood.
+    const IconState made = LayoutEditor::makeFolder({"a1", "b0", "f1"}, "Work", layout);
+    EXPECT_EQ(ids(made.lists[1]), (Strings{"a0", "folder:Work", "folder:F", "a2"}));
+    EXPECT_EQ(ids(made.lists[1][1].folder()->pages[0]), (Strings{"a1", "b0", "f1"}));
+    EXPECT_EQ(made.lists.size(), 2u);  // page 2, left empty, goes
+    // The first in a folder: just after that folder.
+    EXPECT_EQ(ids(LayoutEditor::makeFolder({"f0", "a0"}, "Mixed", layout).lists[1]), (Strings{"a1", "folder:F", "folder:Mixed", "a2"}));
+    try {
+        LayoutEditor::makeFolder({"a0", "a0"}, "One", layout);
+        ADD_FAILURE() << "made";
+    } catch (const EditError& e) {
+        EXPECT_EQ(e.description(), "A folder needs at least two apps.");
+    }
 }
