@@ -203,3 +203,25 @@ TEST_F(PlanCommandsTest, EveryOrganiseKeepsTheUsersFoldersWhenAsked) {
         }
     }
 }
+
+TEST_F(PlanCommandsTest, EditMovesSeveralAppsAndPagesOrRefuses) {
+    const std::string layout = write("layout.json", state({{app("d")}, {app("a"), app("b")}, {}, {app("c"), app("e")}}));
+    ASSERT_EQ(run({"edit", "move", layout, "e", "a", "--page", "1", "--index", "1", "--out", path("several.json")}).status, 0);
+    const IconState several = read(path("several.json"));
+    EXPECT_EQ(several.lists[1].size(), 3u);
+    EXPECT_EQ(*several.lists[1][0].bundleId(), "e");  // a left its place before the index, and e came first
+    EXPECT_EQ(*several.lists[1][1].bundleId(), "a");
+
+    ASSERT_EQ(run({"edit", "move-page", layout, "3", "1", "--out", path("paged.json")}).status, 0);
+    EXPECT_EQ(read(path("paged.json")).lists[1][0].allBundleIds(), std::vector<std::string>{"c"});
+    ASSERT_EQ(run({"edit", "delete-page", layout, "2", "--out", path("deleted.json")}).status, 0);
+    EXPECT_EQ(read(path("deleted.json")).lists.size(), 3u);
+
+    const auto notEmpty = run({"edit", "delete-page", layout, "1", "--out", path("no.json")});
+    EXPECT_EQ(notEmpty.status, 2);
+    EXPECT_EQ(notEmpty.err, "arranzoctl: Page 1 isn’t empty: only an empty page can be deleted.\n");
+    const auto gone = run({"edit", "move-page", layout, "9", "1", "--out", path("no.json")});
+    EXPECT_EQ(gone.status, 2);
+    EXPECT_EQ(gone.err, "arranzoctl: Page 9 doesn’t exist.\n");
+    EXPECT_FALSE(fs::exists(path("no.json")));
+}

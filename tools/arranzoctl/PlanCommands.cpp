@@ -214,7 +214,9 @@ FolderPath folderPath(const std::string& text) {
 
 struct EditOptions {
     std::string layout, bundleId, onto, folder, path, name, out;
+    std::vector<std::string> bundleIds;
     std::optional<std::int64_t> page, index;
+    std::int64_t from = 0, to = 0;
 };
 
 // The name of a folder made by hand: the two apps' shared purpose group by the built-in
@@ -243,7 +245,7 @@ int runEdit(const EditOptions& o, bool rename) {
     if (rename) return refusedOrSaved(o, [&] { return LayoutEditor::renameFolder(folderPath(o.path), o.name, layout); });
     const DropTarget target = o.page ? DropTarget{DropTarget::Page{*o.page, o.index}}
                                      : DropTarget{DropTarget::Folder{folderPath(o.folder), o.index}};
-    return refusedOrSaved(o, [&] { return LayoutEditor::move(o.bundleId, target, layout); });
+    return refusedOrSaved(o, [&] { return LayoutEditor::moveApps(o.bundleIds, target, layout); });
 }
 
 }  // namespace
@@ -295,9 +297,10 @@ void addPlanCommands(CLI::App& app, Action& chosen) {
     CLI::App* edit = app.add_subcommand("edit", "Edit a layout as the preview does (exit 2 when the edit is refused)");
     edit->require_subcommand(1);
     const auto e = std::make_shared<EditOptions>();
-    CLI::App* move = edit->add_subcommand("move", "Move an app to a page or into a folder");
+    CLI::App* move = edit->add_subcommand(
+        "move", "Move apps to a page or into a folder, in their order; onto a page that fills, the rest flow onto the pages after it");
     move->add_option("LAYOUT", e->layout, "Layout file")->required();
-    move->add_option("BUNDLE_ID", e->bundleId, "The app to move")->required();
+    move->add_option("BUNDLE_ID", e->bundleIds, "The apps to move")->required();
     auto* page = move->add_option("--page", e->page, "Target page (1 is the first page)");
     auto* folder = move->add_option("--folder", e->folder, "Target folder as LIST:SLOT");
     page->excludes(folder);
@@ -322,6 +325,29 @@ void addPlanCommands(CLI::App& app, Action& chosen) {
         chosen = [e] {
             const IconState layout = loadLayout(e->layout);
             return refusedOrSaved(*e, [&] { return LayoutEditor::addPage(layout); });
+        };
+    });
+
+    CLI::App* movePage = edit->add_subcommand("move-page", "Move page FROM to stand at TO, widgets and all (1 is the first page)");
+    movePage->add_option("LAYOUT", e->layout, "Layout file")->required();
+    movePage->add_option("FROM", e->from, "The page to move")->required();
+    movePage->add_option("TO", e->to, "Where it is to stand")->required();
+    movePage->add_option("--out", e->out, "Write the edited layout here")->required();
+    movePage->callback([&chosen, e] {
+        chosen = [e] {
+            const IconState layout = loadLayout(e->layout);
+            return refusedOrSaved(*e, [&] { return LayoutEditor::movePage(e->from, e->to, layout); });
+        };
+    });
+
+    CLI::App* deletePage = edit->add_subcommand("delete-page", "Delete page N, which must be empty (1 is the first page)");
+    deletePage->add_option("LAYOUT", e->layout, "Layout file")->required();
+    deletePage->add_option("N", e->from, "The page to delete")->required();
+    deletePage->add_option("--out", e->out, "Write the edited layout here")->required();
+    deletePage->callback([&chosen, e] {
+        chosen = [e] {
+            const IconState layout = loadLayout(e->layout);
+            return refusedOrSaved(*e, [&] { return LayoutEditor::deletePage(e->from, layout); });
         };
     });
 
