@@ -217,6 +217,16 @@ public:
     bool makeFolder(const std::string& dragged, const std::string& onto);
     /// A new empty page at the end; true when added, else the refusal (15 pages) is shown.
     bool addPage();
+    /// Moves several apps at once, in their order: one edit, undone whole; true when the layout
+    /// changed, else the editor's refusal is shown.
+    bool moveApps(const std::vector<std::string>& bundleIds, const gridmoor::DropTarget& target);
+    /// Moves page `from` to stand at `to` (1 is the first page); true when the layout changed.
+    bool movePage(std::int64_t from, std::int64_t to);
+    /// Deletes an empty page; true when deleted, else the refusal is shown.
+    bool deletePage(std::int64_t list);
+    /// One folder of several apps, where the first stood, named by their shared purpose group
+    /// (the built-in rules) or "Folder"; true when made, else the refusal is shown.
+    bool makeFolder(const std::vector<std::string>& bundleIds);
     // What the user taught by moving apps by hand and applying.
 
     /// Opens the card that asks before the remembered choices are forgotten, with their count.

@@ -62,6 +62,23 @@ bool ConnectionModel::addPage() {
     return edit([&](const gridmoor::IconState& phone) { pending_.addPage(phone); });
 }
 
+bool ConnectionModel::moveApps(const std::vector<std::string>& bundleIds, const gridmoor::DropTarget& target) {
+    return edit([&](const gridmoor::IconState& phone) { pending_.moveApps(bundleIds, target, phone); });
+}
+
+bool ConnectionModel::movePage(std::int64_t from, std::int64_t to) {
+    bool moved = false;
+    return edit([&](const gridmoor::IconState& phone) { moved = pending_.movePage(from, to, phone); }) && moved;
+}
+
+bool ConnectionModel::deletePage(std::int64_t list) {
+    return edit([&](const gridmoor::IconState& phone) { pending_.deletePage(list, phone); });
+}
+
+bool ConnectionModel::makeFolder(const std::vector<std::string>& bundleIds) {
+    return edit([&](const gridmoor::IconState& phone) { pending_.makeFolder(bundleIds, groups_, phone); });
+}
+
 bool ConnectionModel::edit(const std::function<void(const gridmoor::IconState& phoneLayout)>& change) {
     const gridmoor::IconState* phone = phoneLayout();
     if (!phone && !pending_.target()) return false;  // nothing shown to edit

@@ -97,6 +97,37 @@ void PendingLayout::makeFolder(const std::string& dragged, const std::string& on
 
 void PendingLayout::addPage(const gridmoor::IconState& phoneLayout) { edited(gridmoor::LayoutEditor::addPage(base(phoneLayout))); }
 
+void PendingLayout::moveApps(const std::vector<std::string>& bundleIds, const gridmoor::DropTarget& target,
+                             const gridmoor::IconState& phoneLayout) {
+    edited(gridmoor::LayoutEditor::moveApps(bundleIds, target, base(phoneLayout)));
+    movedByHand_.insert(bundleIds.begin(), bundleIds.end());
+}
+
+bool PendingLayout::movePage(std::int64_t from, std::int64_t to, const gridmoor::IconState& phoneLayout) {
+    gridmoor::IconState moved = gridmoor::LayoutEditor::movePage(from, to, base(phoneLayout));
+    if (from == to) return false;
+    edited(std::move(moved));
+    return true;
+}
+
+void PendingLayout::deletePage(std::int64_t list, const gridmoor::IconState& phoneLayout) {
+    edited(gridmoor::LayoutEditor::deletePage(list, base(phoneLayout)));
+}
+
+void PendingLayout::makeFolder(const std::vector<std::string>& bundleIds, const std::vector<gridmoor::GroupDefinition>& groups,
+                               const gridmoor::IconState& phoneLayout) {
+    const gridmoor::IconState& layout = base(phoneLayout);
+    const gridmoor::Classification classes =
+        gridmoor::RuleClassifier(gridmoor::RuleTables::bundled()).classify(gridmoor::movableApps(layout), groups);
+    // Their shared group's name, else "Folder", as for two apps.
+    std::optional<gridmoor::GroupID> shared = bundleIds.empty() ? std::nullopt : classes.group(bundleIds.front());
+    for (const std::string& id : bundleIds) {
+        if (classes.group(id) != shared) shared.reset();
+    }
+    edited(gridmoor::LayoutEditor::makeFolder(bundleIds, gridmoor::LayoutEditor::folderName(shared, shared), layout));
+    movedByHand_.insert(bundleIds.begin(), bundleIds.end());
+}
+
 std::optional<PendingSummary> PendingLayout::summary() const {
     if (!target_) return std::nullopt;
     const std::string notApplied = gridmoor::tr("Not applied to your iPhone yet.");

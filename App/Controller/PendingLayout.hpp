@@ -64,6 +64,16 @@ public:
                     const gridmoor::IconState& phoneLayout);
     /// A new empty page at the end.
     void addPage(const gridmoor::IconState& phoneLayout);
+    /// Several apps moved at once, in their order: one edit.
+    void moveApps(const std::vector<std::string>& bundleIds, const gridmoor::DropTarget& target, const gridmoor::IconState& phoneLayout);
+    /// A page moved to another place, widgets and all; false, and nothing counted, for a page
+    /// moved onto itself.
+    bool movePage(std::int64_t from, std::int64_t to, const gridmoor::IconState& phoneLayout);
+    /// An empty page deleted.
+    void deletePage(std::int64_t list, const gridmoor::IconState& phoneLayout);
+    /// One folder of several apps, named by their shared purpose group (the built-in rules) or "Folder".
+    void makeFolder(const std::vector<std::string>& bundleIds, const std::vector<gridmoor::GroupDefinition>& groups,
+                    const gridmoor::IconState& phoneLayout);
 
     /// The headline and second line under the preview; none without a target.
     std::optional<PendingSummary> summary() const;

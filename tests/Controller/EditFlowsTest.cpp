@@ -123,3 +123,43 @@ TEST(ControllerEdits, ARefusedMoveShowsItsMessageForThreeSeconds) {
     phone.scheduler.advance(500ms);
     EXPECT_FALSE(phone.model->editMessage().has_value());
 }
+
+// Several apps, pages and a folder of a selection: each one edit, taken back whole by one undo.
+TEST(ControllerEdits, SeveralAppsAndPagesAreOneEditEach) {
+    Phone phone;
+    const IconState phoneLayout = phone.shown();
+    // Page 1: bank, tool β, notes, Tools; page 2: red, blue.
+    ASSERT_TRUE(phone.model->moveApps({"com.example.red", "com.example.bank", "com.example.blue"}, DropTarget{DropTarget::Page{1, 3}}));
+    EXPECT_EQ(phone.model->editCount(), 1);
+    const auto& page = phone.model->pendingTarget()->lists[1];
+    std::vector<std::string> order;
+    for (const auto& item : page) order.push_back(item.bundleId().value_or("folder"));
+    EXPECT_EQ(order, (std::vector<std::string>{"com.example.tool.beta", "com.example.notes", "com.example.red", "com.example.bank",
+                                               "com.example.blue", "folder"}));
+    EXPECT_EQ(phone.model->pendingTarget()->lists.size(), 2u);  // page 2 emptied and gone
+    phone.model->undo();
+    EXPECT_FALSE(phone.model->pendingTarget().has_value());
+    phone.model->redo();
+
+    ASSERT_TRUE(phone.model->addPage());
+    ASSERT_TRUE(phone.model->movePage(2, 1));
+    EXPECT_TRUE(phone.model->pendingTarget()->lists[1].empty());
+    EXPECT_FALSE(phone.model->movePage(1, 1));  // no change, no edit
+    EXPECT_EQ(phone.model->editCount(), 3);
+    EXPECT_FALSE(phone.model->deletePage(2));
+    EXPECT_EQ(phone.model->editMessage(), "Page 2 isn’t empty: only an empty page can be deleted.");
+    ASSERT_TRUE(phone.model->deletePage(1));
+    EXPECT_EQ(phone.model->editCount(), 4);
+
+    // A folder of the selection where the first of them stood (bank, fourth, after notes left),
+    // named by their shared group: the finance and productivity apps share none, so "Folder".
+    ASSERT_TRUE(phone.model->makeFolder({"com.example.bank", "com.example.notes"}));
+    const auto* folder = phone.model->pendingTarget()->lists[1][2].folder();
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->name, "Folder");
+    EXPECT_EQ(phone.model->pending().movedByHand(),
+              (std::set<std::string>{"com.example.red", "com.example.bank", "com.example.blue", "com.example.notes"}));
+    for (int k = 0; k < 5; ++k) phone.model->undo();
+    EXPECT_FALSE(phone.model->pendingTarget().has_value());
+    EXPECT_EQ(phone.shown(), phoneLayout);
+}
