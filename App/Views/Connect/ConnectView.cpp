@@ -214,7 +214,29 @@ QWidget* ConnectView::makeContent() {
     screen_ = new PreviewScreen(model_, phoneScale(height() - headerHeight), reduceMotion_, headerHeight + 8, [this] {
         toggleOrganizeMenu(model_.pendingTarget() ? OrganizeMenu::reorganize : OrganizeMenu::primary);
     });
+    if (allPages_) screen_->setAllPagesShown(true);
     return screen_;
+}
+
+void ConnectView::setAllPages(bool shown) {
+    allPages_ = shown;
+    if (screen_) screen_->setAllPagesShown(shown);
+}
+
+std::int64_t ConnectView::currentPage() const {
+    if (!screen_) return 0;
+    return allPages_ ? screen_->allPages()->currentPage() : screen_->preview()->page() + 1;
+}
+
+void ConnectView::newFolderFromSelection() {
+    if (!screen_ || !allPages_) return;
+    const std::vector<std::string> selected = screen_->allPages()->selection();
+    if (selected.size() < 2) return model_.showEditMessage(gridmoor::tr("Select two apps or more in All Pages first."));
+    model_.makeFolder(selected);
+}
+
+void ConnectView::deleteCurrentPage() {
+    if (const std::int64_t page = currentPage(); page >= 1) model_.deletePage(page);
 }
 
 void ConnectView::toggleOrganizeMenu(OrganizeMenu menu) {

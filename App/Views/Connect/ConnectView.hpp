@@ -73,6 +73,18 @@ public:
     QLineEdit* findField() const { return find_; }
     /// "2 of 5", "No app found", or nothing.
     QString findStatus() const;
+    /// Every page side by side (the window's View → All Pages) instead of the phone; kept when
+    /// the screen is made again.
+    void setAllPages(bool shown);
+    bool allPages() const { return allPages_; }
+    AllPagesView* allPagesView() const { return screen_ ? screen_->allPages() : nullptr; }
+    /// The page the Delete Page command works on: All Pages' current page, else the phone's.
+    std::int64_t currentPage() const;
+    /// One folder of the apps selected in All Pages.
+    void newFolderFromSelection();
+    /// Deletes the current page, when it is empty.
+    void deleteCurrentPage();
+
     /// Shows a card of the window's own (an update check's answer) until `closed` is called.
     void showExtraCard(QWidget* card);
     void closeExtraCard();
@@ -90,6 +102,7 @@ private:
 
     ConnectionModel& model_;
     bool reduceMotion_;
+    bool allPages_ = false;
     bool started_ = false;
     QWidget* header_ = nullptr;
     QLabel* title_ = nullptr;

@@ -1,6 +1,7 @@
 #include "Views/Connect/PreviewScreen.hpp"
 
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QKeySequence>
 #include <QVBoxLayout>
 
@@ -27,6 +28,22 @@ PreviewScreen::PreviewScreen(ConnectionModel& model, double scale, bool reduceMo
     preview_->setAccessibleName(text("iPhone Preview"));
     preview_->setObjectName("phone-preview");
     layout->addWidget(preview_, 1);
+    allPages_ = new AllPagesView(model_.icons());
+    allPages_->setEditing(AllPagesView::Editing{
+        [this](const std::vector<std::string>& ids, const gridmoor::DropTarget& target) { return model_.moveApps(ids, target); },
+        [this](const std::string& dragged, const std::string& onto) { return model_.makeFolder(dragged, onto); },
+        [this](std::int64_t from, std::int64_t to) { return model_.movePage(from, to); }});
+    auto* area = new QScrollArea;
+    area->setWidget(allPages_);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->viewport()->setAutoFillBackground(false);
+    allPages_->setAutoFillBackground(false);
+    area->setStyleSheet("QScrollArea { background: transparent; }");
+    allPagesArea_ = area;
+    allPagesArea_->hide();
+    layout->addWidget(allPagesArea_, 1);
     status_ = new StatusArea([this] { model_.cancelLookup(); });
     layout->addWidget(status_, 0, Qt::AlignHCenter);
     actions_ = new QWidget;
@@ -64,6 +81,7 @@ void PreviewScreen::refresh() {
     const Phase& phase = model_.phase();
     if (phase.kind != Phase::Case::ready) return;
     const gridmoor::IconState& shown = model_.pendingTarget() ? *model_.pendingTarget() : phase.snapshot->layout;
+    if (!(shown == allPages_->iconState())) allPages_->setIconState(shown);
     if (!(shown == preview_->iconState())) {
         const int pagesBefore = preview_->pageCount();
         preview_->setIconState(shown);
@@ -78,6 +96,13 @@ void PreviewScreen::refresh() {
     apply_->setVisible(pending);
     organize_->setStyleSheet(pending ? Controls::borderedStyle() : Controls::prominentStyle());
     actions_->setEnabled(model_.canAct());
+}
+
+void PreviewScreen::setAllPagesShown(bool shown) {
+    allPagesShown_ = shown;
+    preview_->setVisible(!shown);
+    allPagesArea_->setVisible(shown);
+    if (shown) allPages_->setCurrentPage(preview_->page() + 1);  // where the phone was
 }
 
 QMenu* PreviewScreen::actionBarMenu() {

@@ -8,6 +8,7 @@
 
 #include "Controller/ConnectionModel.hpp"
 #include "Views/Connect/StatusArea.hpp"
+#include "Views/Preview/AllPagesView.hpp"
 #include "Views/Preview/PhonePreviewView.hpp"
 
 namespace arranzo {
@@ -26,6 +27,10 @@ public:
     void refresh();
 
     PhonePreviewView* preview() const { return preview_; }
+    /// Every page side by side in place of the phone, scrolling when they do not fit.
+    AllPagesView* allPages() const { return allPages_; }
+    void setAllPagesShown(bool shown);
+    bool allPagesShown() const { return allPagesShown_; }
     StatusArea* statusArea() const { return status_; }
     QWidget* actionBar() const { return actions_; }
     QPushButton* organizeButton() const { return organize_; }
@@ -38,6 +43,9 @@ public:
 private:
     ConnectionModel& model_;
     PhonePreviewView* preview_;
+    AllPagesView* allPages_;
+    QWidget* allPagesArea_;
+    bool allPagesShown_ = false;
     StatusArea* status_;
     QWidget* actions_;
     QPushButton* revert_;

@@ -13,40 +13,6 @@ namespace arranzo {
 
 namespace M = PhoneMetrics;
 
-namespace {
-
-// A widget's own name and the app it belongs to, when its entry says.
-QString widgetName(const gridmoor::IconItem& item) {
-    const auto* other = item.other();
-    const auto* entry = other ? other->raw.asDictionary() : nullptr;
-    const auto* name = entry ? entry->find("displayName") : nullptr;
-    return name && name->asString() ? QString::fromStdString(*name->asString()) : QString();
-}
-
-// The app a widget belongs to; for a stack, that of the widget it shows first.
-std::string widgetContainer(const gridmoor::IconItem& item) {
-    const auto* other = item.other();
-    const auto* entry = other ? other->raw.asDictionary() : nullptr;
-    if (!entry) return {};
-    if (const auto* container = entry->find("containerBundleIdentifier"); container && container->asString()) return *container->asString();
-    const auto* widgets = entry->find("widgets");
-    const auto* list = widgets ? widgets->asArray() : nullptr;
-    const auto* first = list && !list->empty() ? list->front().asDictionary() : nullptr;
-    const auto* container = first ? first->find("containerBundleIdentifier") : nullptr;
-    return container && container->asString() ? *container->asString() : std::string();
-}
-
-QString labelOf(const gridmoor::IconItem& item) {
-    if (item.other()) {
-        const QString name = widgetName(item);
-        return name.isEmpty() ? QString::fromStdString(gridmoor::tr("Widget")) : name;
-    }
-    if (const auto name = item.displayName()) return QString::fromStdString(*name);
-    return QString::fromStdString(item.bundleId().value_or(""));
-}
-
-}  // namespace
-
 IconSlotView::IconSlotView(QWidget* parent, double scale, const PreviewContext& context, gridmoor::IconItem item, double iconTop,
                            bool labelled, std::optional<gridmoor::DropTarget> dropTarget, std::function<void()> openFolder,
                            gridmoor::HomeScreenGrid::Span span, std::optional<PreviewCursor> place)
@@ -75,13 +41,13 @@ IconSlotView::IconSlotView(QWidget* parent, double scale, const PreviewContext& 
 
 QString IconSlotView::spokenName(const gridmoor::IconItem& item) {
     const auto text = [](const std::string& s) { return QString::fromStdString(s); };
-    if (item.app()) return text(gridmoor::formatText(gridmoor::tr("%1, app"), {labelOf(item).toStdString()}));
+    if (item.app()) return text(gridmoor::formatText(gridmoor::tr("%1, app"), {PreviewPaint::label(item).toStdString()}));
     if (const auto* folder = item.folder()) {
         const std::string apps = std::to_string(item.allBundleIds().size());
         return text(gridmoor::formatText(gridmoor::tr(apps == "1" ? "%1, folder, %2 app" : "%1, folder, %2 apps"), {folder->name, apps}));
     }
     const gridmoor::HomeScreenGrid::Span span = gridmoor::HomeScreenGrid::span(item);
-    const QString name = widgetName(item);
+    const QString name = PreviewPaint::widgetName(item);
     if (span.columns >= 4 && span.rows >= 4) return name.isEmpty() ? text(gridmoor::tr("Large widget")) : name + text(gridmoor::tr(", large widget"));
     if (span.columns >= 4) return name.isEmpty() ? text(gridmoor::tr("Medium widget")) : name + text(gridmoor::tr(", medium widget"));
     return name.isEmpty() ? text(gridmoor::tr("Small widget")) : name + text(gridmoor::tr(", small widget"));
@@ -102,17 +68,9 @@ void IconSlotView::paintEvent(QPaintEvent*) {
     const QRectF icon = iconRect();
     const auto* carried = item_.app();
     if (carried && context_.isCarrying() && **context_.carried == carried->bundleId) painter.setOpacity(0.4);  // lifted out
-    if (const auto* app = item_.app()) {
-        PreviewPaint::appIcon(painter, icon, *context_.images, app->bundleId);
-    } else if (const auto* folder = item_.folder()) {
-        PreviewPaint::folderIcon(painter, icon, *folder, *context_.images);
-    } else if (span_ == gridmoor::HomeScreenGrid::Span{}) {
-        PreviewPaint::otherSlot(painter, icon);
-    } else {
-        PreviewPaint::widget(painter, icon, *context_.images, widgetContainer(item_), widgetName(item_));
-    }
+    PreviewPaint::item(painter, icon, item_, span_ != gridmoor::HomeScreenGrid::Span{}, *context_.images);
     if (labelled_) {
-        PreviewPaint::iconLabel(painter, QRectF(0, icon.bottom() + M::labelGap, frame().width(), 16), labelOf(item_));
+        PreviewPaint::iconLabel(painter, QRectF(0, icon.bottom() + M::labelGap, frame().width(), 16), PreviewPaint::label(item_));
     }
     painter.setOpacity(1);
     if (const auto* app = item_.app(); app && context_.highlighted && *context_.highlighted == app->bundleId) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "Controller/IconLibrary.hpp"
+#include "Localization/Text.hpp"
 #include "Views/Shared/ContinuousCorners.hpp"
 #include "Views/Shared/PhonePart.hpp"
 #include "Views/Shared/Theme.hpp"
@@ -168,6 +169,48 @@ void PreviewPaint::symbol(QPainter& painter, const QRectF& rect, const char* nam
     painter.setPen(colour);
     painter.drawText(rect, Qt::AlignCenter, *glyph);
     painter.restore();
+}
+
+// A widget's own name and the app it belongs to, when its entry says.
+QString PreviewPaint::widgetName(const gridmoor::IconItem& item) {
+    const auto* other = item.other();
+    const auto* entry = other ? other->raw.asDictionary() : nullptr;
+    const auto* name = entry ? entry->find("displayName") : nullptr;
+    return name && name->asString() ? QString::fromStdString(*name->asString()) : QString();
+}
+
+// The app a widget belongs to; for a stack, that of the widget it shows first.
+std::string PreviewPaint::widgetContainer(const gridmoor::IconItem& item) {
+    const auto* other = item.other();
+    const auto* entry = other ? other->raw.asDictionary() : nullptr;
+    if (!entry) return {};
+    if (const auto* container = entry->find("containerBundleIdentifier"); container && container->asString()) return *container->asString();
+    const auto* widgets = entry->find("widgets");
+    const auto* list = widgets ? widgets->asArray() : nullptr;
+    const auto* first = list && !list->empty() ? list->front().asDictionary() : nullptr;
+    const auto* container = first ? first->find("containerBundleIdentifier") : nullptr;
+    return container && container->asString() ? *container->asString() : std::string();
+}
+
+QString PreviewPaint::label(const gridmoor::IconItem& item) {
+    if (item.other()) {
+        const QString name = widgetName(item);
+        return name.isEmpty() ? QString::fromStdString(gridmoor::tr("Widget")) : name;
+    }
+    if (const auto name = item.displayName()) return QString::fromStdString(*name);
+    return QString::fromStdString(item.bundleId().value_or(""));
+}
+
+void PreviewPaint::item(QPainter& painter, const QRectF& rect, const gridmoor::IconItem& item, bool inBlock, IconImages& images) {
+    if (const auto* app = item.app()) {
+        appIcon(painter, rect, images, app->bundleId);
+    } else if (const auto* folder = item.folder()) {
+        folderIcon(painter, rect, *folder, images);
+    } else if (!inBlock) {
+        otherSlot(painter, rect);
+    } else {
+        widget(painter, rect, images, widgetContainer(item), widgetName(item));
+    }
 }
 
 }  // namespace arranzo

@@ -51,6 +51,14 @@ void otherSlot(QPainter& painter, const QRectF& rect);
 /// A widget at its size: a frosted tile with its app's icon (`containerId`, when there is
 /// one) and its name in the corner, or the grid symbol when it has neither.
 void widget(QPainter& painter, const QRectF& rect, IconImages& images, const std::string& containerId, const QString& name);
+/// Any item in its icon's square (a widget standing in its block: `inBlock`, in its block's tile).
+void item(QPainter& painter, const QRectF& rect, const gridmoor::IconItem& item, bool inBlock, IconImages& images);
+/// The label under an item: its name, a widget's own name or "Widget", else its bundle id.
+QString label(const gridmoor::IconItem& item);
+/// A widget's own name, when its entry has one.
+QString widgetName(const gridmoor::IconItem& item);
+/// The app a widget belongs to; for a stack, that of the widget it shows first.
+std::string widgetContainer(const gridmoor::IconItem& item);
 /// `count` dots, centred on `centreX` at `top`, the `current` one white.
 void pageDots(QPainter& painter, double centreX, double top, int count, int current);
 /// A platform symbol, centred in `rect`.

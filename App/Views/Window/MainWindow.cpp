@@ -1,5 +1,6 @@
 #include "Views/Window/MainWindow.hpp"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
@@ -40,6 +41,9 @@ MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion
     iphone->addAction(commands_->undo);
     iphone->addAction(commands_->redo);
     iphone->addAction(commands_->newPage);
+    deletePage_ = iphone->addAction(text("Delete Page"), this, [this] { root_->connectView()->deleteCurrentPage(); });
+    newFolder_ = iphone->addAction(text("New Folder from Selection"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), this,
+                                   [this] { root_->connectView()->newFolderFromSelection(); });
     iphone->addSeparator();
     iphone->addAction(commands_->restore);
     iphone->addAction(commands_->forgetChoices);
@@ -48,6 +52,24 @@ MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion
     closeWindow_ = iphone->addAction(text("Close Window"), QKeySequence(Qt::CTRL | Qt::Key_W), this, [this] { close(); });
     quit_ = iphone->addAction(text("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), this, [this] { close(); });
     for (QAction* action : {closeWindow_, quit_}) action->setShortcutContext(Qt::ApplicationShortcut);
+
+    // The phone as it is, or every page side by side for the big screen; remembered.
+    QMenu* view = menuBar()->addMenu("&" + text("View"));
+    auto* mode = new QActionGroup(this);
+    phoneView_ = view->addAction(text("Phone"), QKeySequence(Qt::CTRL | Qt::Key_1), this, [this] { showAllPages(false); });
+    allPagesView_ = view->addAction(text("All Pages"), QKeySequence(Qt::CTRL | Qt::Key_2), this, [this] { showAllPages(true); });
+    for (QAction* action : {phoneView_, allPagesView_}) {
+        action->setCheckable(true);
+        mode->addAction(action);
+    }
+    phoneView_->setChecked(true);
+    const auto refreshPageCommands = [this] {
+        const bool canAct = root_->model().canAct();
+        deletePage_->setEnabled(canAct);
+        newFolder_->setEnabled(canAct && root_->connectView()->allPages());
+    };
+    QObject::connect(&root_->model(), &ConnectionModel::changed, this, refreshPageCommands);
+    refreshPageCommands();
 
     QMenu* help = menuBar()->addMenu("&" + text("Help"));
     checkForUpdates_ = help->addAction(text("Check for Updates…"));
@@ -73,6 +95,7 @@ MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion
             settings_->setValue(storeLookupKey, value);
             settings_->sync();
         });
+        if (settings_->value(allPagesKey).toBool()) showAllPages(true);
         if (const QVariant keep = settings_->value(keepFoldersKey); keep.isValid()) model.setKeepFolders(keep.toBool());
         QObject::connect(&model, &ConnectionModel::keepFoldersChanged, this, [this](bool value) {
             settings_->setValue(keepFoldersKey, value);
@@ -80,6 +103,21 @@ MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion
         });
     } else {
         resize(preferredSize);
+    }
+}
+
+void MainWindow::showAllPages(bool shown) {
+    root_->connectView()->setAllPages(shown);
+    (shown ? allPagesView_ : phoneView_)->setChecked(true);
+    newFolder_->setEnabled(root_->model().canAct() && shown);
+    if (shown && width() < allPagesWidth) {
+        // Room for three pages side by side, as far as the screen allows.
+        const QRect available = screen() ? screen()->availableGeometry() : QRect();
+        resize(available.isValid() ? std::min(allPagesWidth, available.width()) : allPagesWidth, height());
+    }
+    if (settings_) {
+        settings_->setValue(allPagesKey, shown);
+        settings_->sync();
     }
 }
 

@@ -23,6 +23,13 @@ public:
     /// The settings key of the answer to the App Store question.
     static constexpr const char* storeLookupKey = "Organize/useAppStoreCategories";
     static constexpr const char* keepFoldersKey = "Organize/keepMyFolders";
+    static constexpr const char* allPagesKey = "View/allPages";
+    /// How wide All Pages makes the window when it is narrower: three pages side by side.
+    static constexpr int allPagesWidth = 940;
+
+    /// View → Phone or All Pages.
+    void showAllPages(bool shown);
+    QAction* allPagesAction() const { return allPagesView_; }
 
     /// With `settings`, the window opens where it was closed (else centred at the default size,
     /// fitted to the screen) and remembers its place when it closes; without, it opens at the
@@ -53,6 +60,10 @@ private:
     QAction* checkForUpdates_;
     QAction* closeWindow_;
     QAction* quit_;
+    QAction* deletePage_ = nullptr;
+    QAction* newFolder_ = nullptr;
+    QAction* phoneView_ = nullptr;
+    QAction* allPagesView_ = nullptr;
     QPointer<UpdateChecker> updates_;
     std::unique_ptr<QSettings> settings_;
     bool fitted_ = false;

@@ -1,0 +1,494 @@
+#include "Views/Preview/AllPagesView.hpp"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollArea>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Localization/Text.hpp"
+#include "Views/Shared/ContinuousCorners.hpp"
+#include "Views/Shared/PhonePart.hpp"
+#include "Views/Shared/Theme.hpp"
+#include "Views/Shared/Typography.hpp"
+
+namespace arranzo {
+
+namespace M = PhoneMetrics;
+using gridmoor::HomeScreenGrid::Position;
+
+namespace {
+
+bool contains(const std::vector<std::string>& ids, const std::string& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+// An item's icon square (a widget's whole tile) in a cell block whose corner is `corner`.
+QRectF iconIn(const QPointF& corner, const gridmoor::HomeScreenGrid::Span& span) {
+    return QRectF(corner.x() + (M::cellWidth - M::iconSize) / 2, corner.y() + M::slotTop, (span.columns - 1) * M::cellWidth + M::iconSize,
+                  (span.rows - 1) * M::cellHeight + M::iconSize);
+}
+
+}  // namespace
+
+AllPagesView::AllPagesView(const IconLibrary* icons, double scale, QWidget* parent) : QWidget(parent), images_(icons), scale_(scale) {
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(false);
+    setAccessibleName(QString::fromStdString(gridmoor::tr("All Pages")));
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void AllPagesView::setIconState(const gridmoor::IconState& layout) {
+    layout_ = layout;
+    positions_.assign(1, {});
+    for (const gridmoor::IconList& page : layout_.pages()) positions_.push_back(gridmoor::HomeScreenGrid::arrange(page));
+    const std::vector<std::string> apps = looseApps();
+    std::erase_if(selected_, [&](const std::string& id) { return !contains(apps, id); });
+    if (focus_ && !contains(apps, *focus_)) focus_.reset();
+    if (anchor_ && !contains(apps, *anchor_)) anchor_.reset();
+    currentPage_ = std::clamp<std::int64_t>(currentPage_, 1, std::max<std::int64_t>(1, static_cast<std::int64_t>(layout_.pages().size())));
+    relayout();
+}
+
+void AllPagesView::setScale(double scale) {
+    scale_ = scale;
+    relayout();
+}
+
+std::vector<std::string> AllPagesView::looseApps() const {
+    std::vector<std::string> apps;
+    for (const gridmoor::IconList& page : layout_.pages()) {
+        for (const gridmoor::IconItem& item : page) {
+            if (const auto* app = item.app()) apps.push_back(app->bundleId);
+        }
+    }
+    return apps;
+}
+
+std::optional<std::string> AllPagesView::appAt(std::int64_t list, std::int64_t slot) const {
+    if (list < 1 || list >= static_cast<std::int64_t>(layout_.lists.size())) return std::nullopt;
+    const gridmoor::IconList& page = layout_.lists[static_cast<std::size_t>(list)];
+    if (slot < 0 || slot >= static_cast<std::int64_t>(page.size())) return std::nullopt;
+    const auto* app = page[static_cast<std::size_t>(slot)].app();
+    return app ? std::optional(app->bundleId) : std::nullopt;
+}
+
+std::vector<std::string> AllPagesView::selection() const {
+    std::vector<std::string> ordered;
+    for (const std::string& id : looseApps()) {
+        if (contains(selected_, id)) ordered.push_back(id);
+    }
+    return ordered;
+}
+
+void AllPagesView::setSelection(const std::vector<std::string>& bundleIds) {
+    selected_ = bundleIds;
+    update();
+}
+
+void AllPagesView::setCurrentPage(std::int64_t list) {
+    currentPage_ = list;
+    update();
+}
+
+void AllPagesView::selectPage(std::int64_t list) {
+    if (list < 1 || list >= static_cast<std::int64_t>(layout_.lists.size())) return;
+    selected_.clear();
+    for (const gridmoor::IconItem& item : layout_.lists[static_cast<std::size_t>(list)]) {
+        if (const auto* app = item.app()) selected_.push_back(app->bundleId);
+    }
+    currentPage_ = list;
+    update();
+}
+
+// Geometry, in points.
+
+double AllPagesView::pageWidth() const { return M::screenWidth; }
+double AllPagesView::pageHeight() const { return 2 * pagePadding + M::rows * M::cellHeight; }
+
+int AllPagesView::pagesPerRow(int width) const {
+    const auto pages = static_cast<int>(layout_.pages().size());
+    const int fit = static_cast<int>(std::floor((width / scale_ - 2 * margin + gap) / (pageWidth() + gap)));
+    return std::clamp(fit, 1, std::max(1, pages));
+}
+
+QPointF AllPagesView::pageOrigin(std::int64_t list, int perRow) const {
+    const auto index = static_cast<int>(list - 1);
+    const int column = index % perRow, row = index / perRow;
+    return {margin + column * (pageWidth() + gap), margin + row * (numberHeight + pageHeight() + gap) + numberHeight};
+}
+
+QRectF AllPagesView::pageRect(std::int64_t list) const {
+    const QPointF origin = pageOrigin(list, perRow_);
+    return QRectF(origin * scale_, QSizeF(pageWidth(), pageHeight()) * scale_);
+}
+
+QRectF AllPagesView::numberRect(std::int64_t list) const {
+    const QPointF origin = pageOrigin(list, perRow_);
+    return QRectF(QPointF(origin.x(), origin.y() - numberHeight) * scale_, QSizeF(pageWidth(), numberHeight) * scale_);
+}
+
+QRectF AllPagesView::iconRect(std::int64_t list, std::int64_t slot) const {
+    const Position& at = positions_.at(static_cast<std::size_t>(list)).at(static_cast<std::size_t>(slot));
+    const QPointF origin = pageOrigin(list, perRow_);
+    const QPointF corner(origin.x() + M::gridPadding + at.column * M::cellWidth, origin.y() + pagePadding + at.row * M::cellHeight);
+    const QRectF icon = iconIn(corner, at.span);
+    return QRectF(icon.topLeft() * scale_, icon.size() * scale_);
+}
+
+QRectF AllPagesView::dockRect() const {
+    const auto pages = static_cast<int>(layout_.pages().size());
+    const int rows = std::max(1, (pages + perRow_ - 1) / perRow_);
+    const double top = margin + rows * (numberHeight + pageHeight() + gap);
+    return QRectF(QPointF(margin, top) * scale_, QSizeF(pageWidth(), M::dockHeight) * scale_);
+}
+
+int AllPagesView::heightForWidth(int width) const {
+    const auto pages = static_cast<int>(layout_.pages().size());
+    const int perRow = pagesPerRow(width);
+    const int rows = std::max(1, (pages + perRow - 1) / perRow);
+    return static_cast<int>(std::ceil((margin + rows * (numberHeight + pageHeight() + gap) + M::dockHeight + margin) * scale_));
+}
+
+QSize AllPagesView::sizeHint() const {
+    const int width = static_cast<int>(std::ceil((2 * margin + 3 * pageWidth() + 2 * gap) * scale_));
+    return {width, heightForWidth(width)};
+}
+
+void AllPagesView::relayout() {
+    perRow_ = pagesPerRow(std::max(1, width()));
+    updateGeometry();
+    update();
+}
+
+void AllPagesView::resizeEvent(QResizeEvent*) { relayout(); }
+
+AllPagesView::Hit AllPagesView::hitAt(const QPointF& point) const {
+    for (std::int64_t list = 1; list < static_cast<std::int64_t>(layout_.lists.size()); ++list) {
+        if (numberRect(list).contains(point)) return Hit{Hit::Kind::pageNumber, list, 0, false};
+        if (!pageRect(list).contains(point)) continue;
+        const auto& positions = positions_[static_cast<std::size_t>(list)];
+        for (std::size_t slot = 0; slot < positions.size(); ++slot) {
+            const Position& at = positions[slot];
+            if (at.row + at.span.rows > M::rows) continue;  // below the page: shown nowhere
+            const QRectF icon = iconRect(list, static_cast<std::int64_t>(slot));
+            // The cell block round the icon.
+            const QRectF block(icon.left() - (M::cellWidth - M::iconSize) / 2 * scale_, icon.top() - M::slotTop * scale_,
+                               at.span.columns * M::cellWidth * scale_, at.span.rows * M::cellHeight * scale_);
+            if (!block.contains(point)) continue;
+            const double inset = M::iconSize / 4 * scale_;
+            const bool middle = at.span == gridmoor::HomeScreenGrid::Span{} && icon.adjusted(inset, inset, -inset, -inset).contains(point);
+            return Hit{Hit::Kind::item, list, static_cast<std::int64_t>(slot), middle};
+        }
+        return Hit{Hit::Kind::emptyCell, list, 0, false};
+    }
+    if (dockRect().contains(point)) return Hit{Hit::Kind::dock, 0, 0, false};
+    return Hit{};
+}
+
+// Painting.
+
+void AllPagesView::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF exposed = event->rect();
+    for (std::int64_t list = 1; list < static_cast<std::int64_t>(layout_.lists.size()); ++list) {
+        if (!pageRect(list).united(numberRect(list)).intersects(exposed)) continue;
+        paintPage(painter, list);
+    }
+    if (dockRect().intersects(exposed)) paintDock(painter);
+    if (drag_ && drag_->started) paintDrag(painter);
+}
+
+void AllPagesView::paintPage(QPainter& painter, std::int64_t list) {
+    const bool targeted = drag_ && drag_->started && hover_.list == list && hover_.kind != Hit::Kind::nothing &&
+                          (drag_->kind == Drag::Kind::page || hover_.kind == Hit::Kind::emptyCell || hover_.kind == Hit::Kind::pageNumber);
+    // The number, which also carries the page when dragged.
+    const QRectF number = numberRect(list);
+    painter.setPen(list == currentPage_ ? Theme::text() : Theme::secondaryText());
+    painter.setFont(Typography::systemFont(13 * scale_ / defaultScale, list == currentPage_ ? QFont::DemiBold : QFont::Normal));
+    const bool carried = drag_ && drag_->started && drag_->kind == Drag::Kind::page && drag_->page == list;
+    painter.drawText(number.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                     QString::fromStdString(gridmoor::formatText(gridmoor::tr("Page %1"), {std::to_string(list)})) +
+                         (carried ? QString::fromUtf8(" ↔") : QString()));
+
+    const QRectF page = pageRect(list);
+    const QPainterPath shape = continuousRoundedRect(page, 20 * scale_);
+    QLinearGradient wallpaper(page.topLeft(), page.bottomLeft());
+    wallpaper.setColorAt(0, QColor::fromRgbF(0.16f, 0.20f, 0.38f));
+    wallpaper.setColorAt(1, QColor::fromRgbF(0.07f, 0.08f, 0.16f));
+    painter.fillPath(shape, wallpaper);
+    if (targeted || (list == currentPage_ && hasFocus())) {
+        painter.strokePath(shape, QPen(targeted ? Theme::accent() : Theme::cardStroke(), targeted ? 3 : 1.5));
+    }
+
+    painter.save();
+    painter.scale(scale_, scale_);
+    const gridmoor::IconList& items = layout_.lists[static_cast<std::size_t>(list)];
+    const auto& positions = positions_[static_cast<std::size_t>(list)];
+    const bool carrying = drag_ && drag_->started && drag_->kind == Drag::Kind::apps;
+    for (std::size_t slot = 0; slot < items.size(); ++slot) {
+        const Position& at = positions[slot];
+        if (at.row + at.span.rows > M::rows) continue;
+        const gridmoor::IconItem& item = items[slot];
+        const QRectF pixels = iconRect(list, static_cast<std::int64_t>(slot));
+        const QRectF icon(pixels.topLeft() / scale_, pixels.size() / scale_);
+        const auto* app = item.app();
+        const bool selected = app && contains(selected_, app->bundleId);
+        const bool block = at.span != gridmoor::HomeScreenGrid::Span{};
+        if (selected) {
+            const QRectF around = icon.adjusted(-8, -6, 8, M::labelGap + 18);
+            painter.fillPath(continuousRoundedRect(around, 14), QColor(Theme::accent().red(), Theme::accent().green(), Theme::accent().blue(), 110));
+        }
+        painter.setOpacity(selected && carrying ? 0.35 : 1);
+        PreviewPaint::item(painter, icon, item, block, images_);
+        if (!block) {
+            PreviewPaint::iconLabel(painter, QRectF(icon.center().x() - M::cellWidth / 2, icon.bottom() + M::labelGap, M::cellWidth, 16),
+                                    PreviewPaint::label(item));
+        }
+        painter.setOpacity(1);
+        if (carrying && hover_.kind == Hit::Kind::item && hover_.list == list && hover_.slot == static_cast<std::int64_t>(slot)) {
+            // Where the selection would go: into the folder or onto the app (a ring), else before it (a bar).
+            if (item.folder() || (hover_.middle && app && selection().size() == 1 && !selected)) {
+                PreviewPaint::focusRing(painter, icon, true);
+            } else {
+                painter.fillRect(QRectF(icon.left() - 14, icon.top(), 4, icon.height()), Theme::accent());
+            }
+        }
+        if (app && focus_ == app->bundleId && hasFocus()) PreviewPaint::focusRing(painter, icon, false);
+    }
+    painter.restore();
+}
+
+void AllPagesView::paintDock(QPainter& painter) {
+    const QRectF dock = dockRect();
+    painter.fillPath(continuousRoundedRect(dock, M::dockRadius * scale_), QColor(255, 255, 255, drag_ && hover_.kind == Hit::Kind::dock ? 70 : 40));
+    painter.save();
+    painter.scale(scale_, scale_);
+    const QRectF points(dock.topLeft() / scale_, dock.size() / scale_);
+    const gridmoor::IconList& items = layout_.dock();
+    for (std::size_t k = 0; k < items.size() && k < 4; ++k) {
+        const QRectF icon(points.left() + M::dockPadding + k * M::cellWidth + (M::cellWidth - M::iconSize) / 2,
+                          points.top() + (M::dockHeight - M::iconSize) / 2, M::iconSize, M::iconSize);
+        PreviewPaint::item(painter, icon, items[k], false, images_);
+    }
+    painter.restore();
+}
+
+void AllPagesView::paintDrag(QPainter& painter) {
+    if (drag_->kind == Drag::Kind::band) {
+        const QRectF band = QRectF(drag_->from, drag_->at).normalized();
+        painter.fillRect(band, QColor(Theme::accent().red(), Theme::accent().green(), Theme::accent().blue(), 50));
+        painter.setPen(QPen(Theme::accent(), 1));
+        painter.drawRect(band);
+        return;
+    }
+    if (drag_->kind != Drag::Kind::apps) return;
+    const std::vector<std::string> carried = selection();
+    if (carried.empty()) return;
+    // The first app under the pointer, the count beside it.
+    painter.save();
+    painter.translate(drag_->at);
+    painter.scale(scale_, scale_);
+    const QRectF icon(-M::iconSize / 2, -M::iconSize / 2, M::iconSize, M::iconSize);
+    PreviewPaint::appIcon(painter, icon, images_, carried.front());
+    if (carried.size() > 1) {
+        const QRectF badge(icon.right() - 12, icon.top() - 12, 26, 26);
+        painter.setBrush(Theme::accent());
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(badge);
+        painter.setPen(Qt::white);
+        painter.setFont(Typography::systemFont(13, QFont::Bold));
+        painter.drawText(badge, Qt::AlignCenter, QString::number(carried.size()));
+    }
+    painter.restore();
+}
+
+// The mouse.
+
+void AllPagesView::pressAt(const QPointF& point, Qt::KeyboardModifiers modifiers) {
+    setFocus(Qt::MouseFocusReason);
+    const Hit hit = hitAt(point);
+    const bool ctrl = modifiers & Qt::ControlModifier, shift = modifiers & Qt::ShiftModifier;
+    if (hit.list >= 1) currentPage_ = hit.list;
+    if (hit.kind == Hit::Kind::pageNumber) {
+        drag_ = Drag{Drag::Kind::page, point, point, false, {}, hit.list};
+    } else if (const auto app = hit.kind == Hit::Kind::item ? appAt(hit.list, hit.slot) : std::nullopt) {
+        if (ctrl) {
+            if (contains(selected_, *app)) {
+                std::erase(selected_, *app);
+            } else {
+                selected_.push_back(*app);
+            }
+            anchor_ = focus_ = *app;
+        } else if (shift) {
+            selectRun(*app);
+        } else if (!contains(selected_, *app)) {
+            selected_ = {*app};
+            anchor_ = focus_ = *app;
+        }
+        // A plain click on one of several selected apps leaves it alone selected, unless it drags.
+        if (contains(selected_, *app)) drag_ = Drag{Drag::Kind::apps, point, point, false, ctrl || shift ? selected_ : std::vector{*app}, 0};
+    } else if (hit.kind != Hit::Kind::item) {
+        drag_ = Drag{Drag::Kind::band, point, point, false, ctrl ? selected_ : std::vector<std::string>{}, 0};
+        if (!ctrl) selected_.clear();
+    } else if (!ctrl) {
+        selected_.clear();  // a folder or a widget
+    }
+    update();
+}
+
+void AllPagesView::moveTo(const QPointF& point) {
+    if (!drag_) return;
+    drag_->at = point;
+    if (!drag_->started && (point - drag_->from).manhattanLength() >= QApplication::startDragDistance()) drag_->started = true;
+    if (!drag_->started) return;
+    if (drag_->kind == Drag::Kind::band) {
+        const QRectF band = QRectF(drag_->from, drag_->at).normalized();
+        selected_ = drag_->base;
+        for (std::int64_t list = 1; list < static_cast<std::int64_t>(layout_.lists.size()); ++list) {
+            if (!pageRect(list).intersects(band)) continue;
+            for (std::size_t slot = 0; slot < layout_.lists[static_cast<std::size_t>(list)].size(); ++slot) {
+                const auto app = appAt(list, static_cast<std::int64_t>(slot));
+                if (app && !contains(selected_, *app) && iconRect(list, static_cast<std::int64_t>(slot)).intersects(band)) selected_.push_back(*app);
+            }
+        }
+    } else {
+        hover_ = hitAt(point);
+    }
+    // Near the edge of a scrolled view, it scrolls along.
+    if (auto* area = parentWidget() ? qobject_cast<QScrollArea*>(parentWidget()->parentWidget()) : nullptr) {
+        area->ensureVisible(qRound(point.x()), qRound(point.y()), 30, 60);
+    }
+    update();
+}
+
+void AllPagesView::releaseAt(const QPointF& point) {
+    if (!drag_) return;
+    const Drag drag = *drag_;
+    drag_.reset();
+    hover_ = {};
+    if (drag.kind == Drag::Kind::apps && drag.started) {
+        drop(hitAt(point));
+    } else if (drag.kind == Drag::Kind::apps) {
+        selected_ = drag.base;  // a click, not a drag
+    } else if (drag.kind == Drag::Kind::page && drag.started && editing_) {
+        const Hit hit = hitAt(point);
+        if (hit.list >= 1 && hit.list != drag.page && editing_->movePage(drag.page, hit.list)) currentPage_ = hit.list;
+    }
+    update();
+}
+
+void AllPagesView::drop(const Hit& hit) {
+    const std::vector<std::string> carried = selection();
+    if (carried.empty() || !editing_) return;
+    using gridmoor::DropTarget;
+    switch (hit.kind) {
+        case Hit::Kind::item: {
+            const gridmoor::IconItem& item = layout_.lists[static_cast<std::size_t>(hit.list)][static_cast<std::size_t>(hit.slot)];
+            const auto onto = appAt(hit.list, hit.slot);
+            if (onto && contains(carried, *onto)) return;  // dropped onto itself
+            if (onto && hit.middle && carried.size() == 1 && editing_->makeFolder) {
+                editing_->makeFolder(carried.front(), *onto);
+            } else if (item.folder()) {
+                editing_->moveApps(carried, DropTarget{DropTarget::Folder{{hit.list, hit.slot}, std::nullopt}});
+            } else {
+                editing_->moveApps(carried, DropTarget{DropTarget::Page{hit.list, hit.slot}});
+            }
+            return;
+        }
+        case Hit::Kind::emptyCell:
+        case Hit::Kind::pageNumber: editing_->moveApps(carried, DropTarget{DropTarget::Page{hit.list, std::nullopt}}); return;
+        case Hit::Kind::dock: editing_->moveApps(carried, DropTarget{DropTarget::Page{0, std::nullopt}}); return;  // refused as in the phone view
+        case Hit::Kind::nothing: return;
+    }
+}
+
+void AllPagesView::selectRun(const std::string& to) {
+    const std::vector<std::string> apps = looseApps();
+    const auto end = std::find(apps.begin(), apps.end(), to);
+    auto start = anchor_ ? std::find(apps.begin(), apps.end(), *anchor_) : apps.end();
+    if (start == apps.end()) start = end;
+    if (end == apps.end()) return;
+    const auto [first, last] = std::minmax(start, end);
+    selected_.assign(first, last + 1);
+    if (!anchor_) anchor_ = to;
+    focus_ = to;
+}
+
+void AllPagesView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) pressAt(event->position(), event->modifiers());
+}
+
+void AllPagesView::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() & Qt::LeftButton) moveTo(event->position());
+}
+
+void AllPagesView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) releaseAt(event->position());
+}
+
+// The keyboard.
+
+void AllPagesView::moveFocus(int delta, bool extend) {
+    const std::vector<std::string> apps = looseApps();
+    if (apps.empty()) return;
+    auto at = focus_ ? std::find(apps.begin(), apps.end(), *focus_) : apps.end();
+    const auto index = at == apps.end() ? 0 : std::clamp<std::ptrdiff_t>((at - apps.begin()) + delta, 0, static_cast<std::ptrdiff_t>(apps.size()) - 1);
+    const std::string& next = apps[static_cast<std::size_t>(index)];
+    if (extend) {
+        if (!anchor_) anchor_ = focus_.value_or(next);
+        selectRun(next);
+    } else {
+        selected_ = {next};
+        anchor_ = next;
+    }
+    focus_ = next;
+    for (std::int64_t list = 1; list < static_cast<std::int64_t>(layout_.lists.size()); ++list) {
+        for (std::size_t slot = 0; slot < layout_.lists[static_cast<std::size_t>(list)].size(); ++slot) {
+            if (appAt(list, static_cast<std::int64_t>(slot)) == next) {
+                currentPage_ = list;
+                const QRectF icon = iconRect(list, static_cast<std::int64_t>(slot));
+                if (auto* area = parentWidget() ? qobject_cast<QScrollArea*>(parentWidget()->parentWidget()) : nullptr) {
+                    area->ensureVisible(qRound(icon.center().x()), qRound(icon.center().y()), 60, 80);
+                }
+            }
+        }
+    }
+    update();
+}
+
+void AllPagesView::keyPressEvent(QKeyEvent* event) {
+    const auto modifiers = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
+    const bool shift = modifiers & Qt::ShiftModifier;
+    if (event->matches(QKeySequence::SelectAll)) {
+        const Hit under = hitAt(mapFromGlobal(QCursor::pos()));
+        selectPage(under.list >= 1 ? under.list : currentPage_);
+        return;
+    }
+    if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
+        const std::int64_t to = currentPage_ + (event->key() == Qt::Key_Left ? -1 : 1);
+        const auto pages = static_cast<std::int64_t>(layout_.pages().size());
+        if (editing_ && to >= 1 && to <= pages && editing_->movePage(currentPage_, to)) currentPage_ = to;
+        update();
+        return;
+    }
+    if (modifiers == Qt::ControlModifier || (modifiers != Qt::NoModifier && modifiers != Qt::ShiftModifier)) return QWidget::keyPressEvent(event);
+    switch (event->key()) {
+        case Qt::Key_Left: return moveFocus(-1, shift);
+        case Qt::Key_Right: return moveFocus(1, shift);
+        case Qt::Key_Up: return moveFocus(-M::columns, shift);
+        case Qt::Key_Down: return moveFocus(M::columns, shift);
+        case Qt::Key_Escape:
+            if (selected_.empty()) return QWidget::keyPressEvent(event);
+            selected_.clear();
+            return update();
+        default: QWidget::keyPressEvent(event);
+    }
+}
+
+}  // namespace arranzo

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LayoutModel/HomeScreenGrid.hpp"
+#include "LayoutModel/IconState.hpp"
+#include "Planner/LayoutEditor.hpp"
+#include "Views/Preview/PreviewPainters.hpp"
+
+namespace arranzo {
+
+class IconLibrary;
+
+/// Every page of a Home Screen side by side, wrapping to the width it is given, with the dock
+/// beneath: the big screen's view of the layout. Drawn in one piece, so that a full phone paints
+/// in a frame.
+///
+/// Apps are selected as on a desktop: a click selects one, Ctrl+click adds or removes one,
+/// Shift+click takes the run from the last one clicked, a drag on empty space draws a rectangle,
+/// Ctrl+A takes every app of the page under the pointer; Shift and the arrows extend the
+/// selection from the keyboard. Dragging a selected app carries the whole selection, in its
+/// order, to any slot of any page, into a folder or onto another app (one app: a new folder of
+/// the two); dragging a page by its number, or Ctrl+Shift+Left and Right, moves the page. The
+/// view changes nothing itself but calls the edits it was given.
+class AllPagesView : public QWidget {
+public:
+    struct Editing {
+        std::function<bool(const std::vector<std::string>& bundleIds, const gridmoor::DropTarget& target)> moveApps;
+        std::function<bool(const std::string& dragged, const std::string& onto)> makeFolder;
+        std::function<bool(std::int64_t from, std::int64_t to)> movePage;
+    };
+
+    /// What stands under a point.
+    struct Hit {
+        enum class Kind { item, emptyCell, pageNumber, dock, nothing };
+        Kind kind = Kind::nothing;
+        std::int64_t list = 0;  // 0: the dock
+        std::int64_t slot = 0;  // item: its slot
+        bool middle = false;    // item: on the middle of its icon
+        friend bool operator==(const Hit&, const Hit&) = default;
+    };
+
+    static constexpr double defaultScale = 0.72;
+    // In points of the unscaled phone.
+    static constexpr double margin = 20, gap = 28, numberHeight = 30, pagePadding = 12;
+
+    AllPagesView(const IconLibrary* icons, double scale = defaultScale, QWidget* parent = nullptr);
+
+    /// Shows a layout; the apps of the selection still in it stay selected.
+    void setIconState(const gridmoor::IconState& layout);
+    const gridmoor::IconState& iconState() const { return layout_; }
+    void setEditing(std::optional<Editing> editing) { editing_ = std::move(editing); }
+    void setScale(double scale);
+    double scale() const { return scale_; }
+
+    /// The selected apps, in the layout's order.
+    std::vector<std::string> selection() const;
+    void setSelection(const std::vector<std::string>& bundleIds);
+    /// The page the keyboard works on (1 is the first): the last one clicked or moved.
+    std::int64_t currentPage() const { return currentPage_; }
+    void setCurrentPage(std::int64_t list);
+    /// Selects every app of page `list`.
+    void selectPage(std::int64_t list);
+
+    /// Where things are, in the widget's pixels.
+    QRectF pageRect(std::int64_t list) const;
+    QRectF numberRect(std::int64_t list) const;
+    QRectF iconRect(std::int64_t list, std::int64_t slot) const;
+    QRectF dockRect() const;
+    Hit hitAt(const QPointF& point) const;
+    /// How many pages stand in a row at `width` pixels.
+    int pagesPerRow(int width) const;
+
+    // The drag as the mouse drives it, for tests and the benchmark: a press at a point, moves,
+    // a release. What a release drops, it drops through the edits.
+    void pressAt(const QPointF& point, Qt::KeyboardModifiers modifiers);
+    void moveTo(const QPointF& point);
+    void releaseAt(const QPointF& point);
+    bool dragging() const { return drag_.has_value(); }
+
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Drag {
+        enum class Kind { apps, page, band } kind;
+        QPointF from, at;
+        bool started = false;           // moved past the drag distance
+        std::vector<std::string> base;  // band: the selection it adds to
+        std::int64_t page = 0;          // page: the page carried
+    };
+    // Page `list`'s top-left corner and the items' places, in points.
+    QPointF pageOrigin(std::int64_t list, int perRow) const;
+    double pageWidth() const;
+    double pageHeight() const;
+    void relayout();
+    void paintPage(QPainter& painter, std::int64_t list);
+    void paintDock(QPainter& painter);
+    void paintDrag(QPainter& painter);
+    void drop(const Hit& hit);
+    void selectRun(const std::string& to);
+    void moveFocus(int delta, bool extend);
+    std::vector<std::string> looseApps() const;  // every app loose on a page, in order
+    std::optional<std::string> appAt(std::int64_t list, std::int64_t slot) const;
+
+    IconImages images_;
+    double scale_;
+    gridmoor::IconState layout_;
+    std::vector<std::vector<gridmoor::HomeScreenGrid::Position>> positions_;  // per page list, from 1
+    std::optional<Editing> editing_;
+    std::vector<std::string> selected_;
+    std::optional<std::string> anchor_;  // where Shift+click and Shift+arrows extend from
+    std::optional<std::string> focus_;   // the app the keyboard is on
+    std::int64_t currentPage_ = 1;
+    int perRow_ = 1;
+    std::optional<Drag> drag_;
+    Hit hover_;
+};
+
+}  // namespace arranzo
