@@ -1,14 +1,19 @@
 // Painting the phone preview and writing the demo phone's snapshots, offscreen at scale 1.
-// Targets: under 4 ms (median) to paint one full page with its dock and status bar, and under
-// 400 ms to write every snapshot of the demo phone.
+// Targets: under 4 ms (median) to paint one full page with its dock and status bar, under
+// 400 ms to write every snapshot of the demo phone, under 16 ms to paint All Pages of a full
+// phone and under 8 ms for one frame of a drag over it.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
+#include <algorithm>
+
 #include "Controller/FixtureSource.hpp"
 #include "Controller/QtScheduler.hpp"
 #include "Diagnostics/PreviewSnapshotter.hpp"
+#include "Files/Files.hpp"
+#include "Views/Preview/AllPagesView.hpp"
 #include "Views/Preview/PhonePreviewView.hpp"
 
 namespace {
@@ -51,6 +56,91 @@ void BM_WriteDemoSnapshots(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WriteDemoSnapshots)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A full phone: 15 pages of 24 icons (10 of them folders of 9), the dock of 4; every icon one of
+// the demo phone's images, so that the painting copies real pixels.
+struct FullPhone {
+    arranzo::QtScheduler scheduler;
+    arranzo::IconLibrary icons{std::make_shared<gridmoor::IconCache>(scratch / "full-icons"), scheduler};
+    gridmoor::IconState layout;
+
+    FullPhone() {
+        std::vector<std::string> images;
+        for (const auto& entry : std::filesystem::directory_iterator(demo / "icons")) images.push_back(entry.path().stem().string());
+        std::sort(images.begin(), images.end());
+        int n = 0;
+        const auto app = [&] {
+            const std::string id = "com.example.full.app" + std::to_string(n++);
+            return gridmoor::plist::Value(gridmoor::plist::Dictionary{{"bundleIdentifier", id}, {"displayName", "App " + std::to_string(n)}});
+        };
+        gridmoor::plist::Array dock, top;
+        for (int i = 0; i < 4; ++i) dock.push_back(app());
+        top.push_back(dock);
+        int folders = 0;
+        for (int p = 0; p < 15; ++p) {
+            gridmoor::plist::Array page;
+            for (int i = 0; i < 24; ++i) {
+                if (i == 23 && folders < 10) {
+                    gridmoor::plist::Array inside;
+                    for (int k = 0; k < 9; ++k) inside.push_back(app());
+                    page.push_back(gridmoor::plist::Dictionary{{"listType", "folder"}, {"displayName", "Folder " + std::to_string(++folders)},
+                                                               {"iconLists", gridmoor::plist::Array{inside}}});
+                } else {
+                    page.push_back(app());
+                }
+            }
+            top.push_back(page);
+        }
+        layout = gridmoor::IconState::fromPlistObject(top);
+        icons.loadSynchronously(layout.allBundleIds(), gridmoor::IconCache::oneByOne([&](const std::string& id) {
+            const std::size_t k = std::stoul(id.substr(id.rfind("app") + 3)) % images.size();
+            return gridmoor::readFile((demo / "icons" / (images[k] + ".png")).string());
+        }));
+    }
+};
+
+// Every page side by side at scale 1, three to a row, and the dock: one whole paint.
+void BM_PaintAllPages(benchmark::State& state) {
+    FullPhone phone;
+    arranzo::AllPagesView view(&phone.icons, 1.0);
+    view.setIconState(phone.layout);
+    view.resize(1300, view.heightForWidth(1300));
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::transparent);
+        view.render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+    state.counters["pages"] = 15;
+}
+BENCHMARK(BM_PaintAllPages)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// One frame of a drag of three apps over All Pages: the pointer moves a little and the window's
+// visible part (1300 × 700 pixels) is painted again.
+void BM_DragFrameOverAllPages(benchmark::State& state) {
+    FullPhone phone;
+    arranzo::AllPagesView view(&phone.icons, 1.0);
+    view.setIconState(phone.layout);
+    view.resize(1300, view.heightForWidth(1300));
+    view.setEditing(arranzo::AllPagesView::Editing{[](const auto&, const auto&) { return true; }, [](const auto&, const auto&) { return true; },
+                                                   [](auto, auto) { return true; }});
+    view.setSelection({"com.example.full.app10", "com.example.full.app11", "com.example.full.app40"});
+    const QPointF from = view.iconRect(1, 6).center();
+    view.pressAt(from, Qt::NoModifier);
+    view.moveTo(from + QPointF(40, 40));
+    const QRect visible(0, 0, 1300, 700);
+    QImage image(visible.size(), QImage::Format_ARGB32_Premultiplied);
+    double step = 0;
+    for (auto _ : state) {
+        step = step > 600 ? 0 : step + 7;
+        view.moveTo(from + QPointF(40 + step, 40 + step / 3));
+        image.fill(Qt::transparent);
+        view.render(&image, QPoint(), QRegion(visible));
+        benchmark::DoNotOptimize(image.bits());
+    }
+    view.releaseAt(from);
+}
+BENCHMARK(BM_DragFrameOverAllPages)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,8 @@ using gridmoor::HomeScreenGrid::Position;
 namespace {
 
 bool contains(const std::vector<std::string>& ids, const std::string& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+constexpr double labelHeight = 16;
 
 // An item's icon square (a widget's whole tile) in a cell block whose corner is `corner`.
 QRectF iconIn(const QPointF& corner, const gridmoor::HomeScreenGrid::Span& span) {
@@ -56,6 +59,7 @@ void AllPagesView::setIconState(const gridmoor::IconState& layout) {
 
 void AllPagesView::setScale(double scale) {
     scale_ = scale;
+    labels_.clear();
     relayout();
 }
 
@@ -247,8 +251,8 @@ void AllPagesView::paintPage(QPainter& painter, std::int64_t list) {
         painter.setOpacity(selected && carrying ? 0.35 : 1);
         PreviewPaint::item(painter, icon, item, block, images_);
         if (!block) {
-            PreviewPaint::iconLabel(painter, QRectF(icon.center().x() - M::cellWidth / 2, icon.bottom() + M::labelGap, M::cellWidth, 16),
-                                    PreviewPaint::label(item));
+            const QRectF label(icon.center().x() - M::cellWidth / 2, icon.bottom() + M::labelGap, M::cellWidth, labelHeight);
+            painter.drawImage(label, labelImage(PreviewPaint::label(item), painter.device()->devicePixelRatioF()));
         }
         painter.setOpacity(1);
         if (carrying && hover_.kind == Hit::Kind::item && hover_.list == list && hover_.slot == static_cast<std::int64_t>(slot)) {
@@ -262,6 +266,25 @@ void AllPagesView::paintPage(QPainter& painter, std::int64_t list) {
         if (app && focus_ == app->bundleId && hasFocus()) PreviewPaint::focusRing(painter, icon, false);
     }
     painter.restore();
+}
+
+const QImage& AllPagesView::labelImage(const QString& text, qreal ratio) {
+    if (ratio != labelsRatio_) {
+        labels_.clear();
+        labelsRatio_ = ratio;
+    }
+    const auto found = labels_.find(text);
+    if (found != labels_.end()) return found->second;
+    const double pixels = scale_ * ratio;
+    QImage image(QSize(qCeil(M::cellWidth * pixels), qCeil(labelHeight * pixels)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.scale(pixels, pixels);
+    PreviewPaint::iconLabel(painter, QRectF(0, 0, M::cellWidth, labelHeight), text);
+    painter.end();
+    return labels_.emplace(text, std::move(image)).first->second;
 }
 
 void AllPagesView::paintDock(QPainter& painter) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "LayoutModel/HomeScreenGrid.hpp"
@@ -118,7 +120,13 @@ private:
     std::vector<std::string> looseApps() const;  // every app loose on a page, in order
     std::optional<std::string> appAt(std::int64_t list, std::int64_t slot) const;
 
+    // A label drawn once, at the scale and pixel density it is shown at: drawing text with its
+    // shadow for every icon of fifteen pages costs more than a frame.
+    const QImage& labelImage(const QString& text, qreal ratio);
+
     IconImages images_;
+    std::unordered_map<QString, QImage> labels_;
+    qreal labelsRatio_ = 0;
     double scale_;
     gridmoor::IconState layout_;
     std::vector<std::vector<gridmoor::HomeScreenGrid::Position>> positions_;  // per page list, from 1
