@@ -264,6 +264,45 @@ TEST(EndToEnd, OrganizesMovesAnAppAppliesAndQuitsWithTheKeyboardAlone) {
     EXPECT_EQ(pagesWithIt, 1);  // loose on a page, not in a folder
 }
 
+// All Pages with the mouse: three apps of page 2 selected with Ctrl+click
+// and dragged onto page 6, two pages swapped and that taken back, applied: the phone holds the
+// three apps at the end of page 6, as the window showed.
+TEST(EndToEnd, MovesASelectionAcrossPagesInAllPagesAndApplies) {
+    gridmoor::test::SimulatedPhone phone;
+    ASSERT_TRUE(phone.ready());
+    gridmoor::test::ScratchDir scratch("all-pages");
+    for (const char* folder : {"home", "config", "data", "cache", "tmp"}) fs::create_directories(scratch / folder);
+    const fs::path artifacts = fs::path(ARRANZO_BINARY_DIR) / "test-artifacts" / "all-pages";
+    fs::remove_all(artifacts);
+
+    const gridmoor::IconState before = readPhone();
+    std::vector<std::string> moved;
+    // Page 2's first row: a folder, then Gmail, Trello and Todoist (its widget stands below them).
+    for (const gridmoor::IconItem& item : before.lists[2]) {
+        if (item.app() && moved.size() < 3) moved.push_back(item.app()->bundleId);
+    }
+    ASSERT_EQ(moved, (std::vector<std::string>{"com.google.Gmail", "com.fogcreek.trello", "com.todoist.ios"}));
+    const gridmoor::IconState expected = gridmoor::LayoutEditor::moveApps(moved, {gridmoor::DropTarget::Page{6, std::nullopt}}, before);
+
+    const std::string command = "env HOME='" + (scratch / "home").string() + "' XDG_CONFIG_HOME='" + (scratch / "config").string() +
+                                "' XDG_DATA_HOME='" + (scratch / "data").string() + "' XDG_CACHE_HOME='" + (scratch / "cache").string() +
+                                "' TMPDIR='" + (scratch / "tmp").string() + "' XDG_RUNTIME_DIR='" + (scratch / "tmp").string() +
+                                "' QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1366x1024x24' '" + ARRANZO_SOURCE_DIR +
+                                "/tests/Views/all-pages.sh' '" + ARRANZO_BINARY + "' '" + artifacts.string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << readText(artifacts / "arranzo.log");
+
+    const gridmoor::IconState after = readPhone();
+    EXPECT_EQ(after.allBundleIds(), expected.allBundleIds()) << readText(artifacts / "arranzo.log");
+    ASSERT_GE(after.lists.size(), 7u);
+    const gridmoor::IconList& sixth = after.lists[6];
+    ASSERT_GE(sixth.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(sixth[sixth.size() - 3 + k].bundleId(), moved[k]);
+    // All Pages was remembered for the next start.
+    EXPECT_NE(readText(scratch / "config" / "Arranzo" / "Arranzo.conf").find("allPages=true"), std::string::npos);
+}
+
 // On a laptop's screen: the window opens inside the screen, whole, and after it is moved, resized
 // and quit it opens again where it was.
 TEST(EndToEnd, TheWindowFitsALaptopScreenAndReopensWhereItWasClosed) {

@@ -383,9 +383,9 @@ void AllPagesView::moveTo(const QPointF& point) {
     } else {
         hover_ = hitAt(point);
     }
-    // Near the edge of a scrolled view, it scrolls along.
+    // At the edge of a scrolled view, it scrolls along.
     if (auto* area = parentWidget() ? qobject_cast<QScrollArea*>(parentWidget()->parentWidget()) : nullptr) {
-        area->ensureVisible(qRound(point.x()), qRound(point.y()), 30, 60);
+        area->ensureVisible(qRound(point.x()), qRound(point.y()), 16, 16);
     }
     update();
 }
