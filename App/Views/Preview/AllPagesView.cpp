@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "LayoutModel/Walk.hpp"
 #include "Localization/Text.hpp"
 #include "Views/Shared/ContinuousCorners.hpp"
 #include "Views/Shared/PhonePart.hpp"
@@ -49,10 +50,11 @@ void AllPagesView::setIconState(const gridmoor::IconState& layout) {
     layout_ = layout;
     positions_.assign(1, {});
     for (const gridmoor::IconList& page : layout_.pages()) positions_.push_back(gridmoor::HomeScreenGrid::arrange(page));
-    const std::vector<std::string> apps = looseApps();
+    const std::vector<std::string> apps = allApps();
     std::erase_if(selected_, [&](const std::string& id) { return !contains(apps, id); });
     if (focus_ && !contains(apps, *focus_)) focus_.reset();
     if (anchor_ && !contains(apps, *anchor_)) anchor_.reset();
+    setOpenFolder(openFolder_);  // shut when no folder stands there any more
     currentPage_ = std::clamp<std::int64_t>(currentPage_, 1, std::max<std::int64_t>(1, static_cast<std::int64_t>(layout_.pages().size())));
     relayout();
 }
@@ -73,6 +75,58 @@ std::vector<std::string> AllPagesView::looseApps() const {
     return apps;
 }
 
+std::vector<std::string> AllPagesView::allApps() const {
+    std::vector<std::string> apps;
+    for (const gridmoor::IconList& page : layout_.pages()) gridmoor::forEachBundleId(page, [&](const std::string& id) { apps.push_back(id); });
+    return apps;
+}
+
+void AllPagesView::setOpenFolder(std::optional<gridmoor::FolderPath> path) {
+    const bool standing = path && path->list >= 1 && path->list < static_cast<std::int64_t>(layout_.lists.size()) && path->slot >= 0 &&
+                          path->slot < static_cast<std::int64_t>(layout_.lists[static_cast<std::size_t>(path->list)].size()) &&
+                          layout_.lists[static_cast<std::size_t>(path->list)][static_cast<std::size_t>(path->slot)].folder();
+    if (!standing) path.reset();
+    if (path != openFolder_) folderPage_ = 0;
+    openFolder_ = path;
+    if (openFolder_) {
+        const auto pages = static_cast<int>((folderItems().size() + M::slotsPerFolderPage - 1) / M::slotsPerFolderPage);
+        folderPage_ = std::clamp(folderPage_, 0, std::max(0, pages - 1));
+    }
+    update();
+}
+
+gridmoor::IconList AllPagesView::folderItems() const {
+    gridmoor::IconList items;
+    if (!openFolder_) return items;
+    const auto* folder = layout_.lists[static_cast<std::size_t>(openFolder_->list)][static_cast<std::size_t>(openFolder_->slot)].folder();
+    for (const gridmoor::IconList& page : folder->pages) items.insert(items.end(), page.begin(), page.end());
+    return items;
+}
+
+QRectF AllPagesView::folderRect() const {
+    if (!openFolder_) return {};
+    const QPointF origin = pageOrigin(openFolder_->list, perRow_);
+    const QRectF points(origin.x() + 16, origin.y() + 70, pageWidth() - 32, 56 + M::folderRows * M::folderCellHeight + 24);
+    return QRectF(points.topLeft() * scale_, points.size() * scale_);
+}
+
+QRectF AllPagesView::folderIconRect(std::int64_t position) const {
+    if (!openFolder_ || position / M::slotsPerFolderPage != folderPage_) return {};
+    const QRectF panel = folderRect();
+    const auto k = static_cast<int>(position % M::slotsPerFolderPage);
+    const double left = panel.left() / scale_ + (panel.width() / scale_ - M::folderColumns * M::folderCellWidth) / 2;
+    const QPointF corner(left + (k % M::folderColumns) * M::folderCellWidth, panel.top() / scale_ + 56 + (k / M::folderColumns) * M::folderCellHeight);
+    const QRectF icon(corner.x() + (M::folderCellWidth - M::iconSize) / 2, corner.y() + M::slotTop, M::iconSize, M::iconSize);
+    return QRectF(icon.topLeft() * scale_, icon.size() * scale_);
+}
+
+QRectF AllPagesView::folderArrowRect(int direction) const {
+    const QRectF panel = folderRect();
+    const double side = 36 * scale_, inset = 10 * scale_;
+    return direction < 0 ? QRectF(panel.left() + inset, panel.top() + inset, side, side)
+                         : QRectF(panel.right() - inset - side, panel.top() + inset, side, side);
+}
+
 std::optional<std::string> AllPagesView::appAt(std::int64_t list, std::int64_t slot) const {
     if (list < 1 || list >= static_cast<std::int64_t>(layout_.lists.size())) return std::nullopt;
     const gridmoor::IconList& page = layout_.lists[static_cast<std::size_t>(list)];
@@ -83,7 +137,7 @@ std::optional<std::string> AllPagesView::appAt(std::int64_t list, std::int64_t s
 
 std::vector<std::string> AllPagesView::selection() const {
     std::vector<std::string> ordered;
-    for (const std::string& id : looseApps()) {
+    for (const std::string& id : allApps()) {
         if (contains(selected_, id)) ordered.push_back(id);
     }
     return ordered;
@@ -172,6 +226,21 @@ void AllPagesView::relayout() {
 void AllPagesView::resizeEvent(QResizeEvent*) { relayout(); }
 
 AllPagesView::Hit AllPagesView::hitAt(const QPointF& point) const {
+    if (openFolder_ && folderRect().contains(point)) {
+        const std::int64_t list = openFolder_->list, slot = openFolder_->slot;
+        for (const int direction : {-1, 1}) {
+            if (folderArrowRect(direction).contains(point)) return Hit{Hit::Kind::folderArrow, list, slot, false, direction};
+        }
+        const auto count = static_cast<std::int64_t>(folderItems().size());
+        for (std::int64_t position = folderPage_ * M::slotsPerFolderPage; position < count && position < (folderPage_ + 1) * M::slotsPerFolderPage;
+             ++position) {
+            const QRectF icon = folderIconRect(position);
+            const QRectF cell(icon.left() - (M::folderCellWidth - M::iconSize) / 2 * scale_, icon.top() - M::slotTop * scale_,
+                              M::folderCellWidth * scale_, M::folderCellHeight * scale_);
+            if (cell.contains(point)) return Hit{Hit::Kind::folderItem, list, slot, false, position};
+        }
+        return Hit{Hit::Kind::folderRoom, list, slot, false, 0};
+    }
     for (std::int64_t list = 1; list < static_cast<std::int64_t>(layout_.lists.size()); ++list) {
         if (numberRect(list).contains(point)) return Hit{Hit::Kind::pageNumber, list, 0, false};
         if (!pageRect(list).contains(point)) continue;
@@ -205,6 +274,7 @@ void AllPagesView::paintEvent(QPaintEvent* event) {
         paintPage(painter, list);
     }
     if (dockRect().intersects(exposed)) paintDock(painter);
+    if (openFolder_) paintFolder(painter);
     if (drag_ && drag_->started) paintDrag(painter);
 }
 
@@ -287,6 +357,54 @@ const QImage& AllPagesView::labelImage(const QString& text, qreal ratio) {
     return labels_.emplace(text, std::move(image)).first->second;
 }
 
+void AllPagesView::paintFolder(QPainter& painter) {
+    const QRectF page = pageRect(openFolder_->list);
+    painter.fillPath(continuousRoundedRect(page, 20 * scale_), QColor(0, 0, 0, 110));
+    const QRectF panel = folderRect();
+    const bool targeted = drag_ && drag_->started && drag_->kind == Drag::Kind::apps && hover_.kind == Hit::Kind::folderRoom;
+    const QPainterPath shape = continuousRoundedRect(panel, M::folderRadius * scale_);
+    painter.fillPath(shape, QColor(64, 68, 84, 240));
+    if (targeted) painter.strokePath(shape, QPen(Theme::accent(), 3));
+    const gridmoor::IconList items = folderItems();
+    const auto* folder = layout_.lists[static_cast<std::size_t>(openFolder_->list)][static_cast<std::size_t>(openFolder_->slot)].folder();
+    const int pages = std::max(1, static_cast<int>((items.size() + M::slotsPerFolderPage - 1) / M::slotsPerFolderPage));
+    painter.setPen(Qt::white);
+    painter.setFont(Typography::systemFont(20 * scale_, QFont::DemiBold));
+    painter.drawText(QRectF(panel.left(), panel.top() + 10 * scale_, panel.width(), 36 * scale_), Qt::AlignCenter, QString::fromStdString(folder->name));
+    if (pages > 1) {
+        PreviewPaint::pageDots(painter, panel.center().x(), panel.bottom() - 18 * scale_, pages, folderPage_);
+        for (const int direction : {-1, 1}) {
+            const bool enabled = direction < 0 ? folderPage_ > 0 : folderPage_ < pages - 1;
+            PreviewPaint::symbol(painter, folderArrowRect(direction), direction < 0 ? "chevron.left" : "chevron.right", 20 * scale_, QFont::Bold,
+                                 enabled ? Theme::text() : Theme::secondaryText());
+        }
+    }
+    const bool carrying = drag_ && drag_->started && drag_->kind == Drag::Kind::apps;
+    painter.save();
+    painter.scale(scale_, scale_);
+    for (std::size_t position = 0; position < items.size(); ++position) {
+        const QRectF pixels = folderIconRect(static_cast<std::int64_t>(position));
+        if (pixels.isEmpty()) continue;
+        const QRectF icon(pixels.topLeft() / scale_, pixels.size() / scale_);
+        const gridmoor::IconItem& item = items[position];
+        const auto* app = item.app();
+        const bool selected = app && contains(selected_, app->bundleId);
+        if (selected) {
+            painter.fillPath(continuousRoundedRect(icon.adjusted(-8, -6, 8, M::labelGap + 18), 14),
+                             QColor(Theme::accent().red(), Theme::accent().green(), Theme::accent().blue(), 110));
+        }
+        painter.setOpacity(selected && carrying ? 0.35 : 1);
+        PreviewPaint::item(painter, icon, item, false, images_);
+        const QRectF label(icon.center().x() - M::cellWidth / 2, icon.bottom() + M::labelGap, M::cellWidth, labelHeight);
+        painter.drawImage(label, labelImage(PreviewPaint::label(item), painter.device()->devicePixelRatioF()));
+        painter.setOpacity(1);
+        if (carrying && hover_.kind == Hit::Kind::folderItem && hover_.position == static_cast<std::int64_t>(position)) {
+            painter.fillRect(QRectF(icon.left() - 12, icon.top(), 4, icon.height()), Theme::accent());
+        }
+    }
+    painter.restore();
+}
+
 void AllPagesView::paintDock(QPainter& painter) {
     const QRectF dock = dockRect();
     painter.fillPath(continuousRoundedRect(dock, M::dockRadius * scale_), QColor(255, 255, 255, drag_ && hover_.kind == Hit::Kind::dock ? 70 : 40));
@@ -338,9 +456,27 @@ void AllPagesView::pressAt(const QPointF& point, Qt::KeyboardModifiers modifiers
     const Hit hit = hitAt(point);
     const bool ctrl = modifiers & Qt::ControlModifier, shift = modifiers & Qt::ShiftModifier;
     if (hit.list >= 1) currentPage_ = hit.list;
-    if (hit.kind == Hit::Kind::pageNumber) {
-        drag_ = Drag{Drag::Kind::page, point, point, false, {}, hit.list};
-    } else if (const auto app = hit.kind == Hit::Kind::item ? appAt(hit.list, hit.slot) : std::nullopt) {
+    const bool inFolder = hit.kind == Hit::Kind::folderItem || hit.kind == Hit::Kind::folderRoom || hit.kind == Hit::Kind::folderArrow;
+    const bool shutsFolder = openFolder_ && !inFolder;  // a click beside it shuts it; a drag from there may end in it
+    const std::optional<std::string> folderApp = [&]() -> std::optional<std::string> {
+        if (hit.kind != Hit::Kind::folderItem) return std::nullopt;
+        const gridmoor::IconList items = folderItems();
+        const auto* app = items[static_cast<std::size_t>(hit.position)].app();
+        return app ? std::optional(app->bundleId) : std::nullopt;
+    }();
+    if (hit.kind == Hit::Kind::folderArrow) {
+        setOpenFolder(openFolder_);
+        folderPage_ += static_cast<int>(hit.position);
+        setOpenFolder(openFolder_);  // kept within its pages
+    } else if (hit.kind == Hit::Kind::folderRoom) {
+        // Nothing to select there.
+    } else if (hit.kind == Hit::Kind::item && layout_.lists[static_cast<std::size_t>(hit.list)][static_cast<std::size_t>(hit.slot)].folder() &&
+               !ctrl && !shift) {
+        drag_ = Drag{Drag::Kind::folder, point, point, false, {}, hit.list, hit.slot};
+        selected_.clear();
+    } else if (hit.kind == Hit::Kind::pageNumber) {
+        drag_ = Drag{Drag::Kind::page, point, point, false, {}, hit.list, 0};
+    } else if (const auto app = hit.kind == Hit::Kind::item ? appAt(hit.list, hit.slot) : folderApp) {
         if (ctrl) {
             if (contains(selected_, *app)) {
                 std::erase(selected_, *app);
@@ -355,12 +491,17 @@ void AllPagesView::pressAt(const QPointF& point, Qt::KeyboardModifiers modifiers
             anchor_ = focus_ = *app;
         }
         // A plain click on one of several selected apps leaves it alone selected, unless it drags.
-        if (contains(selected_, *app)) drag_ = Drag{Drag::Kind::apps, point, point, false, ctrl || shift ? selected_ : std::vector{*app}, 0};
-    } else if (hit.kind != Hit::Kind::item) {
-        drag_ = Drag{Drag::Kind::band, point, point, false, ctrl ? selected_ : std::vector<std::string>{}, 0};
+        if (contains(selected_, *app)) drag_ = Drag{Drag::Kind::apps, point, point, false, ctrl || shift ? selected_ : std::vector{*app}, 0, 0};
+    } else if (hit.kind != Hit::Kind::item && hit.kind != Hit::Kind::folderItem) {
+        drag_ = Drag{Drag::Kind::band, point, point, false, ctrl ? selected_ : std::vector<std::string>{}, 0, 0};
         if (!ctrl) selected_.clear();
     } else if (!ctrl) {
-        selected_.clear();  // a folder or a widget
+        selected_.clear();  // a widget
+    }
+    if (drag_) {
+        drag_->shutsFolder = shutsFolder;
+    } else if (shutsFolder) {
+        setOpenFolder(std::nullopt);
     }
     update();
 }
@@ -395,10 +536,13 @@ void AllPagesView::releaseAt(const QPointF& point) {
     const Drag drag = *drag_;
     drag_.reset();
     hover_ = {};
+    if (drag.shutsFolder && !drag.started) setOpenFolder(std::nullopt);
     if (drag.kind == Drag::Kind::apps && drag.started) {
         drop(hitAt(point));
     } else if (drag.kind == Drag::Kind::apps) {
         selected_ = drag.base;  // a click, not a drag
+    } else if (drag.kind == Drag::Kind::folder && !drag.started) {
+        setOpenFolder(gridmoor::FolderPath{drag.page, drag.slot});
     } else if (drag.kind == Drag::Kind::page && drag.started && editing_) {
         const Hit hit = hitAt(point);
         if (hit.list >= 1 && hit.list != drag.page && editing_->movePage(drag.page, hit.list)) currentPage_ = hit.list;
@@ -427,6 +571,11 @@ void AllPagesView::drop(const Hit& hit) {
         case Hit::Kind::emptyCell:
         case Hit::Kind::pageNumber: editing_->moveApps(carried, DropTarget{DropTarget::Page{hit.list, std::nullopt}}); return;
         case Hit::Kind::dock: editing_->moveApps(carried, DropTarget{DropTarget::Page{0, std::nullopt}}); return;  // refused as in the phone view
+        case Hit::Kind::folderItem:
+            editing_->moveApps(carried, DropTarget{DropTarget::Folder{{hit.list, hit.slot}, hit.position}});
+            return;
+        case Hit::Kind::folderRoom:
+        case Hit::Kind::folderArrow: editing_->moveApps(carried, DropTarget{DropTarget::Folder{{hit.list, hit.slot}, std::nullopt}}); return;
         case Hit::Kind::nothing: return;
     }
 }
@@ -507,6 +656,7 @@ void AllPagesView::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Up: return moveFocus(-M::columns, shift);
         case Qt::Key_Down: return moveFocus(M::columns, shift);
         case Qt::Key_Escape:
+            if (openFolder_) return setOpenFolder(std::nullopt);
             if (selected_.empty()) return QWidget::keyPressEvent(event);
             selected_.clear();
             return update();

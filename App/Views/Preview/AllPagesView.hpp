@@ -40,11 +40,14 @@ public:
 
     /// What stands under a point.
     struct Hit {
-        enum class Kind { item, emptyCell, pageNumber, dock, nothing };
+        /// In the open folder: one of its apps (`position` among all its items), its empty
+        /// room, or the arrow to its previous (`position` −1) or next (+1) page.
+        enum class Kind { item, emptyCell, pageNumber, dock, folderItem, folderRoom, folderArrow, nothing };
         Kind kind = Kind::nothing;
-        std::int64_t list = 0;  // 0: the dock
-        std::int64_t slot = 0;  // item: its slot
-        bool middle = false;    // item: on the middle of its icon
+        std::int64_t list = 0;      // 0: the dock
+        std::int64_t slot = 0;      // item: its slot; in the open folder: the folder's
+        bool middle = false;        // item: on the middle of its icon
+        std::int64_t position = 0;  // folderItem, folderArrow
         friend bool operator==(const Hit&, const Hit&) = default;
     };
 
@@ -70,11 +73,20 @@ public:
     /// Selects every app of page `list`.
     void selectPage(std::int64_t list);
 
+    /// The folder opened in place over its page (a click on it), and the page of it shown.
+    const std::optional<gridmoor::FolderPath>& openFolder() const { return openFolder_; }
+    void setOpenFolder(std::optional<gridmoor::FolderPath> path);
+    int folderPage() const { return folderPage_; }
+
     /// Where things are, in the widget's pixels.
     QRectF pageRect(std::int64_t list) const;
     QRectF numberRect(std::int64_t list) const;
     QRectF iconRect(std::int64_t list, std::int64_t slot) const;
     QRectF dockRect() const;
+    /// The open folder's panel, and the icon of its item at `position`; empty when it is shut
+    /// or the item is on another of its pages.
+    QRectF folderRect() const;
+    QRectF folderIconRect(std::int64_t position) const;
     Hit hitAt(const QPointF& point) const;
     /// How many pages stand in a row at `width` pixels.
     int pagesPerRow(int width) const;
@@ -100,11 +112,13 @@ protected:
 
 private:
     struct Drag {
-        enum class Kind { apps, page, band } kind;
+        enum class Kind { apps, page, band, folder } kind;
         QPointF from, at;
         bool started = false;           // moved past the drag distance
         std::vector<std::string> base;  // band: the selection it adds to
         std::int64_t page = 0;          // page: the page carried
+        std::int64_t slot = 0;          // folder: the folder pressed, opened by a click
+        bool shutsFolder = false;       // pressed beside the open folder: a click shuts it
     };
     // Page `list`'s top-left corner and the items' places, in points.
     QPointF pageOrigin(std::int64_t list, int perRow) const;
@@ -114,10 +128,15 @@ private:
     void paintPage(QPainter& painter, std::int64_t list);
     void paintDock(QPainter& painter);
     void paintDrag(QPainter& painter);
+    void paintFolder(QPainter& painter);
+    // The open folder's items, all its pages as one sequence.
+    gridmoor::IconList folderItems() const;
+    QRectF folderArrowRect(int direction) const;
     void drop(const Hit& hit);
     void selectRun(const std::string& to);
     void moveFocus(int delta, bool extend);
     std::vector<std::string> looseApps() const;  // every app loose on a page, in order
+    std::vector<std::string> allApps() const;    // and those in folders, in order
     std::optional<std::string> appAt(std::int64_t list, std::int64_t slot) const;
 
     // A label drawn once, at the scale and pixel density it is shown at: drawing text with its
@@ -137,6 +156,8 @@ private:
     std::int64_t currentPage_ = 1;
     int perRow_ = 1;
     std::optional<Drag> drag_;
+    std::optional<gridmoor::FolderPath> openFolder_;
+    int folderPage_ = 0;
     Hit hover_;
 };
 

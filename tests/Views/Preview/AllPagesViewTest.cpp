@@ -71,8 +71,10 @@ TEST(AllPagesView, ShowsEveryPageAndSelectsAsADesktopDoes) {
     const QRectF page = w.pages->pageRect(1);
     w.drag(QPointF(page.right() - 4, page.bottom() - 4), w.icon(1, 1));
     EXPECT_EQ(w.pages->selection(), Strings{"com.example.notes"});
-    w.click(w.icon(1, 2));
+    w.click(w.icon(1, 2));  // a folder: opened, and nothing selected
     EXPECT_TRUE(w.pages->selection().empty());
+    w.key(Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_FALSE(w.pages->openFolder().has_value());
     // Ctrl+A takes the current page's apps; Escape lets them go; Shift+Right extends.
     w.pages->setCurrentPage(2);
     w.key(Qt::Key_A, Qt::ControlModifier);
@@ -120,4 +122,41 @@ TEST(AllPagesView, DragsASelectionAndPagesAsOneEditEach) {
     w.drag(w.icon(2, 0), w.icon(1, 1));
     EXPECT_EQ(w.page(1), (Strings{"w", "folder", "folder"}));
     EXPECT_EQ(w.model.editCount(), 3);
+}
+
+// A click on a folder opens it in place over its page: its apps are selected and dragged out or
+// about as loose ones are, and apps are dropped into it; a click beside it or Escape shuts it.
+TEST(AllPagesView, OpensAFolderInPlace) {
+    AllPages w;
+    // Page 1: the widget, Notes, Tools (fixture-mini's folder).
+    w.click(w.icon(1, 2));
+    ASSERT_TRUE(w.pages->openFolder().has_value());
+    EXPECT_EQ(*w.pages->openFolder(), (gridmoor::FolderPath{1, 2}));
+    EXPECT_FALSE(w.pages->folderRect().isEmpty());
+    const QPointF first = w.pages->folderIconRect(0).center();
+    EXPECT_EQ(w.pages->hitAt(first).kind, AllPagesView::Hit::Kind::folderItem);
+
+    // Game (page 2) dropped into the folder's room, at its end: one edit.
+    w.key(Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_FALSE(w.pages->openFolder().has_value());
+    w.click(w.icon(1, 2));
+    w.click(w.icon(2, 0));  // beside it: shut, and Game selected
+    EXPECT_FALSE(w.pages->openFolder().has_value());
+    EXPECT_EQ(w.pages->selection(), Strings{"com.example.game"});
+    w.click(w.icon(1, 2));
+    const QRectF room = w.pages->folderRect();
+    w.drag(w.icon(2, 0), QPointF(room.center().x(), room.bottom() - 8));
+    ASSERT_TRUE(w.model.pendingTarget().has_value());
+    const auto& tools = *w.model.pendingTarget()->lists[1][2].folder();
+    EXPECT_EQ(tools.pages.back().back().bundleId(), "com.example.game");
+    EXPECT_EQ(w.model.editCount(), 1);
+
+    // Its first app selected in the folder and dragged out onto Notes' place.
+    ASSERT_TRUE(w.pages->openFolder().has_value());
+    const std::string inside = *tools.pages.front().front().bundleId();
+    w.click(w.pages->folderIconRect(0).center());
+    EXPECT_EQ(w.pages->selection(), Strings{inside});
+    w.drag(w.pages->folderIconRect(0).center(), QPointF(w.pages->iconRect(1, 1).left() + 2, w.pages->iconRect(1, 1).center().y()));
+    EXPECT_EQ(w.page(1)[1], inside);
+    EXPECT_EQ(w.model.editCount(), 2);
 }
