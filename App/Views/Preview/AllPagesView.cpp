@@ -321,8 +321,7 @@ void AllPagesView::paintPage(QPainter& painter, std::int64_t list) {
         painter.setOpacity(selected && carrying ? 0.35 : 1);
         PreviewPaint::item(painter, icon, item, block, images_);
         if (!block) {
-            const QRectF label(icon.center().x() - M::cellWidth / 2, icon.bottom() + M::labelGap, M::cellWidth, labelHeight);
-            painter.drawImage(label, labelImage(PreviewPaint::label(item), painter.device()->devicePixelRatioF()));
+            drawLabel(painter, QPointF(icon.center().x() - M::cellWidth / 2, icon.bottom() + M::labelGap), PreviewPaint::label(item));
         }
         painter.setOpacity(1);
         if (carrying && hover_.kind == Hit::Kind::item && hover_.list == list && hover_.slot == static_cast<std::int64_t>(slot)) {
@@ -354,6 +353,7 @@ const QImage& AllPagesView::labelImage(const QString& text, qreal ratio) {
     painter.scale(pixels, pixels);
     PreviewPaint::iconLabel(painter, QRectF(0, 0, M::cellWidth, labelHeight), text);
     painter.end();
+    image.setDevicePixelRatio(ratio);
     return labels_.emplace(text, std::move(image)).first->second;
 }
 
@@ -395,13 +395,23 @@ void AllPagesView::paintFolder(QPainter& painter) {
         }
         painter.setOpacity(selected && carrying ? 0.35 : 1);
         PreviewPaint::item(painter, icon, item, false, images_);
-        const QRectF label(icon.center().x() - M::cellWidth / 2, icon.bottom() + M::labelGap, M::cellWidth, labelHeight);
-        painter.drawImage(label, labelImage(PreviewPaint::label(item), painter.device()->devicePixelRatioF()));
+        drawLabel(painter, QPointF(icon.center().x() - M::cellWidth / 2, icon.bottom() + M::labelGap), PreviewPaint::label(item));
         painter.setOpacity(1);
         if (carrying && hover_.kind == Hit::Kind::folderItem && hover_.position == static_cast<std::int64_t>(position)) {
             painter.fillRect(QRectF(icon.left() - 12, icon.top(), 4, icon.height()), Theme::accent());
         }
     }
+    painter.restore();
+}
+
+void AllPagesView::drawLabel(QPainter& painter, const QPointF& topLeft, const QString& text) {
+    // On whole pixels: an image drawn between them is resampled, and thin letters go.
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const QPointF at = painter.transform().map(topLeft);
+    const QImage& image = labelImage(text, ratio);
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(QPointF(std::round(at.x() * ratio) / ratio, std::round(at.y() * ratio) / ratio), image);
     painter.restore();
 }
 

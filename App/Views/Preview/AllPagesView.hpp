@@ -142,6 +142,7 @@ private:
     // A label drawn once, at the scale and pixel density it is shown at: drawing text with its
     // shadow for every icon of fifteen pages costs more than a frame.
     const QImage& labelImage(const QString& text, qreal ratio);
+    void drawLabel(QPainter& painter, const QPointF& topLeft, const QString& text);
 
     IconImages images_;
     std::unordered_map<QString, QImage> labels_;
