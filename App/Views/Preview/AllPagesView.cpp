@@ -409,10 +409,10 @@ void AllPagesView::drawLabel(QPainter& painter, const QPointF& topLeft, const QS
     const qreal ratio = painter.device()->devicePixelRatioF();
     const QPointF at = painter.transform().map(topLeft);
     const QImage& image = labelImage(text, ratio);
-    painter.save();
-    painter.resetTransform();
+    const QTransform transform = painter.transform();
+    painter.setTransform(QTransform());
     painter.drawImage(QPointF(std::round(at.x() * ratio) / ratio, std::round(at.y() * ratio) / ratio), image);
-    painter.restore();
+    painter.setTransform(transform);
 }
 
 void AllPagesView::paintDock(QPainter& painter) {
