@@ -475,7 +475,6 @@ void AllPagesView::pressAt(const QPointF& point, Qt::KeyboardModifiers modifiers
         return app ? std::optional(app->bundleId) : std::nullopt;
     }();
     if (hit.kind == Hit::Kind::folderArrow) {
-        setOpenFolder(openFolder_);
         folderPage_ += static_cast<int>(hit.position);
         setOpenFolder(openFolder_);  // kept within its pages
     } else if (hit.kind == Hit::Kind::folderRoom) {
