@@ -13,6 +13,7 @@
 
 #include "LayoutModel/Walk.hpp"
 #include "Localization/Text.hpp"
+#include "Views/Preview/AllPagesAccessible.hpp"
 #include "Views/Shared/ContinuousCorners.hpp"
 #include "Views/Shared/PhonePart.hpp"
 #include "Views/Shared/Theme.hpp"
@@ -40,6 +41,7 @@ QRectF iconIn(const QPointF& corner, const gridmoor::HomeScreenGrid::Span& span)
 AllPagesView::AllPagesView(const IconLibrary* icons, double scale, QWidget* parent) : QWidget(parent), images_(icons), scale_(scale) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);
+    AllPagesAccessible::install();  // before anything asks for this view's interface
     setAccessibleName(QString::fromStdString(gridmoor::tr("All Pages")));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -55,6 +57,8 @@ void AllPagesView::setIconState(const gridmoor::IconState& layout) {
     if (focus_ && !contains(apps, *focus_)) focus_.reset();
     if (anchor_ && !contains(apps, *anchor_)) anchor_.reset();
     setOpenFolder(openFolder_);  // shut when no folder stands there any more
+    if (keyDrop_ && (selected_.empty() || keyDrop_->list >= static_cast<std::int64_t>(layout_.lists.size()))) keyDrop_.reset();
+    if (keyDrop_) keyDrop_->slot = std::min(keyDrop_->slot, static_cast<std::int64_t>(layout_.lists[static_cast<std::size_t>(keyDrop_->list)].size()));
     currentPage_ = std::clamp<std::int64_t>(currentPage_, 1, std::max<std::int64_t>(1, static_cast<std::int64_t>(layout_.pages().size())));
     relayout();
 }
@@ -205,6 +209,32 @@ QRectF AllPagesView::dockRect() const {
     return QRectF(QPointF(margin, top) * scale_, QSizeF(pageWidth(), M::dockHeight) * scale_);
 }
 
+std::vector<std::int64_t> AllPagesView::shownSlots(std::int64_t list) const {
+    std::vector<std::int64_t> shown;
+    if (list < 0 || list >= static_cast<std::int64_t>(layout_.lists.size())) return shown;
+    if (list == 0) {
+        for (std::int64_t k = 0; k < static_cast<std::int64_t>(layout_.dock().size()) && k < 4; ++k) shown.push_back(k);
+        return shown;
+    }
+    const auto& positions = positions_[static_cast<std::size_t>(list)];
+    for (std::size_t slot = 0; slot < positions.size(); ++slot) {
+        if (positions[slot].row + positions[slot].span.rows <= M::rows) shown.push_back(static_cast<std::int64_t>(slot));  // else shown nowhere
+    }
+    return shown;
+}
+
+QRectF AllPagesView::itemRect(std::int64_t list, std::int64_t slot) const {
+    if (list >= 1) return iconRect(list, slot);
+    const QRectF dock = dockRect();
+    const QPointF corner(dock.left() / scale_ + M::dockPadding + static_cast<double>(slot) * M::cellWidth + (M::cellWidth - M::iconSize) / 2,
+                         dock.top() / scale_ + (M::dockHeight - M::iconSize) / 2);
+    return QRectF(corner * scale_, QSizeF(M::iconSize, M::iconSize) * scale_);
+}
+
+const Position& AllPagesView::position(std::int64_t list, std::int64_t slot) const {
+    return positions_.at(static_cast<std::size_t>(list)).at(static_cast<std::size_t>(slot));
+}
+
 int AllPagesView::heightForWidth(int width) const {
     const auto pages = static_cast<int>(layout_.pages().size());
     const int perRow = pagesPerRow(width);
@@ -279,7 +309,7 @@ void AllPagesView::paintEvent(QPaintEvent* event) {
 }
 
 void AllPagesView::paintPage(QPainter& painter, std::int64_t list) {
-    const bool targeted = drag_ && drag_->started && hover_.list == list && hover_.kind != Hit::Kind::nothing &&
+    bool targeted = drag_ && drag_->started && hover_.list == list && hover_.kind != Hit::Kind::nothing &&
                           (drag_->kind == Drag::Kind::page || hover_.kind == Hit::Kind::emptyCell || hover_.kind == Hit::Kind::pageNumber);
     // The number, which also carries the page when dragged.
     const QRectF number = numberRect(list);
@@ -296,6 +326,7 @@ void AllPagesView::paintPage(QPainter& painter, std::int64_t list) {
     wallpaper.setColorAt(0, QColor::fromRgbF(0.16f, 0.20f, 0.38f));
     wallpaper.setColorAt(1, QColor::fromRgbF(0.07f, 0.08f, 0.16f));
     painter.fillPath(shape, wallpaper);
+    if (keyDrop_ && keyDrop_->list == list) targeted = true;
     if (targeted || (list == currentPage_ && hasFocus())) {
         painter.strokePath(shape, QPen(targeted ? Theme::accent() : Theme::cardStroke(), targeted ? 3 : 1.5));
     }
@@ -304,7 +335,7 @@ void AllPagesView::paintPage(QPainter& painter, std::int64_t list) {
     painter.scale(scale_, scale_);
     const gridmoor::IconList& items = layout_.lists[static_cast<std::size_t>(list)];
     const auto& positions = positions_[static_cast<std::size_t>(list)];
-    const bool carrying = drag_ && drag_->started && drag_->kind == Drag::Kind::apps;
+    const bool carrying = (drag_ && drag_->started && drag_->kind == Drag::Kind::apps) || keyDrop_;
     for (std::size_t slot = 0; slot < items.size(); ++slot) {
         const Position& at = positions[slot];
         if (at.row + at.span.rows > M::rows) continue;
@@ -332,9 +363,10 @@ void AllPagesView::paintPage(QPainter& painter, std::int64_t list) {
                 painter.fillRect(QRectF(icon.left() - 14, icon.top(), 4, icon.height()), Theme::accent());
             }
         }
-        if (app && focus_ == app->bundleId && hasFocus()) PreviewPaint::focusRing(painter, icon, false);
+        if (app && focus_ == app->bundleId && hasFocus() && !keyDrop_) PreviewPaint::focusRing(painter, icon, false);
     }
     painter.restore();
+    if (keyDrop_ && keyDrop_->list == list) painter.fillRect(keyDropBar(), Theme::accent());
 }
 
 const QImage& AllPagesView::labelImage(const QString& text, qreal ratio) {
@@ -420,12 +452,10 @@ void AllPagesView::paintDock(QPainter& painter) {
     painter.fillPath(continuousRoundedRect(dock, M::dockRadius * scale_), QColor(255, 255, 255, drag_ && hover_.kind == Hit::Kind::dock ? 70 : 40));
     painter.save();
     painter.scale(scale_, scale_);
-    const QRectF points(dock.topLeft() / scale_, dock.size() / scale_);
     const gridmoor::IconList& items = layout_.dock();
-    for (std::size_t k = 0; k < items.size() && k < 4; ++k) {
-        const QRectF icon(points.left() + M::dockPadding + k * M::cellWidth + (M::cellWidth - M::iconSize) / 2,
-                          points.top() + (M::dockHeight - M::iconSize) / 2, M::iconSize, M::iconSize);
-        PreviewPaint::item(painter, icon, items[k], false, images_);
+    for (const std::int64_t k : shownSlots(0)) {
+        const QRectF pixels = itemRect(0, k);
+        PreviewPaint::item(painter, QRectF(pixels.topLeft() / scale_, pixels.size() / scale_), items[static_cast<std::size_t>(k)], false, images_);
     }
     painter.restore();
 }
@@ -463,6 +493,7 @@ void AllPagesView::paintDrag(QPainter& painter) {
 
 void AllPagesView::pressAt(const QPointF& point, Qt::KeyboardModifiers modifiers) {
     setFocus(Qt::MouseFocusReason);
+    keyDrop_.reset();  // the mouse takes over from a carry by the keyboard
     const Hit hit = hitAt(point);
     const bool ctrl = modifiers & Qt::ControlModifier, shift = modifiers & Qt::ShiftModifier;
     if (hit.list >= 1) currentPage_ = hit.list;
@@ -633,6 +664,7 @@ void AllPagesView::moveFocus(int delta, bool extend) {
         for (std::size_t slot = 0; slot < layout_.lists[static_cast<std::size_t>(list)].size(); ++slot) {
             if (appAt(list, static_cast<std::int64_t>(slot)) == next) {
                 currentPage_ = list;
+                announceFocus(list, static_cast<std::int64_t>(slot));
                 const QRectF icon = iconRect(list, static_cast<std::int64_t>(slot));
                 if (auto* area = parentWidget() ? qobject_cast<QScrollArea*>(parentWidget()->parentWidget()) : nullptr) {
                     area->ensureVisible(qRound(icon.center().x()), qRound(icon.center().y()), 60, 80);
@@ -643,9 +675,116 @@ void AllPagesView::moveFocus(int delta, bool extend) {
     update();
 }
 
+void AllPagesView::announceFocus(std::int64_t list, std::int64_t slot) {
+    if (!QAccessible::isActive()) return;
+    auto* root = dynamic_cast<AllPagesAccessible*>(QAccessible::queryAccessibleInterface(this));
+    if (!root) return;
+    QAccessibleEvent event(root->part(list, slot), QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+}
+
+// The keyboard's carry: Space picks the selection up (the focused app when nothing is selected),
+// the arrows move where it goes, Space or Return puts it down as one move, Escape puts it back.
+
+void AllPagesView::pickUpByKey() {
+    if (!editing_) return;
+    if (selected_.empty() && focus_) selected_ = {*focus_};
+    const std::vector<std::string> carried = selection();
+    if (carried.empty()) return;
+    keyDrop_ = KeyDrop{currentPage_, 0};
+    for (std::int64_t list = 1; list < static_cast<std::int64_t>(layout_.lists.size()); ++list) {
+        const gridmoor::IconList& page = layout_.lists[static_cast<std::size_t>(list)];
+        for (std::size_t slot = 0; slot < page.size(); ++slot) {
+            if (appAt(list, static_cast<std::int64_t>(slot)) == carried.front()) keyDrop_ = KeyDrop{list, static_cast<std::int64_t>(slot)};
+        }
+    }
+    update();
+}
+
+void AllPagesView::moveKeyDrop(int delta, bool byPage) {
+    const auto pages = static_cast<std::int64_t>(layout_.pages().size());
+    const auto count = [&](std::int64_t list) { return static_cast<std::int64_t>(layout_.lists[static_cast<std::size_t>(list)].size()); };
+    KeyDrop& at = *keyDrop_;
+    if (byPage) {
+        at.list = std::clamp<std::int64_t>(at.list + delta, 1, pages);
+        at.slot = std::min(at.slot, count(at.list));
+    } else if (std::abs(delta) > 1) {
+        at.slot = std::clamp<std::int64_t>(at.slot + delta, 0, count(at.list));  // a row up or down, within the page
+    } else if (delta > 0) {
+        if (at.slot < count(at.list)) {
+            ++at.slot;
+        } else if (at.list < pages) {
+            at = KeyDrop{at.list + 1, 0};
+        }
+    } else if (at.slot > 0) {
+        --at.slot;
+    } else if (at.list > 1) {
+        at = KeyDrop{at.list - 1, count(at.list - 1)};
+    }
+    currentPage_ = at.list;
+    const QRectF bar = keyDropBar();
+    if (auto* area = parentWidget() ? qobject_cast<QScrollArea*>(parentWidget()->parentWidget()) : nullptr) {
+        area->ensureVisible(qRound(bar.center().x()), qRound(bar.center().y()), 60, 80);
+    }
+    if (at.slot < count(at.list)) announceFocus(at.list, at.slot);
+    update();
+}
+
+void AllPagesView::dropByKey() {
+    const KeyDrop at = *keyDrop_;
+    keyDrop_.reset();
+    const std::vector<std::string> carried = selection();
+    const auto count = static_cast<std::int64_t>(layout_.lists[static_cast<std::size_t>(at.list)].size());
+    using gridmoor::DropTarget;
+    if (editing_ && !carried.empty()) {
+        editing_->moveApps(carried, DropTarget{DropTarget::Page{at.list, at.slot < count ? std::optional(at.slot) : std::nullopt}});
+    }
+    update();
+}
+
+// The bar where the carried selection would go, in pixels.
+QRectF AllPagesView::keyDropBar() const {
+    if (!keyDrop_) return {};
+    const gridmoor::IconList& page = layout_.lists[static_cast<std::size_t>(keyDrop_->list)];
+    const double width = 4 * scale_, before = 14 * scale_;
+    if (keyDrop_->slot < static_cast<std::int64_t>(page.size())) {
+        const QRectF icon = iconRect(keyDrop_->list, keyDrop_->slot);
+        return QRectF(icon.left() - before, icon.top(), width, std::min(icon.height(), M::iconSize * scale_));
+    }
+    // At the end: where the phone would set one more app.
+    std::vector<gridmoor::HomeScreenGrid::Span> spans;
+    for (const gridmoor::IconItem& item : page) spans.push_back(gridmoor::HomeScreenGrid::span(item));
+    spans.push_back({});
+    const Position next = gridmoor::HomeScreenGrid::arrange(spans).back();
+    const QPointF origin = pageOrigin(keyDrop_->list, perRow_);
+    const int row = std::min(next.row, M::rows - 1), column = next.row < M::rows ? next.column : M::columns - 1;
+    const QRectF icon = iconIn(QPointF(origin.x() + M::gridPadding + column * M::cellWidth, origin.y() + pagePadding + row * M::cellHeight), {});
+    const QRectF pixels(icon.topLeft() * scale_, icon.size() * scale_);
+    return next.row < M::rows ? QRectF(pixels.left() - before, pixels.top(), width, pixels.height())
+                              : QRectF(pixels.right() + before - width, pixels.top(), width, pixels.height());  // a full page: after its last
+}
+
 void AllPagesView::keyPressEvent(QKeyEvent* event) {
     const auto modifiers = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier);
     const bool shift = modifiers & Qt::ShiftModifier;
+    if (keyDrop_ && modifiers == Qt::NoModifier) {
+        switch (event->key()) {
+            case Qt::Key_Left: return moveKeyDrop(-1, false);
+            case Qt::Key_Right: return moveKeyDrop(1, false);
+            case Qt::Key_Up: return moveKeyDrop(-M::columns, false);
+            case Qt::Key_Down: return moveKeyDrop(M::columns, false);
+            case Qt::Key_PageUp: return moveKeyDrop(-1, true);
+            case Qt::Key_PageDown: return moveKeyDrop(1, true);
+            case Qt::Key_Space:
+            case Qt::Key_Return:
+            case Qt::Key_Enter: return dropByKey();
+            case Qt::Key_Escape:
+                keyDrop_.reset();
+                return update();
+            default: break;
+        }
+    }
+    if (modifiers == Qt::NoModifier && event->key() == Qt::Key_Space) return pickUpByKey();
     if (event->matches(QKeySequence::SelectAll)) {
         const Hit under = hitAt(mapFromGlobal(QCursor::pos()));
         selectPage(under.list >= 1 ? under.list : currentPage_);

@@ -28,8 +28,10 @@ class IconLibrary;
 /// Ctrl+A takes every app of the page under the pointer; Shift and the arrows extend the
 /// selection from the keyboard. Dragging a selected app carries the whole selection, in its
 /// order, to any slot of any page, into a folder or onto another app (one app: a new folder of
-/// the two); dragging a page by its number, or Ctrl+Shift+Left and Right, moves the page. The
-/// view changes nothing itself but calls the edits it was given.
+/// the two); dragging a page by its number, or Ctrl+Shift+Left and Right, moves the page. From the
+/// keyboard, Space picks the selection up, the arrows carry it (Page Up and Down a page at a time)
+/// and Space or Return puts it down. The view changes nothing itself but calls the edits it was
+/// given.
 class AllPagesView : public QWidget {
 public:
     struct Editing {
@@ -88,6 +90,21 @@ public:
     QRectF folderRect() const;
     QRectF folderIconRect(std::int64_t position) const;
     Hit hitAt(const QPointF& point) const;
+    /// The slots of page `list` (0: the dock) that are drawn, in order, and where each is.
+    std::vector<std::int64_t> shownSlots(std::int64_t list) const;
+    QRectF itemRect(std::int64_t list, std::int64_t slot) const;
+    const gridmoor::HomeScreenGrid::Position& position(std::int64_t list, std::int64_t slot) const;
+    /// The app the keyboard is on.
+    const std::optional<std::string>& focusedApp() const { return focus_; }
+
+    /// Where the selection carried by the keyboard (Space) goes when dropped (Space or Return):
+    /// before item `slot` of page `list`, at its end when `slot` is the page's count.
+    struct KeyDrop {
+        std::int64_t list = 1;
+        std::int64_t slot = 0;
+        friend bool operator==(const KeyDrop&, const KeyDrop&) = default;
+    };
+    const std::optional<KeyDrop>& keyDrop() const { return keyDrop_; }
     /// How many pages stand in a row at `width` pixels.
     int pagesPerRow(int width) const;
 
@@ -135,6 +152,12 @@ private:
     void drop(const Hit& hit);
     void selectRun(const std::string& to);
     void moveFocus(int delta, bool extend);
+    void pickUpByKey();
+    void moveKeyDrop(int delta, bool byPage);
+    void dropByKey();
+    QRectF keyDropBar() const;
+    // Tells a screen reader where the keyboard is now.
+    void announceFocus(std::int64_t list, std::int64_t slot);
     std::vector<std::string> looseApps() const;  // every app loose on a page, in order
     std::vector<std::string> allApps() const;    // and those in folders, in order
     std::optional<std::string> appAt(std::int64_t list, std::int64_t slot) const;
@@ -157,6 +180,7 @@ private:
     std::int64_t currentPage_ = 1;
     int perRow_ = 1;
     std::optional<Drag> drag_;
+    std::optional<KeyDrop> keyDrop_;
     std::optional<gridmoor::FolderPath> openFolder_;
     int folderPage_ = 0;
     Hit hover_;

@@ -160,3 +160,51 @@ TEST(AllPagesView, OpensAFolderInPlace) {
     EXPECT_EQ(w.page(1)[1], inside);
     EXPECT_EQ(w.model.editCount(), 2);
 }
+
+// From the keyboard: Space picks the selection up, the arrows (across pages) and Page Down carry
+// it, Space or Return puts it down as one edit; Escape and a click put it back untouched.
+TEST(AllPagesView, CarriesASelectionWithTheKeyboard) {
+    AllPages w;
+    using KeyDrop = AllPagesView::KeyDrop;
+    w.click(w.icon(1, 1));  // Notes
+    w.key(Qt::Key_Space, Qt::NoModifier);
+    ASSERT_TRUE(w.pages->keyDrop().has_value());
+    EXPECT_EQ(*w.pages->keyDrop(), (KeyDrop{1, 1}));
+    const KeyDrop steps[] = {{1, 2}, {1, 3}, {2, 0}, {2, 1}, {2, 1}};  // the end of page 1, then page 2, and no further
+    for (const KeyDrop& expected : steps) {
+        w.key(Qt::Key_Right, Qt::NoModifier);
+        EXPECT_EQ(*w.pages->keyDrop(), expected) << expected.list << " " << expected.slot;
+    }
+    w.key(Qt::Key_Space, Qt::NoModifier);
+    EXPECT_FALSE(w.pages->keyDrop().has_value());
+    EXPECT_EQ(w.page(2), (Strings{"com.example.game", "com.example.notes"}));
+    EXPECT_EQ(w.model.editCount(), 1);
+    w.model.undo();
+    w.settle();
+
+    // Two apps carried, one page down, then put back with Escape: nothing changed.
+    w.click(w.icon(1, 1));
+    w.click(w.icon(2, 0), Qt::ControlModifier);
+    w.key(Qt::Key_Space, Qt::NoModifier);
+    w.key(Qt::Key_PageDown, Qt::NoModifier);
+    EXPECT_EQ(*w.pages->keyDrop(), (KeyDrop{2, 1}));
+    w.key(Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_FALSE(w.pages->keyDrop().has_value());
+    EXPECT_FALSE(w.model.pendingTarget().has_value());
+    EXPECT_EQ(w.pages->selection(), (Strings{"com.example.notes", "com.example.game"}));
+
+    // Again, to the start of page 1 with Return: both before the widget, in their order.
+    w.key(Qt::Key_Space, Qt::NoModifier);
+    w.key(Qt::Key_Left, Qt::NoModifier);
+    EXPECT_EQ(*w.pages->keyDrop(), (KeyDrop{1, 0}));
+    w.key(Qt::Key_Return, Qt::NoModifier);
+    EXPECT_EQ(w.page(1), (Strings{"com.example.notes", "com.example.game", "w", "folder"}));
+    EXPECT_EQ(w.model.editCount(), 1);
+
+    // A click while carrying puts the carry down where it was, moving nothing.
+    w.key(Qt::Key_Space, Qt::NoModifier);
+    ASSERT_TRUE(w.pages->keyDrop().has_value());
+    w.click(w.icon(1, 0));
+    EXPECT_FALSE(w.pages->keyDrop().has_value());
+    EXPECT_EQ(w.model.editCount(), 1);
+}

@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 
+#include "Views/Preview/AllPagesView.hpp"
 #include "Views/WindowFixture.hpp"
 
 using arranzo::test::phoneA;
@@ -17,13 +18,16 @@ struct Node {
     QString name;
     QAccessible::Role role;
     QString description;
+    bool selected = false;
+    QRect rect;
 };
 
-// Every interface under `root`, depth first, as a screen reader walks the tree.
+// Every interface under `root`, depth first, as a screen reader walks the tree: what is hidden,
+// with all it holds, is passed over.
 std::vector<Node> walk(QAccessibleInterface* root) {
     std::vector<Node> nodes;
-    if (!root) return nodes;
-    nodes.push_back({root->text(QAccessible::Name), root->role(), root->text(QAccessible::Description)});
+    if (!root || root->state().invisible) return nodes;
+    nodes.push_back({root->text(QAccessible::Name), root->role(), root->text(QAccessible::Description), root->state().selected != 0, root->rect()});
     for (int i = 0; i < root->childCount(); ++i) {
         for (Node& node : walk(root->child(i))) nodes.push_back(std::move(node));
     }
@@ -102,4 +106,47 @@ TEST(Accessibility, TheResultCardSaysWhatTheWriteDid) {
     ASSERT_TRUE(card.has_value());
     EXPECT_EQ(card->role, QAccessible::Dialog);
     EXPECT_TRUE(card->description.contains("Everything made it to your iPhone.")) << card->description.toStdString();
+}
+
+// All Pages is painted in one piece; a screen reader still finds each page, the dock and every
+// item by its place, follows the layout as it changes, and hears which apps are selected.
+TEST(Accessibility, AllPagesNamesEveryPageAndItemAndTheSelection) {
+    Window w({phoneA});
+    w.view.resize(1300, 900);
+    w.view.setAllPages(true);
+    w.settle();
+    arranzo::AllPagesView* pages = w.view.allPagesView();
+    ASSERT_NE(pages, nullptr);
+    const auto tree = walk(QAccessible::queryAccessibleInterface(&w.view));
+    const std::pair<const char*, QAccessible::Role> expected[] = {
+        {"Page 1 of 2", QAccessible::List},
+        {"Small widget, page 1, row 1, column 1", QAccessible::ListItem},
+        {"Notes, app, page 1, row 1, column 3", QAccessible::ListItem},
+        {"Tools, folder, 2 apps, page 1, row 1, column 4", QAccessible::ListItem},
+        {"Page 2 of 2", QAccessible::List},
+        {"Game, app, page 2, row 1, column 1", QAccessible::ListItem},
+        {"Dock", QAccessible::List},
+        {"Mail, app, in the Dock", QAccessible::ListItem},
+    };
+    for (const auto& [name, role] : expected) {
+        const auto node = named(tree, QString::fromUtf8(name));
+        ASSERT_TRUE(node.has_value()) << name;
+        EXPECT_EQ(node->role, role) << name;
+    }
+    // Where a reader points is where the icon is drawn.
+    const QPoint notes = pages->mapToGlobal(pages->iconRect(1, 1).center().toPoint());
+    EXPECT_TRUE(named(tree, "Notes, app, page 1, row 1, column 3")->rect.contains(notes));
+
+    EXPECT_FALSE(named(tree, "Notes, app, page 1, row 1, column 3")->selected);
+
+    // Selected, then moved to page 2: the same walk finds it there, selected.
+    pages->pressAt(pages->iconRect(1, 1).center(), Qt::NoModifier);
+    pages->releaseAt(pages->iconRect(1, 1).center());
+    w.model.moveApps({"com.example.notes"}, gridmoor::DropTarget{gridmoor::DropTarget::Page{2, std::nullopt}});
+    w.settle();
+    const auto moved = walk(QAccessible::queryAccessibleInterface(&w.view));
+    const auto there = named(moved, "Notes, app, page 2, row 1, column 2");
+    ASSERT_TRUE(there.has_value());
+    EXPECT_TRUE(there->selected);
+    EXPECT_FALSE(named(moved, "Notes, app, page 1, row 1, column 3").has_value());
 }
