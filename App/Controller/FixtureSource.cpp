@@ -4,6 +4,8 @@
 #include "Files/Files.hpp"
 #include "PropertyList/JsonBridge.hpp"
 
+#include <unordered_set>
+
 namespace arranzo {
 
 namespace {
@@ -32,6 +34,38 @@ std::function<gridmoor::Bytes(const std::string&)> FixtureSource::iconFetch(cons
             return {};
         }
     };
+}
+
+std::optional<std::vector<gridmoor::InstalledApp>> FixtureSource::installedApps(const std::filesystem::path& directory) {
+    constexpr std::size_t most = 10000;
+    nlohmann::ordered_json json;
+    try {
+        json = gridmoor::plist::parseJson(text(gridmoor::readFile((directory / "installed-apps.json").string(), std::size_t{8} << 20)));
+    } catch (const gridmoor::FileError&) {
+        return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;  // not JSON
+    }
+    if (!json.is_object() || !json.contains("apps") || !json["apps"].is_array()) return std::nullopt;
+    const auto string = [](const nlohmann::ordered_json& entry, const char* key) {
+        const auto found = entry.find(key);
+        return found != entry.end() && found->is_string() ? found->get<std::string>() : std::string();
+    };
+    const auto flag = [](const nlohmann::ordered_json& entry, const char* key) {
+        const auto found = entry.find(key);
+        return found != entry.end() && found->is_boolean() && found->get<bool>();
+    };
+    std::vector<gridmoor::InstalledApp> apps;
+    std::unordered_set<std::string> seen;
+    for (const nlohmann::ordered_json& entry : json["apps"]) {
+        if (apps.size() >= most) break;
+        if (!entry.is_object()) continue;
+        const std::string id = string(entry, "bundleId");
+        if (id.empty() || flag(entry, "hidden") || !seen.insert(id).second) continue;
+        const std::string name = string(entry, "name");
+        apps.push_back({id, name.empty() ? id : name, string(entry, "version"), flag(entry, "system")});
+    }
+    return apps;
 }
 
 std::optional<std::unordered_map<std::string, gridmoor::GroupID>> FixtureSource::manualGroups(

@@ -8,6 +8,7 @@
 
 #include "Classifier/GroupID.hpp"
 #include "Controller/LayoutSnapshot.hpp"
+#include "DeviceKit/DeviceInfo.hpp"
 #include "PropertyList/Value.hpp"
 
 namespace arranzo {
@@ -15,6 +16,8 @@ namespace arranzo {
 /// Readers of a fixture directory: a folder that stands in for a phone.
 ///
 ///     current_raw.json        the Home Screen layout, as the phone's tree in JSON
+///     installed-apps.json     the installed apps: {"apps": [{"bundleId", "name", "version",
+///                             "system", "hidden"}]}, those only in the App Library too
 ///     icons/<bundle id>.png   one icon per app
 ///     itunes-lookup.json      an App Store lookup answer
 ///     manual-groups.json      group id → bundle ids, sorted by hand
@@ -33,6 +36,11 @@ LayoutSnapshot snapshot(const std::filesystem::path& directory);
 /// A function from bundle id to the bytes of <directory>/<bundle id>.png; empty bytes when
 /// that file cannot be read, and for an id that would name a file outside the directory.
 std::function<gridmoor::Bytes(const std::string& bundleId)> iconFetch(const std::filesystem::path& directory);
+
+/// The apps of "installed-apps.json" that a Home Screen can show (not those marked "hidden"),
+/// each once, at most 10000. Absent when the file cannot be read or is not an object with an
+/// array "apps"; an entry without a string "bundleId" is passed over.
+std::optional<std::vector<gridmoor::InstalledApp>> installedApps(const std::filesystem::path& directory);
 
 /// "manual-groups.json" inverted: bundle id → group. Absent when the file cannot be read or
 /// is not an object of arrays of strings. An id listed under two groups keeps the first.

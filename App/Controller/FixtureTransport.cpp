@@ -1,6 +1,9 @@
 #include "Controller/FixtureTransport.hpp"
 
 #include "Controller/FixtureSource.hpp"
+#include "LayoutModel/Walk.hpp"
+
+#include <unordered_set>
 
 namespace arranzo {
 
@@ -47,6 +50,19 @@ void FixtureSession::writeIconState(const gridmoor::Bytes& layout, const std::op
 
 gridmoor::Bytes FixtureSession::iconPNG(const std::string& bundleId) {
     return FixtureSource::iconFetch(directory_ / "icons")(bundleId);
+}
+
+std::vector<gridmoor::InstalledApp> FixtureSession::installedApps() {
+    std::vector<gridmoor::InstalledApp> apps = FixtureSource::installedApps(directory_).value_or(std::vector<gridmoor::InstalledApp>{});
+    std::unordered_set<std::string> listed;
+    for (const gridmoor::InstalledApp& app : apps) listed.insert(app.bundleId);
+    // An app on a page is installed, whatever the file says.
+    const gridmoor::IconState layout = gridmoor::IconState::parse(readIconState(std::nullopt));
+    gridmoor::forEachApp(layout.lists, [&](const gridmoor::IconItem& item) {
+        const std::string& id = item.app()->bundleId;
+        if (listed.insert(id).second) apps.push_back({id, item.displayName().value_or(id), "", id.starts_with("com.apple.")});
+    });
+    return apps;
 }
 
 }  // namespace arranzo

@@ -17,4 +17,14 @@ struct DeviceInfo {
     friend bool operator==(const DeviceInfo&, const DeviceInfo&) = default;
 };
 
+/// An app installed on a phone that a Home Screen can show, whether or not a page holds it.
+struct InstalledApp {
+    std::string bundleId;
+    std::string name;     // the phone's display name; the bundle id when it gives none
+    std::string version;  // empty when the phone gives none
+    bool system = false;  // one of the phone's own apps rather than one the user installed
+
+    friend bool operator==(const InstalledApp&, const InstalledApp&) = default;
+};
+
 }  // namespace gridmoor

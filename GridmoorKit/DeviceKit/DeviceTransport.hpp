@@ -34,6 +34,10 @@ public:
     /// The PNG of the app's Home Screen icon, as the phone renders it.
     virtual Bytes iconPNG(const std::string& bundleId) = 0;
 
+    /// The installed apps that a Home Screen can show, the phone's own and the user's, each
+    /// once: those on a page and those only in the App Library.
+    virtual std::vector<InstalledApp> installedApps() = 0;
+
     /// One icon of `iconPNGs`: its PNG, or the error that `iconPNG` would have raised for it.
     struct IconResult {
         Bytes png;

@@ -110,4 +110,19 @@ std::vector<DeviceSession::IconResult> IdeviceSession::iconPNGs(const std::vecto
     return results;
 }
 
+std::vector<InstalledApp> IdeviceSession::installedApps() {
+    const std::lock_guard guard(lock_);
+    GmInstalledApp* apps = nullptr;
+    std::size_t count = 0;
+    if (const std::int32_t code = gm_device_installed_apps(handle_.get(), &apps, &count); code != GM_OK) {
+        throw DeviceError::fromLastCoreError(code);
+    }
+    const auto release = [count](GmInstalledApp* p) { gm_installed_apps_free(p, count); };
+    const std::unique_ptr<GmInstalledApp, decltype(release)> owned(apps, release);
+    std::vector<InstalledApp> installed;
+    installed.reserve(count);
+    for (std::size_t i = 0; i < count && apps; ++i) installed.push_back({apps[i].bundle_id, apps[i].display_name, apps[i].version, apps[i].is_system});
+    return installed;
+}
+
 }  // namespace gridmoor

@@ -40,6 +40,8 @@ public:
     Bytes iconPNG(const std::string& bundleId) override;
     /// On one connection, the requests sent back to back (see gm_device_get_icon_pngs).
     std::vector<IconResult> iconPNGs(const std::vector<std::string>& bundleIds) override;
+    /// One Browse of the installation proxy (see gm_device_installed_apps).
+    std::vector<InstalledApp> installedApps() override;
 
 private:
     std::mutex lock_;

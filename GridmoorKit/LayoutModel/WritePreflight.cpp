@@ -33,6 +33,9 @@ struct Message {
     std::string operator()(const PreflightViolation::DuplicateApps& v) const {
         return formatText(tr("The same app appears twice: %1"), {joined(v.bundleIds)});
     }
+    std::string operator()(const PreflightViolation::NotInstalled& v) const {
+        return formatText(tr("Apps that aren’t installed on your iPhone: %1"), {joined(v.bundleIds)});
+    }
     std::string operator()(const PreflightViolation::DockOverflow& v) const {
         return formatText(tr("The Dock has %1 items (max %2)"), {number(v.count), number(WritePreflight::dockSlots)});
     }
@@ -82,7 +85,8 @@ std::string_view PreflightViolation::caseName() const {
 
 std::string PreflightViolation::message() const { return std::visit(Message{}, case_); }
 
-std::vector<PreflightViolation> WritePreflight::check(const IconState& original, const IconState& target) {
+std::vector<PreflightViolation> WritePreflight::check(const IconState& original, const IconState& target,
+                                                      const std::optional<std::unordered_set<std::string>>& installed) {
     std::vector<PreflightViolation> violations;
     const auto before = counts(original);
     const auto after = counts(target);
@@ -95,13 +99,26 @@ std::vector<PreflightViolation> WritePreflight::check(const IconState& original,
     missing.bundleIds = sorted(std::move(missing.bundleIds));
     if (!missing.bundleIds.empty()) violations.emplace_back(std::move(missing));
 
+    // An app on no page of the phone may come in once from the App Library when the phone has
+    // it installed; one it does not have is refused, as is any icon beyond what the phone holds.
     PreflightViolation::DuplicateApps duplicates;
+    PreflightViolation::NotInstalled strangers;
     for (const auto& [id, n] : after) {
         const auto there = before.find(id);
-        if (there == before.end() || there->second < n) duplicates.bundleIds.emplace_back(id);
+        const std::int64_t had = there == before.end() ? 0 : there->second;
+        if (had >= n) continue;
+        const bool library = had == 0 && installed && installed->contains(std::string(id));
+        if (library && n == 1) continue;
+        if (had == 0 && installed && !library) {
+            strangers.bundleIds.emplace_back(id);
+        } else {
+            duplicates.bundleIds.emplace_back(id);
+        }
     }
     duplicates.bundleIds = sorted(std::move(duplicates.bundleIds));
     if (!duplicates.bundleIds.empty()) violations.emplace_back(std::move(duplicates));
+    strangers.bundleIds = sorted(std::move(strangers.bundleIds));
+    if (!strangers.bundleIds.empty()) violations.emplace_back(std::move(strangers));
 
     const auto othersBefore = static_cast<std::int64_t>(original.otherItemCount());
     const auto othersAfter = static_cast<std::int64_t>(target.otherItemCount());

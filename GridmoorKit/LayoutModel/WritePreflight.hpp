@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -32,6 +34,12 @@ public:
         std::vector<std::string> bundleIds;
         friend bool operator==(const DuplicateApps&, const DuplicateApps&) = default;
     };
+    /// Apps on no page of the phone that the phone does not have installed, ascending.
+    struct NotInstalled {
+        static constexpr std::string_view caseName = "notInstalled";
+        std::vector<std::string> bundleIds;
+        friend bool operator==(const NotInstalled&, const NotInstalled&) = default;
+    };
     struct DockOverflow {
         static constexpr std::string_view caseName = "dockOverflow";
         std::int64_t count = 0;
@@ -60,7 +68,7 @@ public:
         friend bool operator==(const TooManyPages&, const TooManyPages&) = default;
     };
     using Case = std::variant<MissingItems, MissingOtherItems, DuplicateApps, DockOverflow, PageOverflow,
-                              FolderPageOverflow, TooManyPages>;
+                              FolderPageOverflow, TooManyPages, NotInstalled>;
 
     template <typename C>
     PreflightViolation(C violation) : case_(std::move(violation)) {}
@@ -86,8 +94,12 @@ inline constexpr std::int64_t maxPages = 15;
 
 /// Every reason not to write `target` over `original`, the layout now on the phone; empty
 /// when the write may go ahead. Counts icons, not positions: moving an app is no violation.
+/// With `installed`, the phone's installed apps, an app on no page of `original` may appear
+/// once when it is installed (it comes from the App Library) and is `NotInstalled` when it is
+/// not; without, any app `original` lacks is a duplicate, as nothing says the phone has it.
 /// Precondition: `target` has at least the dock.
-std::vector<PreflightViolation> check(const IconState& original, const IconState& target);
+std::vector<PreflightViolation> check(const IconState& original, const IconState& target,
+                                      const std::optional<std::unordered_set<std::string>>& installed = std::nullopt);
 
 }  // namespace WritePreflight
 

@@ -172,7 +172,18 @@ ApplyError::ApplyError(std::vector<PreflightViolation> violations)
     : violations_(std::move(violations)), description_(describe(violations_)) {}
 
 ApplyReport LayoutApplier::write(const IconState& current, const IconState& target, std::optional<Backup> backup) {
-    auto violations = WritePreflight::check(current, target);
+    // Apps the phone shows on no page may come from its App Library: only then is it asked,
+    // now, which apps it has installed, as one may have come or gone since it was read.
+    std::optional<std::unordered_set<std::string>> installed;
+    const std::vector<std::string> ids = current.allBundleIds();
+    const std::unordered_set<std::string> shown(ids.begin(), ids.end());
+    bool newcomers = false;
+    forEachBundleId(target.lists, [&](const std::string& id) { newcomers = newcomers || !shown.contains(id); });
+    if (newcomers) {
+        installed.emplace();
+        for (const InstalledApp& app : session_->installedApps()) installed->insert(app.bundleId);
+    }
+    auto violations = WritePreflight::check(current, target, installed);
     if (!violations.empty()) throw ApplyError(std::move(violations));
     session_->writeIconState(target.serialize(), formatVersion);
     IconState actual = readBack(current, target);
@@ -256,6 +267,11 @@ IconState LayoutApplier::upToDateTarget(IconState target, const IconState& plann
     // is not the phone's doing and stays for the check to refuse.
     std::vector<std::string> gathered;
     std::unordered_map<std::string, std::int64_t> taken;
+    // Icons the target already has beyond the plan (an app brought in from the App Library that
+    // the phone has since put on a page itself) count as arrived.
+    std::unordered_map<std::string, std::int64_t> planned;
+    for (const std::string& id : target.allBundleIds()) ++planned[id];
+    for (const auto& [id, n] : planned) taken[id] = std::max<std::int64_t>(0, n - (before.count(id) ? before[id] : 0));
     std::set<std::string> arrived;
     for (const std::string& id : current.allBundleIds()) {
         const std::int64_t gained = now[id] - (before.count(id) ? before[id] : 0);

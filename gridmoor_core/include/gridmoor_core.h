@@ -79,6 +79,21 @@ typedef struct GmIconResult {
 int32_t gm_device_get_icon_pngs(GmDevice* device, const char* const* bundle_ids, size_t count, GmIconResult** out);
 void gm_icon_results_free(GmIconResult* results, size_t count);
 
+/* One app installed on the phone that a Home Screen can show. */
+typedef struct GmInstalledApp {
+    char* bundle_id;    /* owned by the array; never null */
+    char* display_name; /* never null: the bundle id when the phone gives no name */
+    char* version;      /* never null; empty when the phone gives none */
+    bool is_system;     /* a system app rather than one the user installed */
+} GmInstalledApp;
+
+/* The installed apps, from the installation proxy (one Browse, read across its batches until
+ * it is complete) as one operation of at most 30 seconds: the user's apps and the system apps
+ * a Home Screen can show, each once, in the phone's order. Freed with gm_installed_apps_free;
+ * no apps is a null array and a count of 0. */
+int32_t gm_device_installed_apps(GmDevice* device, GmInstalledApp** out, size_t* out_count);
+void gm_installed_apps_free(GmInstalledApp* apps, size_t count);
+
 void gm_bytes_free(uint8_t* bytes, size_t len);
 void gm_string_free(char* text);
 

@@ -235,6 +235,41 @@ void gm_icon_results_free(GmIconResult* results, size_t count) {
     std::free(results);
 }
 
+int32_t gm_device_installed_apps(GmDevice* device, GmInstalledApp** out, size_t* out_count) {
+    if (!device) return fail(GM_ERR_INVALID_ARGUMENT, "device is null");
+    if (!out || !out_count) return fail(GM_ERR_INVALID_ARGUMENT, "out/count is null");
+    std::vector<gridmoor::core::InstalledApp> apps;
+    if (const std::int32_t code = guarded([&] { apps = device->device->installedApps(); }); code != GM_OK) return code;
+    *out = nullptr;
+    *out_count = 0;
+    if (apps.empty()) return GM_OK;
+    const auto release = [count = apps.size()](GmInstalledApp* made) { gm_installed_apps_free(made, count); };
+    std::unique_ptr<GmInstalledApp, decltype(release)> made(static_cast<GmInstalledApp*>(std::calloc(apps.size(), sizeof(GmInstalledApp))),
+                                                            release);
+    if (!made) return fail(GM_ERR_OTHER, "out of memory");
+    for (std::size_t i = 0; i < apps.size(); ++i) {
+        GmInstalledApp& app = made.get()[i];
+        app.bundle_id = copyText(apps[i].bundleId);
+        app.display_name = copyText(apps[i].displayName);
+        app.version = copyText(apps[i].version);
+        app.is_system = apps[i].system;
+        if (!app.bundle_id || !app.display_name || !app.version) return fail(GM_ERR_OTHER, "out of memory");
+    }
+    *out = made.release();
+    *out_count = apps.size();
+    return GM_OK;
+}
+
+void gm_installed_apps_free(GmInstalledApp* apps, size_t count) {
+    if (!apps) return;
+    for (size_t i = 0; i < count; ++i) {
+        std::free(apps[i].bundle_id);
+        std::free(apps[i].display_name);
+        std::free(apps[i].version);
+    }
+    std::free(apps);
+}
+
 void gm_bytes_free(uint8_t* bytes, size_t len) {
     if (bytes && len > 0) std::free(bytes);
 }

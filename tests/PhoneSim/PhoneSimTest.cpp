@@ -486,7 +486,7 @@ TEST_F(PhoneSim, AcknowledgesEveryCommand) {
     EXPECT_EQ(sim_->command("slow fast").rfind("error: ", 0), 0u);
     EXPECT_EQ(sim_->command("stall everywhere").rfind("error: ", 0), 0u);
     EXPECT_EQ(sim_->command("help").rfind("commands: ", 0), 0u);
-    EXPECT_EQ(sim_->command("stats"), "ok stats sessions=0 services=0 reads=0 writes=0 icons=0 format=none");
+    EXPECT_EQ(sim_->command("stats"), "ok stats sessions=0 services=0 reads=0 writes=0 icons=0 browses=0 format=none");
 }
 
 TEST_F(PhoneSim, WorksWithTheStandardClient) {

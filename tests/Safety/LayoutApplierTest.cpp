@@ -62,8 +62,17 @@ public:
         writtenAt = clock ? clock->now : std::chrono::steady_clock::time_point{};
     }
     Bytes iconPNG(const std::string&) override { return {}; }
+    // The apps on its pages and those of `library`.
+    std::vector<gridmoor::InstalledApp> installedApps() override {
+        ++browses;
+        std::vector<gridmoor::InstalledApp> apps;
+        for (const std::string& id : IconState::parse(bytes_).allBundleIds()) apps.push_back({id, id, "", false});
+        for (const std::string& id : library) apps.push_back({id, id, "", false});
+        return apps;
+    }
 
-    int writes = 0, reads = 0;
+    int writes = 0, reads = 0, browses = 0;
+    std::vector<std::string> library;  // installed, on no page
     std::function<void(IconState&)> afterWrite;
     const PretendClock* clock = nullptr;
     std::chrono::milliseconds showAfter{0};

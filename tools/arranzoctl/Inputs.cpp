@@ -65,7 +65,7 @@ Json violationJson(const gridmoor::PreflightViolation& violation) {
     std::visit(
         [&](const auto& v) {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, V::MissingItems> || std::is_same_v<T, V::DuplicateApps>) {
+            if constexpr (std::is_same_v<T, V::MissingItems> || std::is_same_v<T, V::DuplicateApps> || std::is_same_v<T, V::NotInstalled>) {
                 out["bundleIds"] = jsonArray(v.bundleIds);
             } else if constexpr (std::is_same_v<T, V::MissingOtherItems>) {
                 out["expected"] = v.expected;

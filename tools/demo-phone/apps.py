@@ -170,3 +170,21 @@ APPS = [
     ("com.sega.sonicdash", "Sonic Dash", "media", ("Games", ["6014", "7001", "7013"]), ("gradient", "#1E5BFF", "#0B2E99", "wave")),
     ("com.king.bubblewitch3", "Bubble Witch 3", None, ("Games", ["6014", "7003"]), None),
 ]
+
+# Installed but on no Home Screen page: they live only in the App Library. Rows as above; the
+# built-in ones among them are the phone's own apps.
+LIBRARY = [
+    ("com.yelp.yelpiphone", "Yelp", "life", ("Food & Drink", ["6023", "6012"]), ("flat", "#D32323", "plus")),
+    ("com.calm.calmapp", "Calm", "life", ("Health & Fitness", ["6013"]), ("gradient", "#4F8EF7", "#2349A8", "circle")),
+    ("com.tripadvisor.LocalPicks", "Tripadvisor", "life", ("Travel", ["6003"]), ("white", "#00AA6C", "ring")),
+    ("com.headspace.sleepcasts", "Sleepcasts", "life", ("Health & Fitness", ["6013"]), ("dark", "#1B1F3B", "#FFB74D", "circle")),
+    ("com.apple.Magnifier", "Magnifier", None, None, ("dark", "#1C1C1E", "#FFFFFF", "plus")),
+    ("com.apple.compass", "Compass", None, None, ("dark", "#1C1C1E", "#FF453A", "diamond")),
+]
+
+# System apps that a Home Screen never shows: the phone lists them as installed, tagged hidden.
+HIDDEN = [
+    ("com.apple.webapp", "Web"),
+    ("com.apple.PassbookUIService", "Wallet Service"),
+]
+

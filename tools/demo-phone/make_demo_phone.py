@@ -3,7 +3,8 @@
 
     tools/demo-phone/make_demo_phone.py [OUT_DIR]     (default: fixtures/ of the repository)
 
-Writes current_raw.json, itunes-lookup.json, manual-groups.json and icons/<bundle id>.png.
+Writes current_raw.json, installed-apps.json, itunes-lookup.json, manual-groups.json and
+icons/<bundle id>.png.
 Deterministic: the same script writes the same bytes on every machine (Python 3 and its
 standard library only). color-prototype.json is made by eye from the icons and is not
 written here.
@@ -19,10 +20,11 @@ import sys
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from apps import APPS  # noqa: E402
+from apps import APPS, HIDDEN, LIBRARY  # noqa: E402
 
 ICON_SIZE = 180
 BY_ID = {row[0]: row for row in APPS}
+assert not set(BY_ID) & {row[0] for row in LIBRARY}
 
 # ---- the layout ---------------------------------------------------------------------------
 
@@ -195,7 +197,7 @@ def layout():
 def lookup():
     rng = random.Random(6014)
     results = []
-    for bundle_id, name, _, genres, _ in APPS:
+    for bundle_id, name, _, genres, _ in APPS + LIBRARY:
         if genres is None:
             continue
         primary, ids = genres
@@ -209,6 +211,20 @@ def lookup():
     spotify = next(r for r in results if r["bundleId"] == "com.spotify.client")
     results.insert(results.index(spotify) + 3, dict(spotify, primaryGenreName="Entertainment", genreIds=["6016"]))
     return {"resultCount": len(results), "results": results}
+
+
+def installed_apps():
+    """Every app the phone has installed: those on the pages, those only in the App Library
+    and a few system apps no Home Screen shows."""
+    rng = random.Random(3514)
+    apps = []
+    for bundle_id, name, _, _, _ in APPS + LIBRARY:
+        system = bundle_id.startswith("com.apple.")
+        version = "" if system else "%d.%d.%d" % (rng.randint(1, 30), rng.randint(0, 20), rng.randint(0, 9))
+        apps.append({"bundleId": bundle_id, "name": name, "version": version, "system": system})
+    for bundle_id, name in HIDDEN:
+        apps.append({"bundleId": bundle_id, "name": name, "version": "", "system": True, "hidden": True})
+    return {"apps": apps}
 
 
 def manual_groups():
@@ -324,9 +340,10 @@ def main():
             f.write("\n")
 
     write_json("current_raw.json", layout())
+    write_json("installed-apps.json", installed_apps())
     write_json("itunes-lookup.json", lookup())
     write_json("manual-groups.json", manual_groups())
-    for bundle_id, _, _, _, style in APPS:
+    for bundle_id, _, _, _, style in APPS + LIBRARY:
         path = os.path.join(icons, bundle_id + ".png")
         if style is None:
             if os.path.exists(path):

@@ -295,4 +295,58 @@ void persistLayout(const std::filesystem::path& file, plist_t layout) {
     std::filesystem::rename(temporary, file);
 }
 
+std::vector<InstalledEntry> fixtureInstalledApps(const std::filesystem::path& fixture) {
+    std::ifstream in(fixture / "installed-apps.json");
+    if (!in) return {};
+    nlohmann::ordered_json json;
+    try {
+        json = nlohmann::ordered_json::parse(in);
+    } catch (const nlohmann::ordered_json::exception& e) {
+        throw std::runtime_error((fixture / "installed-apps.json").string() + ": " + e.what());
+    }
+    std::vector<InstalledEntry> apps;
+    if (!json.is_object() || !json.contains("apps") || !json["apps"].is_array()) return apps;
+    for (const auto& entry : json["apps"]) {
+        if (!entry.is_object() || !entry.contains("bundleId") || !entry["bundleId"].is_string()) continue;
+        InstalledEntry app;
+        app.bundleId = entry["bundleId"].get<std::string>();
+        app.name = entry.value("name", app.bundleId);
+        app.version = entry.value("version", "");
+        app.system = entry.value("system", false);
+        app.hidden = entry.value("hidden", false);
+        apps.push_back(std::move(app));
+    }
+    return apps;
+}
+
+std::vector<InstalledEntry> installedApps(const Phone& phone) {
+    std::vector<InstalledEntry> apps;
+    std::set<std::string> seen;
+    for (const InstalledEntry& app : phone.installed) {
+        if (!phone.uninstalled.contains(app.bundleId) && seen.insert(app.bundleId).second) apps.push_back(app);
+    }
+    const std::function<void(plist_t)> walk = [&](plist_t items) {
+        for (std::uint32_t i = 0; i < plist_array_get_size(items); ++i) {
+            plist_t item = plist_array_get_item(items, i);
+            if (isApp(item)) {
+                const auto id = stringAt(item, "bundleIdentifier");
+                if (id && seen.insert(*id).second) {
+                    apps.push_back({*id, stringAt(item, "displayName").value_or(*id), "1.0", id->starts_with("com.apple."), false});
+                }
+            }
+            plist_t pages = plist_get_node_type(item) == PLIST_DICT ? itemAt(item, "iconLists") : nullptr;
+            for (std::uint32_t p = 0; pages && plist_get_node_type(pages) == PLIST_ARRAY && p < plist_array_get_size(pages); ++p) {
+                plist_t page = plist_array_get_item(pages, p);
+                if (plist_get_node_type(page) == PLIST_ARRAY) walk(page);
+            }
+        }
+    };
+    plist_t layout = phone.layout.get();
+    for (std::uint32_t list = 0; layout && plist_get_node_type(layout) == PLIST_ARRAY && list < plist_array_get_size(layout); ++list) {
+        plist_t items = plist_array_get_item(layout, list);
+        if (plist_get_node_type(items) == PLIST_ARRAY) walk(items);
+    }
+    return apps;
+}
+
 }  // namespace phonesim

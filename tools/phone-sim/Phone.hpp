@@ -31,6 +31,24 @@ enum class Fault {
     oversize,  // answers with a length prefix of 2 GiB
 };
 
+/// The services a phone starts for lockdown's StartService.
+enum class Service { homeScreen, installationProxy, notificationProxy };
+
+/// What the installation proxy does wrong on a Browse.
+enum class BrowseFault {
+    none,
+    stall,  // sends its first batch, then nothing more
+    error,  // answers with an error status
+    flood,  // sends batch after batch of made-up apps, never complete
+};
+
+/// An installed app, as "installed-apps.json" lists it.
+struct InstalledEntry {
+    std::string bundleId, name, version;
+    bool system = false;
+    bool hidden = false;  // never on a Home Screen: tagged so in a Browse
+};
+
 /// One simulated phone, served from a fixture directory. Everything below `identity` is
 /// guarded by the simulator's lock.
 struct Phone {
@@ -71,7 +89,13 @@ struct Phone {
     int sessions = 0, services = 0, reads = 0, writes = 0, icons = 0;
     std::string lastFormatVersion = "none";  // of the last layout read; "none" when it had none
     std::set<int> connections;                  // sockets piped to this phone
-    std::set<std::uint16_t> servicePorts;       // started services waiting for their connection
+    std::map<std::uint16_t, Service> servicePorts;  // started services waiting for their connection
+    // Installed apps: those of the fixture's list, the layout's too, less those deleted since.
+    std::vector<InstalledEntry> installed;
+    std::set<std::string> uninstalled;
+    BrowseFault browseFault = BrowseFault::none;
+    int browseBatch = 10;  // apps per "BrowsingApplications" answer
+    int browses = 0;
     // Each icon's answer as sent, made on first request: a phone has its icons at hand, and a
     // simulator that read and encoded them for every request would stand in for a slower phone.
     std::map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>> iconAnswers;
@@ -92,6 +116,11 @@ bool catchUp(Phone& phone, std::chrono::steady_clock::time_point now);
 /// What the phone does to a layout it was given as it shows it, according to its after-write
 /// settings; the second pass of returned apps is left for `catchUp`.
 void changeAfterWrite(Phone& phone, std::chrono::steady_clock::time_point now);
+
+/// The apps of the fixture's "installed-apps.json"; none without one.
+std::vector<InstalledEntry> fixtureInstalledApps(const std::filesystem::path& fixture);
+/// Every app installed now: the listed ones, then the layout's others, less the deleted ones.
+std::vector<InstalledEntry> installedApps(const Phone& phone);
 
 /// The user installs an app: it goes on the last page, or a new one when that is full. False
 /// when the phone already has it.

@@ -18,6 +18,8 @@ constexpr std::uint32_t maxDaemonMessage = 1u << 20;  // the daemon's requests a
 constexpr std::uint32_t maxPhoneMessage = 64u << 20;  // a layout being written can be large
 constexpr std::uint16_t lockdownPort = 62078;
 const char* const homeScreenService = "com.apple.springboardservices";
+const char* const installationProxyService = "com.apple.mobile.installation_proxy";
+const char* const notificationProxyService = "com.apple.mobile.notification_proxy";
 
 std::uint32_t littleEndian(const std::uint8_t* p) {
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
@@ -132,10 +134,11 @@ void Simulator::serve(Channel& channel) {
         if (!channel.readExact(body.data(), body.size())) return;
 
         const Plist message = parsePlist(body);
-        int handOver = 0;  // 1: lockdown, 2: the home-screen service
+        int handOver = 0;  // 1: lockdown, 2: a started service
         std::size_t phoneIndex = 0;
         std::uint16_t port = 0;
-        const std::vector<std::uint8_t> reply = answerDaemon(message.get(), channel, handOver, phoneIndex, port);
+        Service service = Service::homeScreen;
+        const std::vector<std::uint8_t> reply = answerDaemon(message.get(), channel, handOver, phoneIndex, port, service);
         std::vector<std::uint8_t> frame;
         putLittleEndian(frame, static_cast<std::uint32_t>(headerSize + reply.size()));
         putLittleEndian(frame, 1);  // version
@@ -144,12 +147,18 @@ void Simulator::serve(Channel& channel) {
         frame.insert(frame.end(), reply.begin(), reply.end());
         if (!channel.writeAll(frame.data(), frame.size())) return;
         if (handOver == 1) return serveLockdown(channel, phoneIndex);
-        if (handOver == 2) return serveHomeScreen(channel, phoneIndex);
+        if (handOver != 2) continue;
+        switch (service) {
+        case Service::homeScreen: return serveHomeScreen(channel, phoneIndex);
+        case Service::installationProxy: return serveInstallationProxy(channel, phoneIndex);
+        case Service::notificationProxy: return serveNotificationProxy(channel, phoneIndex);
+        }
+        return;
     }
 }
 
 std::vector<std::uint8_t> Simulator::answerDaemon(plist_t message, Channel& channel, int& handOver, std::size_t& phoneIndex,
-                                                  std::uint16_t& port) {
+                                                  std::uint16_t& port, Service& service) {
     const std::string type = stringAt(message, "MessageType").value_or("");
     const std::lock_guard lock(mutex_);
 
@@ -194,7 +203,9 @@ std::vector<std::uint8_t> Simulator::answerDaemon(plist_t message, Channel& chan
             if (!deviceId || phone.deviceId != *deviceId || !phone.plugged) continue;
             if (port == lockdownPort) {
                 handOver = 1;
-            } else if (phone.servicePorts.erase(port) > 0) {
+            } else if (const auto started = phone.servicePorts.find(port); started != phone.servicePorts.end()) {
+                service = started->second;
+                phone.servicePorts.erase(started);
                 handOver = 2;
             } else {
                 return toXml(result(3).get());
@@ -331,10 +342,19 @@ Plist Simulator::answerLockdown(plist_t request, std::size_t phoneIndex, bool& s
         if (!phone.lockError.empty()) return fail(phone.lockError);
         const std::string service = stringAt(request, "Service").value_or("");
         answer.set("Service", service);
-        if (service != homeScreenService) return fail("InvalidService");
+        Service kind;
+        if (service == homeScreenService) {
+            kind = Service::homeScreen;
+        } else if (service == installationProxyService) {
+            kind = Service::installationProxy;
+        } else if (service == notificationProxyService) {
+            kind = Service::notificationProxy;
+        } else {
+            return fail("InvalidService");
+        }
         const std::uint16_t port = nextPort_;
         nextPort_ = nextPort_ >= 65000 ? 49152 : static_cast<std::uint16_t>(nextPort_ + 1);
-        phone.servicePorts.insert(port);
+        phone.servicePorts.emplace(port, kind);
         ++phone.services;
         return answer.set("Port", std::uint64_t{port}).set("EnableServiceSSL", options_.serviceSsl).release();
     }
@@ -413,6 +433,120 @@ void Simulator::serveHomeScreen(Channel& channel, std::size_t phoneIndex) {
     }
 }
 
+namespace {
+
+// One app as a Browse lists it: the attributes asked for (all when none are named).
+plist_t browseEntry(const InstalledEntry& app, plist_t wanted) {
+    Dict entry;
+    entry.set("CFBundleIdentifier", app.bundleId)
+        .set("CFBundleDisplayName", app.name)
+        .set("CFBundleName", app.name)
+        .set("CFBundleVersion", app.version.empty() ? std::string("1") : app.version)
+        .set("ApplicationType", app.system ? "System" : "User");
+    if (!app.version.empty()) entry.set("CFBundleShortVersionString", app.version);
+    if (app.hidden) {
+        plist_t tags = plist_new_array();
+        plist_array_append_item(tags, plist_new_string("hidden"));
+        entry.set("SBAppTags", tags);
+    }
+    if (!wanted || plist_get_node_type(wanted) != PLIST_ARRAY) return entry.release().release();
+    Dict chosen;
+    for (std::uint32_t i = 0; i < plist_array_get_size(wanted); ++i) {
+        plist_t key = plist_array_get_item(wanted, i);
+        if (plist_get_node_type(key) != PLIST_STRING) continue;
+        const std::string name = plist_get_string_ptr(key, nullptr);
+        if (plist_t value = itemAt(entry.get(), name.c_str())) chosen.set(name.c_str(), plist_copy(value));
+    }
+    return chosen.release().release();
+}
+
+}  // namespace
+
+void Simulator::serveInstallationProxy(Channel& channel, std::size_t phoneIndex) {
+    std::shared_ptr<TlsContext> tls;
+    {
+        const std::lock_guard lock(mutex_);
+        tls = phones_[phoneIndex].tls;
+    }
+    if (options_.serviceSsl && !channel.startTls(tls->get())) return;
+    std::vector<std::uint8_t> body;
+    while (readFrame(channel, body, maxPhoneMessage)) {
+        const Plist request = parsePlist(body);
+        if (!request || plist_get_node_type(request.get()) != PLIST_DICT) return;
+        if (stringAt(request.get(), "Command") != "Browse") {
+            if (!writeFrame(channel, toXml(Dict().set("Error", "UnknownCommand").get()))) return;
+            continue;
+        }
+        plist_t options = itemAt(request.get(), "ClientOptions");
+        const std::string type = stringAt(options, "ApplicationType").value_or("Any");
+        plist_t wanted = itemAt(options, "ReturnAttributes");
+        std::vector<InstalledEntry> apps;
+        BrowseFault fault;
+        std::size_t batch;
+        {
+            const std::lock_guard lock(mutex_);
+            Phone& phone = phones_[phoneIndex];
+            ++phone.browses;
+            for (InstalledEntry& app : installedApps(phone)) {
+                if (type == "Any" || (type == "System") == app.system) apps.push_back(std::move(app));
+            }
+            fault = phone.browseFault;
+            batch = static_cast<std::size_t>(std::max(1, phone.browseBatch));
+        }
+        if (fault == BrowseFault::error) {
+            if (!writeFrame(channel, toXml(Dict().set("Error", "APIInternalError").set("ErrorDescription", "Browse failed").get()))) return;
+            continue;
+        }
+        if (fault == BrowseFault::flood) {
+            // Made-up apps, batch after batch, until the client hangs up.
+            for (std::uint64_t n = 0;; ++n) {
+                plist_t list = plist_new_array();
+                for (int i = 0; i < 500; ++i) {
+                    const std::string id = "com.flood.app" + std::to_string(n * 500 + static_cast<std::uint64_t>(i));
+                    plist_array_append_item(list, browseEntry({id, id, "1.0", false, false}, wanted));
+                }
+                Dict answer;
+                answer.set("Status", "BrowsingApplications").set("CurrentList", list);
+                if (!writeFrame(channel, toXml(answer.get()))) return;
+            }
+        }
+        for (std::size_t first = 0; first < apps.size(); first += batch) {
+            const std::size_t count = std::min(batch, apps.size() - first);
+            plist_t list = plist_new_array();
+            for (std::size_t i = first; i < first + count; ++i) plist_array_append_item(list, browseEntry(apps[i], wanted));
+            Dict answer;
+            answer.set("Status", "BrowsingApplications")
+                .set("CurrentIndex", std::uint64_t{first})
+                .set("CurrentAmount", std::uint64_t{count})
+                .set("Total", std::uint64_t{apps.size()})
+                .set("CurrentList", list);
+            if (!writeFrame(channel, toXml(answer.get()))) return;
+            if (fault == BrowseFault::stall) break;
+        }
+        if (fault == BrowseFault::stall) continue;  // the rest never comes; the next read waits for the client to go
+        if (!writeFrame(channel, toXml(Dict().set("Status", "Complete").get()))) return;
+    }
+}
+
+// Observations are taken and never answered: nothing is installed while a client listens.
+void Simulator::serveNotificationProxy(Channel& channel, std::size_t phoneIndex) {
+    std::shared_ptr<TlsContext> tls;
+    {
+        const std::lock_guard lock(mutex_);
+        tls = phones_[phoneIndex].tls;
+    }
+    if (options_.serviceSsl && !channel.startTls(tls->get())) return;
+    std::vector<std::uint8_t> body;
+    while (readFrame(channel, body, maxPhoneMessage)) {
+        const Plist request = parsePlist(body);
+        if (!request || plist_get_node_type(request.get()) != PLIST_DICT) return;
+        if (stringAt(request.get(), "Command") == "Shutdown") {
+            writeFrame(channel, toXml(Dict().set("Command", "ProxyDeath").get()));
+            return;
+        }
+    }
+}
+
 void Simulator::persist(Phone& phone) {
     if (!options_.persist) return;
     try {
@@ -443,7 +577,8 @@ std::string Simulator::command(const std::string& line) {
                " | stall|drop|garbage|oversize [service|lockdown] | slow MS | heal"
                " | add-after-write N | swap-after-write | drop-widget-after-write | drop-after-write | plain-write"
                " | apply-delay MS | idle-close SECONDS"
-               " | delete-app BUNDLE-ID | install-app BUNDLE-ID | add-widget small|medium|large | drop-after-icons N | garbage-after-icons N";
+               " | delete-app BUNDLE-ID | install-app BUNDLE-ID | add-widget small|medium|large | drop-after-icons N | garbage-after-icons N"
+               " | browse-fault stall|error|flood|none | browse-batch N";
     }
     if (verb == "phone") {
         const std::size_t n = std::strtoul(argument.c_str(), nullptr, 10);
@@ -459,7 +594,7 @@ std::string Simulator::command(const std::string& line) {
     if (verb == "stats" && bare) {
         return "ok stats sessions=" + std::to_string(phone.sessions) + " services=" + std::to_string(phone.services) +
                " reads=" + std::to_string(phone.reads) + " writes=" + std::to_string(phone.writes) +
-               " icons=" + std::to_string(phone.icons) + " format=" + phone.lastFormatVersion;
+               " icons=" + std::to_string(phone.icons) + " browses=" + std::to_string(phone.browses) + " format=" + phone.lastFormatVersion;
     }
     if (verb == "unplug" && bare) {
         unplug(phone);
@@ -507,10 +642,24 @@ std::string Simulator::command(const std::string& line) {
     } else if (verb == "idle-close" && number) {
         phone.idleCloseSeconds = std::stoi(argument);
     } else if (verb == "delete-app" && !bare) {
-        if (!deleteApp(phone, argument)) return error("no app " + argument);
+        const auto listed = [&] {
+            for (const InstalledEntry& app : installedApps(phone)) {
+                if (app.bundleId == argument) return true;
+            }
+            return false;
+        }();
+        const bool placed = deleteApp(phone, argument);
+        if (!placed && !listed) return error("no app " + argument);
+        phone.uninstalled.insert(argument);  // from the App Library too
         persist(phone);
+    } else if (verb == "browse-fault" && (argument == "stall" || argument == "error" || argument == "flood" || argument == "none")) {
+        phone.browseFault = argument == "stall" ? BrowseFault::stall : argument == "error" ? BrowseFault::error
+                          : argument == "flood" ? BrowseFault::flood : BrowseFault::none;
+    } else if (verb == "browse-batch" && number && std::stoi(argument) > 0) {
+        phone.browseBatch = std::stoi(argument);
     } else if (verb == "install-app" && !bare) {
         if (!installApp(phone, argument)) return error("already installed: " + argument);
+        phone.uninstalled.erase(argument);
         persist(phone);
     } else if (verb == "add-widget" && (argument == "small" || argument == "medium" || argument == "large")) {
         addWidget(phone, argument);

@@ -27,7 +27,8 @@ struct Options {
 
 /// The USB multiplexing daemon and the phones behind it: a UNIX socket speaking the daemon's
 /// protocol (16-byte header of little-endian words, then an XML property list); a connection
-/// that asks for a phone's port becomes that phone's lockdown or home-screen service.
+/// that asks for a phone's port becomes that phone's lockdown or one of the services it started:
+/// the home-screen service, the installation proxy and the notification proxy.
 class Simulator {
 public:
     Simulator(std::filesystem::path socketPath, std::vector<Phone> phones, Options options);
@@ -49,9 +50,12 @@ private:
     void acceptLoop();
     void serve(Channel& channel);
     std::vector<std::uint8_t> answerDaemon(plist_t message, Channel& channel, int& handOver, std::size_t& phoneIndex,
-                                           std::uint16_t& port);
+                                           std::uint16_t& port, Service& service);
     void serveLockdown(Channel& channel, std::size_t phoneIndex);
     void serveHomeScreen(Channel& channel, std::size_t phoneIndex);
+    // The installation proxy's Browse, in batches, its faults included.
+    void serveInstallationProxy(Channel& channel, std::size_t phoneIndex);
+    void serveNotificationProxy(Channel& channel, std::size_t phoneIndex);
     Plist answerLockdown(plist_t request, std::size_t phoneIndex, bool& session, bool& startTls, bool& endTls, bool& close);
 
     /// Sends one answer as the phone would, faults and delay included; false when the

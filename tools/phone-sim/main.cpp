@@ -152,6 +152,7 @@ int main(int argc, char** argv) {
             phone.tls = std::make_shared<phonesim::TlsContext>(phone.pairRecord);
             if (options.persist) phone.layout = phonesim::loadPersistedLayout(phonesim::persistedLayoutPath(state, phone.udid));
             if (!phone.layout) phone.layout = phonesim::fixtureLayout(phone.fixture);
+            phone.installed = phonesim::fixtureInstalledApps(phone.fixture);
             phones.push_back(std::move(phone));
         }
         const std::size_t count = phones.size();

@@ -133,6 +133,11 @@ asio::awaitable<std::shared_ptr<Connection>> Device::springboard(OperationScope&
         scope.track(service_);
         co_return service_;
     }
+    service_ = co_await startService(scope, homeScreenService);
+    co_return service_;
+}
+
+asio::awaitable<std::shared_ptr<Connection>> Device::startService(OperationScope& scope, const char* name) {
     const PairRecord record = co_await readPairRecord(scope, address_, udid_);
     // The open's session starts the first service, which spares a second secure session; a
     // session the phone has closed since is replaced by a new one.
@@ -142,7 +147,7 @@ asio::awaitable<std::shared_ptr<Connection>> Device::springboard(OperationScope&
         scope.track(connection);
         bool stale = false;
         try {
-            endpoint = co_await Lockdown(connection).startService(homeScreenService, record);
+            endpoint = co_await Lockdown(connection).startService(name, record);
         } catch (const asio::system_error&) {
             stale = !scope.expired();
             if (!stale) throw;
@@ -160,12 +165,11 @@ asio::awaitable<std::shared_ptr<Connection>> Device::springboard(OperationScope&
         Lockdown lockdown(connection);
         co_await lockdown.startSession(record);
         co_await lockdown.stringValue("UniqueDeviceID");
-        endpoint = co_await lockdown.startService(homeScreenService, record);
+        endpoint = co_await lockdown.startService(name, record);
     }
     auto service = co_await connectToPort(scope, address_, deviceId_, endpoint.port);
     if (endpoint.tls) co_await service->startTls(record.hostCertificate, record.hostPrivateKey);
     connection->close();
-    service_ = service;
     co_return service;
 }
 
@@ -302,6 +306,28 @@ std::vector<IconFetch> Device::getIconPngs(const std::vector<std::string>& bundl
         co_return true;
     });
     return results;
+}
+
+}  // namespace gridmoor::core
+
+namespace gridmoor::core {
+
+std::vector<InstalledApp> Device::installedApps(std::chrono::milliseconds limit) {
+    return blockOn<std::vector<InstalledApp>>(limit, [&](OperationScope& scope) -> asio::awaitable<std::vector<InstalledApp>> {
+        // A connection of its own, closed after the one Browse: the phone lists apps seldom.
+        const std::shared_ptr<Connection> service = co_await startService(scope, installationProxyService);
+        BrowseAnswers answers;
+        try {
+            co_await service->sendFrame(browseRequest().get());
+            while (!answers.take((co_await service->receiveFrame()).get())) {
+            }
+        } catch (...) {
+            service->close();
+            throw;
+        }
+        service->close();
+        co_return answers.takeApps();
+    });
 }
 
 }  // namespace gridmoor::core

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "device/InstalledApps.hpp"
 #include "device/Lockdown.hpp"
 #include "runtime/Runtime.hpp"
 
@@ -55,6 +56,11 @@ public:
     std::vector<IconFetch> getIconPngs(const std::vector<std::string>& bundleIds,
                                        std::chrono::milliseconds limit = operationLimit);
 
+    /// The apps installed on the phone that a Home Screen can show, from one Browse of the
+    /// installation proxy on a connection of its own, read across its batches until it is
+    /// complete, within `limit`.
+    std::vector<InstalledApp> installedApps(std::chrono::milliseconds limit = operationLimit);
+
     /// Whether a home-screen service connection is cached now.
     bool hasServiceConnection() const { return service_ != nullptr; }
 
@@ -63,6 +69,8 @@ public:
 
 private:
     asio::awaitable<std::shared_ptr<Connection>> springboard(OperationScope& scope);
+    /// A new connection to the service `name`, started through lockdown.
+    asio::awaitable<std::shared_ptr<Connection>> startService(OperationScope& scope, const char* name);
     /// The kept service connection, unless the phone has closed it meanwhile.
     bool keptServiceUsable();
     template <typename T>
