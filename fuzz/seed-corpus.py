@@ -6,6 +6,7 @@ and the test data. Run again when the demo phone or the readers' formats change:
 
 Inputs that once crashed a reader live beside the seeds as crash-*, and are kept."""
 
+import json
 import plistlib
 import shutil
 import struct
@@ -101,6 +102,15 @@ def main():
     seed("core_service_frames", "layout", frame(plistlib.loads(forms[("mini", "binary")]), plistlib.FMT_BINARY))
     seed("core_service_frames", "icon", frame({"pngData": (mini / "icons" / "com.example.mail.png").read_bytes()}))
     seed("core_service_frames", "error", frame({"error": "unknown command"}))
+    installed = json.loads((fixtures / "installed-apps.json").read_text())["apps"]
+    entries = [{"CFBundleIdentifier": a["bundleId"], "CFBundleDisplayName": a["name"], "CFBundleShortVersionString": a["version"],
+                "ApplicationType": "System" if a["system"] else "User"} | ({"SBAppTags": ["hidden"]} if a.get("hidden") else {})
+               for a in installed]
+    seed("core_install_frames", "browse", b"".join(
+        frame({"Status": "BrowsingApplications", "CurrentIndex": i, "CurrentAmount": len(entries[i:i + 20]),
+               "Total": len(entries), "CurrentList": entries[i:i + 20]}) for i in range(0, len(entries), 20)) +
+         frame({"Status": "Complete"}))
+    seed("core_install_frames", "error", frame({"Error": "APIInternalError", "ErrorDescription": "Browse failed"}))
 
     for name, folder in (("demo", fixtures), ("mini", mini)):
         seed("fixture_directory", name, escaped((folder / "manual-groups.json").read_bytes()) +

@@ -58,6 +58,31 @@ TEST(WritePreflight, FindsEveryReasonNotToWrite) {
     }
 }
 
+// Knowing the phone's installed apps, an app on no page may come in once from the App Library;
+// one the phone does not have, or a second icon of it, is still refused. "No app lost" stays.
+TEST(WritePreflight, LetsAnInstalledAppComeInOnceFromTheAppLibrary) {
+    const std::unordered_set<std::string> installed = {"a", "lib", "lib2"};
+    struct Case {
+        const char* name;
+        std::vector<plist::Array> target;
+        std::vector<V> expected;
+    };
+    const std::vector<Case> cases = {
+        {"one from the library", {{app("a")}, {app("lib")}}, {}},
+        {"two from the library, one in a folder", {{app("a")}, {app("lib"), folder("F", {{app("lib2")}})}}, {}},
+        {"twice from the library", {{app("a")}, {app("lib"), app("lib")}}, {V::DuplicateApps{{"lib"}}}},
+        {"not installed", {{app("a")}, {app("lib"), app("zz")}}, {V::NotInstalled{{"zz"}}}},
+        {"a page app twice is still a duplicate", {{app("a")}, {app("a")}}, {V::DuplicateApps{{"a"}}}},
+        {"a page app lost for a library one", {{}, {app("lib")}}, {V::MissingItems{{"a"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WritePreflight::check(state({{app("a")}}), state(c.target), installed), c.expected);
+    }
+    // Without the installed apps, nothing says the phone has one: refused as before.
+    EXPECT_EQ(WritePreflight::check(state({{app("a")}}), state({{app("a")}, {app("lib")}})), (std::vector<V>{V::DuplicateApps{{"lib"}}}));
+}
+
 TEST(WritePreflight, MessagesAreTheUserTexts) {
     const std::vector<std::pair<V, std::string>> cases = {
         {V::MissingItems{{"a.b", "c.d"}}, "Apps from the original layout are missing: a.b, c.d"},
@@ -68,6 +93,7 @@ TEST(WritePreflight, MessagesAreTheUserTexts) {
         {V::PageOverflow{1, 10, 25}, "Page 1 has 10 items taking 25 spots (max 24)"},
         {V::FolderPageOverflow{"Work", 1, 10}, "Page 2 of folder “Work” has 10 items (max 9)"},
         {V::TooManyPages{16}, "There are 16 pages (max 15)"},
+        {V::NotInstalled{{"com.gone"}}, "Apps that aren’t installed on your iPhone: com.gone"},
     };
     for (const auto& [violation, text] : cases) {
         EXPECT_EQ(violation.message(), text) << violation.caseName();

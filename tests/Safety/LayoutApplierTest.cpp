@@ -145,6 +145,47 @@ TEST(LayoutApplier, ARefusedTargetIsNeverWrittenButTheBackupStays) {
     EXPECT_EQ(IconState::parse(rig.store.load(rig.store.list()[0])), home);
 }
 
+// An app brought in from the App Library is written when the phone has it installed, asked
+// only then; one it lacks is refused before anything is written. An app the phone put on a page
+// itself between the read and the write is not gathered a second time.
+TEST(LayoutApplier, WritesAnInstalledAppFromTheAppLibraryAndRefusesAStranger) {
+    Rig rig(home);
+    rig.phone->library = {"lib.app"};
+    rig.applier().apply(swapped(home), false);
+    EXPECT_EQ(rig.phone->browses, 0);  // nothing new: the phone is not asked
+
+    IconState added = swapped(home);
+    added.lists[2].push_back(IconItem::fromPlistObject(app("lib.app")));
+    const ApplyReport report = rig.applier().apply(added, false, home);
+    EXPECT_EQ(rig.phone->browses, 1);
+    EXPECT_TRUE(report.isVerified());
+    EXPECT_TRUE(report.diff.isEmpty());
+    EXPECT_EQ(report.actual.allBundleIds().back(), "lib.app");
+
+    Rig strange(home);
+    IconState unknown = home;
+    unknown.lists[2].push_back(IconItem::fromPlistObject(app("no.such.app")));
+    try {
+        strange.applier().apply(unknown, true);
+        ADD_FAILURE() << "an app the phone lacks was written";
+    } catch (const ApplyError& e) {
+        ASSERT_EQ(e.violations().size(), 1u);
+        EXPECT_EQ(e.violations()[0], PreflightViolation(PreflightViolation::NotInstalled{{"no.such.app"}}));
+    }
+    EXPECT_EQ(strange.phone->writes, 0);
+
+    // Planned from `home`, the phone has since put the library app on page 2 itself.
+    IconState placedMeanwhile = home;
+    placedMeanwhile.lists[2].push_back(IconItem::fromPlistObject(app("lib.app")));
+    Rig meanwhile(placedMeanwhile);
+    IconState planned = home;
+    planned.lists[1].insert(planned.lists[1].begin(), IconItem::fromPlistObject(app("lib.app")));
+    const ApplyReport kept = meanwhile.applier().apply(planned, false, home);
+    EXPECT_TRUE(kept.installedSince.empty());
+    EXPECT_EQ(kept.expected, planned);
+    EXPECT_TRUE(kept.isVerified());
+}
+
 TEST(LayoutApplier, TellsAppsAddedByIOSFromRealDifferences) {
     struct Case {
         const char* name;

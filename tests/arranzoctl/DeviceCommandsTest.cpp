@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <set>
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "DeviceKit/DeviceError.hpp"
@@ -67,6 +72,66 @@ TEST(DeviceCommands, NameThePhoneWhenSeveralAreThereAndReportDeviceErrors) {
     const auto locked = run({"device", "info", "--udid", udid});
     EXPECT_EQ(locked.status, 1);
     EXPECT_EQ(locked.err.rfind("arranzoctl: deviceLocked(", 0), 0u) << locked.err;
+}
+
+namespace {
+
+// What the standard client prints for `ideviceinstaller -l`: a header, then
+// `id, "version", "name"` per app; each line as {id, version, name}.
+std::set<std::vector<std::string>> installerList(const std::string& options) {
+    const std::string command = "/usr/bin/ideviceinstaller -l" + options + " 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::set<std::vector<std::string>> apps;
+    char buffer[1024];
+    bool header = true;
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        std::string line(buffer);
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        if (std::exchange(header, false)) continue;
+        const auto comma = line.find(", \"");
+        const auto middle = line.find("\", \"", comma + 3);
+        if (comma == std::string::npos || middle == std::string::npos || line.back() != '"') continue;
+        apps.insert({line.substr(0, comma), line.substr(comma + 3, middle - comma - 3), line.substr(middle + 4, line.size() - middle - 5)});
+    }
+    EXPECT_EQ(::pclose(pipe), 0) << command;
+    return apps;
+}
+
+}  // namespace
+
+// Debian's ideviceinstaller, an independent client of the installation proxy, lists what
+// arranzoctl lists: the user's apps alike, and the system apps but for those no Home Screen shows.
+TEST(DeviceCommands, AppsAgreeWithTheStandardInstaller) {
+    if (::access("/usr/bin/ideviceinstaller", X_OK) != 0) GTEST_SKIP() << "ideviceinstaller is not installed";
+    SimulatedPhone phone;
+    ASSERT_TRUE(phone.ready());
+    const auto listed = run({"device", "apps", "--json"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    std::set<std::vector<std::string>> user, system;
+    const auto json = nlohmann::json::parse(listed.out);
+    for (const auto& app : json["apps"]) {
+        (app["system"].get<bool>() ? system : user)
+            .insert({app["bundleId"].get<std::string>(), app["version"].get<std::string>(), app["name"].get<std::string>()});
+    }
+    EXPECT_EQ(user, installerList(""));
+    std::set<std::vector<std::string>> theirs = installerList(" -o list_system");
+    std::vector<std::string> onlyTheirs;
+    for (const auto& app : theirs) {
+        if (!system.contains(app)) onlyTheirs.push_back(app[0]);
+    }
+    EXPECT_EQ(onlyTheirs, (std::vector<std::string>{"com.apple.PassbookUIService", "com.apple.webapp"}));  // tagged hidden
+    EXPECT_EQ(theirs.size(), system.size() + 2);
+
+    // The App Library alone: the demo phone's six apps on no page.
+    const auto library = run({"device", "apps", "--library-only"});
+    ASSERT_EQ(library.status, 0) << library.err;
+    EXPECT_EQ(library.out,
+              "Yelp  com.yelp.yelpiphone  28.1.9  (App Library)\n"
+              "Calm  com.calm.calmapp  29.9.0  (App Library)\n"
+              "Tripadvisor  com.tripadvisor.LocalPicks  8.12.0  (App Library)\n"
+              "Sleepcasts  com.headspace.sleepcasts  24.19.8  (App Library)\n"
+              "Magnifier  com.apple.Magnifier  1  (App Library)\n"
+              "Compass  com.apple.compass  1  (App Library)\n");
 }
 
 TEST(DeviceCommands, SayTheDaemonCannotBeReachedWithoutIt) {

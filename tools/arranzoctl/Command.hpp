@@ -31,7 +31,7 @@ void addColorCommands(CLI::App& app, Action& chosen);
 /// Adds "fixture check".
 void addFixtureCommands(CLI::App& app, Action& chosen);
 
-/// Adds "device list|info|read|write|icon|icons".
+/// Adds "device list|info|read|write|icon|icons|apps".
 void addDeviceCommands(CLI::App& app, Action& chosen);
 
 /// Adds "apply", "restore" and "backups list|trash".

@@ -1,14 +1,16 @@
-// arranzoctl device list|info|read|write|icon: the phone itself, through the USB multiplexing
+// arranzoctl device list|info|read|write|icon|apps: the phone itself, through the USB multiplexing
 // daemon (USBMUXD_SOCKET_ADDRESS, else the platform's own). Device failures print the
 // DeviceError and exit 1.
 
 #include <iostream>
 #include <memory>
+#include <unordered_set>
 
 #include "Command.hpp"
 #include "DeviceKit/IdeviceTransport.hpp"
 #include "Files/Files.hpp"
 #include "Inputs.hpp"
+#include "LayoutModel/IconState.hpp"
 #include "LayoutModel/LayoutFile.hpp"
 #include "PropertyList/Codec.hpp"
 
@@ -137,6 +139,35 @@ void addDeviceCommands(CLI::App& app, Action& chosen) {
             }
             gridmoor::writeFileAtomically(*out, png);
             std::cout << "saved the icon of " << *bundleId << " (" << png.size() << " bytes) to " << *out << '\n';
+            return exitOK;
+        };
+    });
+
+    auto libraryOnly = std::make_shared<bool>(false);
+    CLI::App* apps = device->add_subcommand("apps", "The installed apps, those on no Home Screen page among them");
+    addUdid(apps, *o);
+    apps->add_flag("--json", o->json, "Print JSON");
+    apps->add_flag("--library-only", *libraryOnly, "Only the apps on no page: those in the App Library alone");
+    apps->callback([o, libraryOnly, &chosen] {
+        chosen = [o, libraryOnly] {
+            gridmoor::IdeviceTransport transport;
+            const auto session = openPhone(transport, o->udid);
+            const std::vector<gridmoor::InstalledApp> installed = session->installedApps();
+            const std::vector<std::string> ids = gridmoor::IconState::parse(session->readIconState(formatVersion(*o))).allBundleIds();
+            const std::unordered_set<std::string> placed(ids.begin(), ids.end());
+            Json out = Json::array();
+            for (const gridmoor::InstalledApp& app : installed) {
+                const bool onPage = placed.contains(app.bundleId);
+                if (*libraryOnly && onPage) continue;
+                if (o->json) {
+                    out.push_back({{"bundleId", app.bundleId}, {"name", app.name}, {"version", app.version}, {"system", app.system},
+                                   {"onHomeScreen", onPage}});
+                } else {
+                    std::cout << app.name << "  " << app.bundleId << (app.version.empty() ? "" : "  " + app.version)
+                              << (onPage ? "" : "  (App Library)") << '\n';
+                }
+            }
+            if (o->json) printJson({{"apps", out}});
             return exitOK;
         };
     });
