@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -73,6 +75,18 @@ TEST_P(DeviceTransportContract, ReadsALayoutAndReadsBackWhatWasWritten) {
     std::swap(changed.lists[1][0], changed.lists[1][1]);
     session->writeIconState(changed.serialize(), "2");
     EXPECT_EQ(IconState::parse(session->readIconState("2")), changed);
+}
+
+TEST_P(DeviceTransportContract, CountsEveryAppOfTheLayoutAsInstalledOnce) {
+    auto transport = GetParam().withPhone();
+    auto session = openTheOnlyPhone(*transport);
+    const std::vector<std::string> placed = IconState::parse(session->readIconState("2")).allBundleIds();
+    std::set<std::string> installed;
+    for (const InstalledApp& app : session->installedApps()) {
+        EXPECT_TRUE(installed.insert(app.bundleId).second) << app.bundleId;
+        EXPECT_FALSE(app.name.empty()) << app.bundleId;
+    }
+    for (const std::string& id : placed) EXPECT_TRUE(installed.contains(id)) << id;
 }
 
 TEST_P(DeviceTransportContract, GivesPngIcons) {

@@ -149,6 +149,42 @@ TEST(FixtureSource, ManualGroupsInvertTheFileAndKeepTheFirstListing) {
     EXPECT_EQ(FixtureSource::manualGroups(scratch.path())->at("com.a"), gridmoor::GroupID("games"));
 }
 
+// The installed apps: those of "installed-apps.json" (not the hidden ones), then every app of
+// the layout it leaves out; without the file, the layout's alone. A damaged file is no list.
+TEST(FixtureSession, InstalledAppsAreTheListAndTheLayoutsApps) {
+    const auto ids = [](const std::vector<gridmoor::InstalledApp>& apps) {
+        std::vector<std::string> out;
+        for (const auto& app : apps) out.push_back(app.bundleId);
+        return out;
+    };
+    const std::vector<std::string> layout = IconState::parse(FixtureSession(mini).readIconState(std::nullopt)).allBundleIds();
+    const std::vector<std::string> alone = ids(FixtureSession(mini).installedApps());
+    EXPECT_EQ(std::set<std::string>(alone.begin(), alone.end()), std::set<std::string>(layout.begin(), layout.end()));
+
+    gridmoor::test::ScratchDir folder("installed");
+    fs::copy(mini / "current_raw.json", folder.path() / "current_raw.json");
+    folder.file("installed-apps.json", R"({"apps": [
+        {"bundleId": "com.example.library", "name": "Library", "version": "2.0"},
+        {"bundleId": "com.example.notes", "name": "Notes", "version": "1.1"},
+        {"bundleId": "com.apple.hidden", "name": "Hidden", "system": true, "hidden": true},
+        {"name": "no id"}, 7,
+        {"bundleId": "com.example.library", "name": "Twice"}]})");
+    const auto apps = FixtureSession(folder.path()).installedApps();
+    ASSERT_GE(apps.size(), 2u);
+    EXPECT_EQ(apps[0], (gridmoor::InstalledApp{"com.example.library", "Library", "2.0", false}));
+    EXPECT_EQ(apps[1], (gridmoor::InstalledApp{"com.example.notes", "Notes", "1.1", false}));
+    std::vector<std::string> rest = ids(apps);
+    EXPECT_EQ(std::count(rest.begin(), rest.end(), "com.example.library"), 1);
+    EXPECT_EQ(std::count(rest.begin(), rest.end(), "com.apple.hidden"), 0);
+    for (const std::string& id : layout) EXPECT_EQ(std::count(rest.begin(), rest.end(), id), 1) << id;
+
+    for (const char* text : {"not json", "[]", R"({"apps": 3})"}) {
+        folder.file("installed-apps.json", text);
+        EXPECT_EQ(FixtureSource::installedApps(folder.path()), std::nullopt) << text;
+        EXPECT_EQ(FixtureSession(folder.path()).installedApps().size(), alone.size()) << text;
+    }
+}
+
 TEST(FixtureSource, IconCacheLivesInTheTemporaryFolder) {
     EXPECT_EQ(FixtureSource::cacheDirectory(), fs::temp_directory_path() / "Arranzo-fixture-icons");
 }
