@@ -250,11 +250,9 @@ void ConnectionModel::quietRetry(int token) {
 
 void ConnectionModel::show(LayoutSnapshot snapshot) {
     if (!session_) return;  // the phone went away while it was read
-    const std::vector<std::string> ids = snapshot.layout.allBundleIds();
     phase_ = Phase::ready(std::move(snapshot));
-    if (collaborators_.icons) {
-        collaborators_.icons->load(ids, gridmoor::IconCache::fetchFrom(session_));
-    }
+    loadIcons();
+    readInstalledApps();  // apps come and go on the phone: the list is read with every layout
 }
 
 template <typename T>
@@ -349,6 +347,9 @@ void ConnectionModel::retry() {
 
 void ConnectionModel::dropSession() {
     session_.reset();
+    installedApps_.reset();
+    installedAppsFailure_.reset();
+    readingInstalledApps_ = false;
     // The icons still to come would be asked of the phone that is gone, each perhaps waiting
     // out the library's limit; the next layout shown loads them again.
     if (collaborators_.icons) collaborators_.icons->cancelLoading();

@@ -227,6 +227,24 @@ public:
     /// One folder of several apps, where the first stood, named by their shared purpose group
     /// (the built-in rules) or "Folder"; true when made, else the refusal is shown.
     bool makeFolder(const std::vector<std::string>& bundleIds);
+    // The App Library: the installed apps that no page of the shown layout holds.
+
+    /// The phone's installed apps, read after each layout (none before, or when it could not
+    /// say), and why the last read of them failed.
+    const std::optional<std::vector<gridmoor::InstalledApp>>& installedApps() const { return installedApps_; }
+    bool readingInstalledApps() const { return readingInstalledApps_; }
+    const std::optional<std::string>& installedAppsFailure() const { return installedAppsFailure_; }
+    /// Asks the phone again which apps it has installed, on a worker; their icons follow.
+    void readInstalledApps();
+    /// The installed apps that the shown layout (the pending target, else the phone's) holds on
+    /// no page, in name order.
+    std::vector<gridmoor::InstalledApp> libraryApps() const;
+    /// Puts an App Library app at `target`, or onto the app `onto` (a new folder of the two):
+    /// one edit, as a drag of an app already there; true when the layout changed, else the
+    /// refusal is shown. False for an app the phone did not list.
+    bool addFromLibrary(const std::string& bundleId, const gridmoor::DropTarget& target);
+    bool addFromLibraryOnto(const std::string& bundleId, const std::string& onto);
+
     // What the user taught by moving apps by hand and applying.
 
     /// Opens the card that asks before the remembered choices are forgotten, with their count.
@@ -267,6 +285,9 @@ private:
     void stopQuietRetry();
     void quietRetry(int token);
     void setOutcomeFailed(std::string text);
+    // Loads the icons of the phone's layout and of the App Library, as one load.
+    void loadIcons();
+    std::optional<gridmoor::IconItem> libraryItem(const std::string& bundleId) const;
     // The phone's layout while one is shown; what edits start from when nothing is pending.
     const gridmoor::IconState* phoneLayout() const;
     std::vector<gridmoor::Backup> listBackups() const;
@@ -320,6 +341,9 @@ private:
     std::shared_ptr<std::atomic<bool>> lookupCancel_;
     bool keepFolders_ = true;
     std::optional<std::size_t> forgettingChoices_;
+    std::optional<std::vector<gridmoor::InstalledApp>> installedApps_;
+    bool readingInstalledApps_ = false;
+    std::optional<std::string> installedAppsFailure_;
 };
 
 /// The description of an error as the cards show it after their own words: the error's own

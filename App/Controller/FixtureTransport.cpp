@@ -34,7 +34,9 @@ std::string FixtureSession::productVersion() const {
     return trimmed.filename().string();
 }
 
-gridmoor::Bytes FixtureSession::readIconState(const std::optional<std::string>&) {
+gridmoor::Bytes FixtureSession::readIconState(const std::optional<std::string>&) { return layoutBytes(); }
+
+gridmoor::Bytes FixtureSession::layoutBytes() const {
     {
         const std::lock_guard lock(writtenLock_);
         if (written_) return *written_;
@@ -57,7 +59,7 @@ std::vector<gridmoor::InstalledApp> FixtureSession::installedApps() {
     std::unordered_set<std::string> listed;
     for (const gridmoor::InstalledApp& app : apps) listed.insert(app.bundleId);
     // An app on a page is installed, whatever the file says.
-    const gridmoor::IconState layout = gridmoor::IconState::parse(readIconState(std::nullopt));
+    const gridmoor::IconState layout = gridmoor::IconState::parse(layoutBytes());
     gridmoor::forEachApp(layout.lists, [&](const gridmoor::IconItem& item) {
         const std::string& id = item.app()->bundleId;
         if (listed.insert(id).second) apps.push_back({id, item.displayName().value_or(id), "", id.starts_with("com.apple.")});

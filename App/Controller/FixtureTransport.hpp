@@ -58,6 +58,8 @@ public:
     const std::filesystem::path& directory() const { return directory_; }
 
 private:
+    gridmoor::Bytes layoutBytes() const;
+
     const std::filesystem::path directory_;
     mutable std::mutex writtenLock_;  // held only while bytes are copied in or out
     std::optional<gridmoor::Bytes> written_;

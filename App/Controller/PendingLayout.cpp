@@ -95,6 +95,23 @@ void PendingLayout::makeFolder(const std::string& dragged, const std::string& on
     movedByHand_.insert(onto);
 }
 
+void PendingLayout::addApp(const gridmoor::IconItem& app, const gridmoor::DropTarget& target, const gridmoor::IconState& phoneLayout) {
+    edited(gridmoor::LayoutEditor::addApp(app, target, base(phoneLayout)));
+    movedByHand_.insert(app.app()->bundleId);
+}
+
+void PendingLayout::addAppOnto(const gridmoor::IconItem& app, const std::string& onto, const std::vector<gridmoor::GroupDefinition>& groups,
+                               const gridmoor::IconState& phoneLayout) {
+    const gridmoor::IconState& layout = base(phoneLayout);
+    const std::string& id = app.app()->bundleId;
+    std::vector<gridmoor::AppInfo> apps = gridmoor::movableApps(layout);
+    apps.push_back(gridmoor::AppInfo{id, app.displayName().value_or(id), std::nullopt});
+    const gridmoor::Classification classes = gridmoor::RuleClassifier(gridmoor::RuleTables::bundled()).classify(apps, groups);
+    edited(gridmoor::LayoutEditor::addAppOnto(app, onto, gridmoor::LayoutEditor::folderName(classes.group(id), classes.group(onto)), layout));
+    movedByHand_.insert(id);
+    movedByHand_.insert(onto);
+}
+
 void PendingLayout::addPage(const gridmoor::IconState& phoneLayout) { edited(gridmoor::LayoutEditor::addPage(base(phoneLayout))); }
 
 void PendingLayout::moveApps(const std::vector<std::string>& bundleIds, const gridmoor::DropTarget& target,

@@ -71,6 +71,11 @@ public:
     bool movePage(std::int64_t from, std::int64_t to, const gridmoor::IconState& phoneLayout);
     /// An empty page deleted.
     void deletePage(std::int64_t list, const gridmoor::IconState& phoneLayout);
+    /// An app from the App Library put at `target`, or dropped onto `onto` (a new folder of the
+    /// two, named as `makeFolder` names it).
+    void addApp(const gridmoor::IconItem& app, const gridmoor::DropTarget& target, const gridmoor::IconState& phoneLayout);
+    void addAppOnto(const gridmoor::IconItem& app, const std::string& onto, const std::vector<gridmoor::GroupDefinition>& groups,
+                    const gridmoor::IconState& phoneLayout);
     /// One folder of several apps, named by their shared purpose group (the built-in rules) or "Folder".
     void makeFolder(const std::vector<std::string>& bundleIds, const std::vector<gridmoor::GroupDefinition>& groups,
                     const gridmoor::IconState& phoneLayout);

@@ -46,6 +46,9 @@ struct Describe {
     }
     std::string operator()(const EditError::LastPage&) const { return tr("The Home Screen keeps at least one page."); }
     std::string operator()(const EditError::TooFewApps&) const { return tr("A folder needs at least two apps."); }
+    std::string operator()(const EditError::AlreadyPlaced& e) const {
+        return formatText(tr("“%1” is already on your Home Screen."), {e.bundleId});
+    }
 };
 
 
@@ -427,6 +430,41 @@ IconState LayoutEditor::makeFolder(const std::string& dragged, const std::string
     IconItem::Folder folder{name, {IconList{std::move(target), std::move(moving)}}, std::move(raw)};
     target = IconItem(std::move(folder));
     return cleaned(std::move(result));
+}
+
+IconItem LayoutEditor::libraryApp(const std::string& bundleId, const std::string& name, const std::string& version) {
+    plist::Dictionary raw;
+    raw.set("displayIdentifier", bundleId);
+    raw.set("bundleIdentifier", bundleId);
+    raw.set("displayName", name);
+    if (!version.empty()) raw.set("bundleVersion", version);
+    return IconItem(IconItem::App{bundleId, std::move(raw)});
+}
+
+namespace {
+
+// `layout` with `app` alone on a page after the last, from where an edit takes it as it takes
+// any app; the page, emptied, is dropped as every empty page is.
+IconState staged(const IconItem& app, const IconState& layout) {
+    const std::string& id = app.app()->bundleId;
+    bool held = false;
+    forEachBundleId(layout.lists, [&](const std::string& placed) { held = held || placed == id; });
+    if (held) throw EditError(EditError::AlreadyPlaced{id});
+    IconState result = layout;
+    result.lists.push_back(IconList{app});
+    return result;
+}
+
+}  // namespace
+
+IconState LayoutEditor::addApp(const IconItem& app, const DropTarget& target, const IconState& layout) {
+    IconState with = staged(app, layout);
+    checkTarget(target, layout);  // the staging page is no place to drop on
+    return move(app.app()->bundleId, target, with);
+}
+
+IconState LayoutEditor::addAppOnto(const IconItem& app, const std::string& onto, const std::string& name, const IconState& layout) {
+    return makeFolder(app.app()->bundleId, onto, name, staged(app, layout));
 }
 
 std::string LayoutEditor::folderName(const std::optional<GroupID>& first, const std::optional<GroupID>& second) {

@@ -61,8 +61,10 @@ public:
     struct PageNotEmpty { std::int64_t list = 0; friend bool operator==(const PageNotEmpty&, const PageNotEmpty&) = default; };
     struct LastPage { friend bool operator==(const LastPage&, const LastPage&) = default; };
     struct TooFewApps { friend bool operator==(const TooFewApps&, const TooFewApps&) = default; };
+    /// An app from the App Library that the layout already holds.
+    struct AlreadyPlaced { std::string bundleId; friend bool operator==(const AlreadyPlaced&, const AlreadyPlaced&) = default; };
     using Case = std::variant<InDock, MultipleIcons, UnknownApp, PageFull, PageNotFound, FolderNotFound, Dock, TooManyPages,
-                              FolderInDock, SameApp, NoRoom, FolderFull, PageNotEmpty, LastPage, TooFewApps>;
+                              FolderInDock, SameApp, NoRoom, FolderFull, PageNotEmpty, LastPage, TooFewApps, AlreadyPlaced>;
 
     explicit EditError(Case errorCase);
 
@@ -119,6 +121,17 @@ IconState addPage(const IconState& layout);
 /// the same app twice, a fixed app (either), `onto` in the Dock (FolderInDock), finding both
 /// (each must stand loose on a page).
 IconState makeFolder(const std::string& dragged, const std::string& onto, const std::string& name, const IconState& layout);
+
+/// The entry of an app that no page holds (one from the App Library), as written to the phone.
+IconItem libraryApp(const std::string& bundleId, const std::string& name, const std::string& version);
+
+/// The layout with `app`, which it does not hold yet (an app from the App Library), put at
+/// `target` as `move` would put it there. Raises `EditError`: AlreadyPlaced, then as `move`.
+IconState addApp(const IconItem& app, const DropTarget& target, const IconState& layout);
+
+/// The layout with `app`, which it does not hold yet, dropped onto `onto`: a new folder of the
+/// two, as `makeFolder` makes it. Raises `EditError`: AlreadyPlaced, then as `makeFolder`.
+IconState addAppOnto(const IconItem& app, const std::string& onto, const std::string& name, const IconState& layout);
 
 /// The name of a folder made of two apps: their purpose group's name when both have the same
 /// one, else "Folder".

@@ -423,12 +423,13 @@ TEST(ConnectionModel, AsksAPhoneThatWentAwayForNoMoreIcons) {
         c.scheduler.runBackground();
         c.scheduler.runPosted();
     }
-    ASSERT_EQ(c.scheduler.pendingBackground(), 1u);  // the icons of the layout shown
+    ASSERT_EQ(c.scheduler.pendingBackground(), 2u);  // the icons of the layout shown, and the installed apps
     c.transport->plugged = {};
     c.model->retry();
     c.scheduler.settle();
     EXPECT_EQ(c.icons.size(), 0u);
     EXPECT_EQ(c.phase(), Phase::Case::searching);
+    EXPECT_FALSE(c.model->installedApps().has_value());  // the list of a phone that went away is not taken
 }
 
 TEST(ConnectionModel, SaysWhenThePhoneDaemonCannotBeReachedUntilItAnswers) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <filesystem>
 #include <map>
 #include <set>
@@ -85,10 +88,21 @@ TEST(DemoPhone, SideFilesNameTheAppsOfThePhone) {
     const auto ids = FixtureSource::snapshot(demo).layout.allBundleIds();
     const std::set<std::string> apps(ids.begin(), ids.end());
 
+    // Installed: every app of the pages, a few in the App Library alone, each with its icon.
+    const auto listed = FixtureSource::installedApps(demo);
+    ASSERT_TRUE(listed.has_value());
+    std::set<std::string> installed;
+    for (const auto& app : *listed) installed.insert(app.bundleId);
+    for (const std::string& id : apps) EXPECT_TRUE(installed.contains(id)) << id;
+    std::set<std::string> library;
+    std::set_difference(installed.begin(), installed.end(), apps.begin(), apps.end(), std::inserter(library, library.end()));
+    EXPECT_EQ(library.size(), 6u);
+    for (const std::string& id : library) EXPECT_FALSE(FixtureSource::iconFetch(demo / "icons")(id).empty()) << id;
+
     const auto lookup = json("itunes-lookup.json");
     std::set<std::string> looked;
     for (const auto& result : lookup["results"]) {
-        EXPECT_TRUE(apps.contains(result["bundleId"].get<std::string>())) << result["bundleId"];
+        EXPECT_TRUE(installed.contains(result["bundleId"].get<std::string>())) << result["bundleId"];
         looked.insert(result["bundleId"].get<std::string>());
     }
     EXPECT_GT(looked.size(), apps.size() * 2 / 3);

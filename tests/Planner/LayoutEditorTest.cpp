@@ -284,3 +284,61 @@ TEST(LayoutEditor, MakesOneFolderOfSeveralApps) {
         EXPECT_EQ(e.description(), "A folder needs at least two apps.");
     }
 }
+
+// An app from the App Library goes where a drag puts it, as a move of an app already there
+// would; one the layout holds already, or a place a move is refused, is refused.
+TEST(LayoutEditor, AddsAnAppFromTheAppLibraryWhereItIsDropped) {
+    const IconState layout = state({{app("dock")}, {app("a"), folder("F", {{app("f0")}}), app("b")}, apps("full", 24)});
+    const IconItem lib = LayoutEditor::libraryApp("lib", "Library", "2.0");
+    struct Case {
+        const char* name;
+        DropTarget target;
+        std::size_t list;
+        Strings expected;  // that list's items after the drop
+    };
+    const std::vector<Case> placed = {
+        {"before an app", toPage(1, 1), 1, {"a", "lib", "folder:F", "b"}},
+        {"at a page's end", toPage(1), 1, {"a", "folder:F", "b", "lib"}},
+    };
+    for (const Case& c : placed) {
+        SCOPED_TRACE(c.name);
+        const IconState added = LayoutEditor::addApp(lib, c.target, layout);
+        EXPECT_EQ(ids(added.lists[c.list]), c.expected);
+        EXPECT_EQ(added.lists.size(), layout.lists.size());  // no page left behind
+    }
+    const IconState inFolder = LayoutEditor::addApp(lib, toFolder(1, 1, 0), layout);
+    EXPECT_EQ(ids(inFolder.lists[1][1].folder()->pages[0]), (Strings{"lib", "f0"}));
+    const IconState onto = LayoutEditor::addAppOnto(lib, "b", "Folder", layout);
+    EXPECT_EQ(ids(onto.lists[1]), (Strings{"a", "folder:F", "folder:Folder"}));
+    EXPECT_EQ(ids(onto.lists[1][2].folder()->pages[0]), (Strings{"b", "lib"}));
+    // Written and read back, the entry keeps its name and version for the phone.
+    const IconState reread = IconState::parse(inFolder.serialize());
+    EXPECT_EQ(reread, inFolder);
+    EXPECT_EQ(lib.displayName(), "Library");
+
+    struct Refusal {
+        const char* name;
+        std::function<IconState()> edit;
+        EditError::Case expected;
+    };
+    const std::vector<Refusal> refusals = {
+        {"already on a page", [&] { return LayoutEditor::addApp(LayoutEditor::libraryApp("b", "B", ""), toPage(1), layout); },
+         EditError::AlreadyPlaced{"b"}},
+        {"already in a folder", [&] { return LayoutEditor::addAppOnto(LayoutEditor::libraryApp("f0", "F0", ""), "a", "X", layout); },
+         EditError::AlreadyPlaced{"f0"}},
+        {"onto the dock", [&] { return LayoutEditor::addApp(lib, toPage(0), layout); }, EditError::Dock{}},
+        {"onto a full page", [&] { return LayoutEditor::addApp(lib, toPage(2), layout); }, EditError::PageFull{2}},
+        {"onto the staging place", [&] { return LayoutEditor::addApp(lib, toPage(3), layout); }, EditError::PageNotFound{3}},
+        {"onto an app in the dock", [&] { return LayoutEditor::addAppOnto(lib, "dock", "X", layout); }, EditError::FolderInDock{}},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.name);
+        try {
+            r.edit();
+            ADD_FAILURE() << "added";
+        } catch (const EditError& e) {
+            EXPECT_EQ(e, EditError(r.expected));
+        }
+    }
+    EXPECT_EQ(EditError(EditError::AlreadyPlaced{"b"}).description(), "“b” is already on your Home Screen.");
+}
