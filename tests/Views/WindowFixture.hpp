@@ -23,9 +23,10 @@ using gridmoor::DeviceInfo;
 
 const std::filesystem::path mini = std::string(ARRANZO_TEST_DATA) + "/fixture-mini";
 
-// Phones plugged in and out by the test, each a session on fixture-mini.
+// Phones plugged in and out by the test, each a session on fixture-mini (or `fixture`).
 struct Transport : gridmoor::DeviceTransport {
     std::vector<DeviceInfo> plugged;
+    std::filesystem::path fixture = mini;
     std::optional<DeviceError> listError, openError;
     std::vector<DeviceInfo> listDevices() override {
         if (listError) throw *listError;
@@ -33,7 +34,7 @@ struct Transport : gridmoor::DeviceTransport {
     }
     std::shared_ptr<gridmoor::DeviceSession> open(const std::string&) override {
         if (openError) throw *openError;
-        return std::make_shared<arranzo::FixtureSession>(mini);
+        return std::make_shared<arranzo::FixtureSession>(fixture);
     }
 };
 

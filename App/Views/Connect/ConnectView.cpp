@@ -215,7 +215,21 @@ QWidget* ConnectView::makeContent() {
         toggleOrganizeMenu(model_.pendingTarget() ? OrganizeMenu::reorganize : OrganizeMenu::primary);
     });
     if (allPages_) screen_->setAllPagesShown(true);
+    screen_->onLibraryShown = [this](bool shown) {
+        library_ = shown;
+        if (onLibraryShown) onLibraryShown(shown);
+    };
+    if (library_) screen_->setLibraryShown(true);
     return screen_;
+}
+
+void ConnectView::setLibrary(bool shown) {
+    if (screen_) {
+        screen_->setLibraryShown(shown);  // tells onLibraryShown
+    } else if (library_ != shown) {
+        library_ = shown;
+        if (onLibraryShown) onLibraryShown(shown);
+    }
 }
 
 void ConnectView::setAllPages(bool shown) {
@@ -282,7 +296,21 @@ void ConnectView::runFind() {
     const std::vector<gridmoor::FindMatch> matches = gridmoor::findApps(preview->iconState(), find_->text().toStdString());
     if (matches.empty()) {
         preview->reveal(std::nullopt);
-        findStatus_->setText(find_->text().trimmed().isEmpty() ? QString() : text("No app found"));
+        const QString wanted = find_->text().trimmed();
+        // Not on a page: perhaps in the App Library, which opens on it.
+        bool inLibrary = false;
+        for (const gridmoor::InstalledApp& app : model_.libraryApps()) {
+            inLibrary = inLibrary || QString::fromStdString(app.name).contains(wanted, Qt::CaseInsensitive) ||
+                        QString::fromStdString(app.bundleId).contains(wanted, Qt::CaseInsensitive);
+        }
+        if (!wanted.isEmpty() && inLibrary) {
+            setLibrary(true);
+            screen_->library()->setFilter(wanted);
+            find_->setFocus(Qt::OtherFocusReason);  // typing goes on in the find field
+            findStatus_->setText(text("In the App Library"));
+            return;
+        }
+        findStatus_->setText(wanted.isEmpty() ? QString() : text("No app found"));
         return;
     }
     findIndex_ %= matches.size();

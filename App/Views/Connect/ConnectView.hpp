@@ -78,6 +78,12 @@ public:
     void setAllPages(bool shown);
     bool allPages() const { return allPages_; }
     AllPagesView* allPagesView() const { return screen_ ? screen_->allPages() : nullptr; }
+    /// The App Library beside the preview (View → App Library); kept when the screen is made
+    /// again. `onLibraryShown` hears when it opens or closes, from anywhere.
+    void setLibrary(bool shown);
+    bool library() const { return library_; }
+    AppLibraryPanel* libraryPanel() const { return screen_ ? screen_->library() : nullptr; }
+    std::function<void(bool shown)> onLibraryShown;
     /// The page the Delete Page command works on: All Pages' current page, else the phone's.
     std::int64_t currentPage() const;
     /// One folder of the apps selected in All Pages.
@@ -114,6 +120,7 @@ private:
     QLineEdit* find_ = nullptr;
     QLabel* findStatus_ = nullptr;
     std::size_t findIndex_ = 0;  // of the match shown
+    bool library_ = false;
     void runFind();
     std::optional<OrganizeMenu> menu_;
     QWidget* menuLayer_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "Views/Shared/Controls.hpp"
+#include "Views/Shared/Theme.hpp"
 #include "Views/Shared/Typography.hpp"
 
 namespace arranzo {
@@ -21,18 +22,28 @@ PreviewScreen::PreviewScreen(ConnectionModel& model, double scale, bool reduceMo
     layout->setSpacing(14);
     preview_ = new PhonePreviewView(model_.icons(), scale);
     preview_->setReduceMotion(reduceMotion);
+    // An app dragged in from the App Library lands as an app of the preview does.
+    const auto move = [this](const std::string& id, const gridmoor::DropTarget& target) {
+        return isLibraryApp(id) ? model_.addFromLibrary(id, target) : model_.moveApp(id, target);
+    };
+    const auto makeFolder = [this](const std::string& dragged, const std::string& onto) {
+        return isLibraryApp(dragged) ? model_.addFromLibraryOnto(dragged, onto) : model_.makeFolder(dragged, onto);
+    };
     preview_->setEditing(PreviewEditing{
-        [this](const std::string& id, const gridmoor::DropTarget& target) { return model_.moveApp(id, target); },
-        [this](const gridmoor::FolderPath& path, const std::string& name) { model_.renameFolder(path, name); },
-        [this](const std::string& dragged, const std::string& onto) { return model_.makeFolder(dragged, onto); }});
+        move, [this](const gridmoor::FolderPath& path, const std::string& name) { model_.renameFolder(path, name); }, makeFolder});
     preview_->setAccessibleName(text("iPhone Preview"));
     preview_->setObjectName("phone-preview");
-    layout->addWidget(preview_, 1);
+    auto* middle = new QHBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
+    middle->addWidget(preview_, 1);
+    layout->addLayout(middle, 1);
     allPages_ = new AllPagesView(model_.icons());
     allPages_->setEditing(AllPagesView::Editing{
-        [this](const std::vector<std::string>& ids, const gridmoor::DropTarget& target) { return model_.moveApps(ids, target); },
-        [this](const std::string& dragged, const std::string& onto) { return model_.makeFolder(dragged, onto); },
-        [this](std::int64_t from, std::int64_t to) { return model_.movePage(from, to); }});
+        [this, move](const std::vector<std::string>& ids, const gridmoor::DropTarget& target) {
+            return ids.size() == 1 ? move(ids.front(), target) : model_.moveApps(ids, target);
+        },
+        makeFolder, [this](std::int64_t from, std::int64_t to) { return model_.movePage(from, to); }});
     auto* area = new QScrollArea;
     area->setWidget(allPages_);
     area->setWidgetResizable(true);
@@ -43,7 +54,11 @@ PreviewScreen::PreviewScreen(ConnectionModel& model, double scale, bool reduceMo
     area->setStyleSheet("QScrollArea { background: transparent; }");
     allPagesArea_ = area;
     allPagesArea_->hide();
-    layout->addWidget(allPagesArea_, 1);
+    middle->addWidget(allPagesArea_, 1);
+    library_ = new AppLibraryPanel(
+        model_.icons(), [this](const std::string& id) { addToShownPage(id); }, [this] { setLibraryShown(false); });
+    library_->hide();
+    middle->addWidget(library_);
     status_ = new StatusArea([this] { model_.cancelLookup(); });
     layout->addWidget(status_, 0, Qt::AlignHCenter);
     actions_ = new QWidget;
@@ -51,6 +66,15 @@ PreviewScreen::PreviewScreen(ConnectionModel& model, double scale, bool reduceMo
     auto* bar = new QHBoxLayout(actions_);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(8);
+    libraryButton_ = Controls::borderedButton(text("App Library"));
+    libraryButton_->setIcon(Controls::symbolIcon("square.grid.2x2.fill", 16, Theme::text()));
+    libraryButton_->setCheckable(true);
+    libraryButton_->setToolTip(text("The apps on no page (Ctrl+L)"));
+    libraryButton_->setMinimumHeight(40);
+    libraryButton_->setFont(Typography::systemFont(15, QFont::DemiBold));
+    QObject::connect(libraryButton_, &QPushButton::clicked, this, [this](bool checked) { setLibraryShown(checked); });
+    bar->addSpacing(16);
+    bar->addWidget(libraryButton_);
     bar->addStretch();
     revert_ = Controls::borderedButton(text("Revert"));
     QObject::connect(revert_, &QPushButton::clicked, this, [this] { model_.revert(); });
@@ -91,6 +115,8 @@ void PreviewScreen::refresh() {
         }
     }
     status_->refresh(model_);
+    library_->setContents(AppLibraryPanel::Contents{model_.libraryApps(), model_.readingInstalledApps(),
+                                                    model_.installedAppsFailure().value_or("")});
     const bool pending = model_.pendingTarget().has_value();
     revert_->setVisible(pending);
     apply_->setVisible(pending);
@@ -103,6 +129,29 @@ void PreviewScreen::setAllPagesShown(bool shown) {
     preview_->setVisible(!shown);
     allPagesArea_->setVisible(shown);
     if (shown) allPages_->setCurrentPage(preview_->page() + 1);  // where the phone was
+}
+
+void PreviewScreen::setLibraryShown(bool shown) {
+    if (shown == libraryShown()) return;
+    library_->setVisible(shown);
+    libraryButton_->setChecked(shown);
+    if (shown) {
+        if (!model_.readingInstalledApps()) model_.readInstalledApps();  // apps come and go on the phone
+        library_->searchField()->setFocus(Qt::OtherFocusReason);
+    }
+    if (onLibraryShown) onLibraryShown(shown);
+}
+
+bool PreviewScreen::isLibraryApp(const std::string& bundleId) const {
+    for (const gridmoor::InstalledApp& app : model_.libraryApps()) {
+        if (app.bundleId == bundleId) return true;
+    }
+    return false;
+}
+
+void PreviewScreen::addToShownPage(const std::string& bundleId) {
+    const std::int64_t page = allPagesShown_ ? allPages_->currentPage() : preview_->page() + 1;
+    model_.addFromLibrary(bundleId, gridmoor::DropTarget{gridmoor::DropTarget::Page{page, std::nullopt}});
 }
 
 QMenu* PreviewScreen::actionBarMenu() {

@@ -9,6 +9,7 @@
 #include "Controller/ConnectionModel.hpp"
 #include "Views/Connect/StatusArea.hpp"
 #include "Views/Preview/AllPagesView.hpp"
+#include "Views/Preview/AppLibraryPanel.hpp"
 #include "Views/Preview/PhonePreviewView.hpp"
 
 namespace arranzo {
@@ -31,6 +32,13 @@ public:
     AllPagesView* allPages() const { return allPages_; }
     void setAllPagesShown(bool shown);
     bool allPagesShown() const { return allPagesShown_; }
+    /// The App Library beside the preview; opening it asks the phone for its apps again.
+    AppLibraryPanel* library() const { return library_; }
+    void setLibraryShown(bool shown);
+    bool libraryShown() const { return library_->isVisibleTo(this); }
+    QPushButton* libraryButton() const { return libraryButton_; }
+    /// Called when the panel opens or closes, by its button or its own close button.
+    std::function<void(bool shown)> onLibraryShown;
     StatusArea* statusArea() const { return status_; }
     QWidget* actionBar() const { return actions_; }
     QPushButton* organizeButton() const { return organize_; }
@@ -41,7 +49,13 @@ public:
     QMenu* actionBarMenu();
 
 private:
+    // Adds an App Library app at the end of the page shown.
+    void addToShownPage(const std::string& bundleId);
+    bool isLibraryApp(const std::string& bundleId) const;
+
     ConnectionModel& model_;
+    AppLibraryPanel* library_;
+    QPushButton* libraryButton_;
     PhonePreviewView* preview_;
     AllPagesView* allPages_;
     QWidget* allPagesArea_;

@@ -1,7 +1,9 @@
 #include "Views/Preview/AllPagesView.hpp"
 
 #include <QApplication>
+#include <QDragEnterEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -41,6 +43,7 @@ QRectF iconIn(const QPointF& corner, const gridmoor::HomeScreenGrid::Span& span)
 AllPagesView::AllPagesView(const IconLibrary* icons, double scale, QWidget* parent) : QWidget(parent), images_(icons), scale_(scale) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);
+    setAcceptDrops(true);
     AllPagesAccessible::install();  // before anything asks for this view's interface
     setAccessibleName(QString::fromStdString(gridmoor::tr("All Pages")));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -309,8 +312,8 @@ void AllPagesView::paintEvent(QPaintEvent* event) {
 }
 
 void AllPagesView::paintPage(QPainter& painter, std::int64_t list) {
-    bool targeted = drag_ && drag_->started && hover_.list == list && hover_.kind != Hit::Kind::nothing &&
-                          (drag_->kind == Drag::Kind::page || hover_.kind == Hit::Kind::emptyCell || hover_.kind == Hit::Kind::pageNumber);
+    bool targeted = ((drag_ && drag_->started) || arriving_) && hover_.list == list && hover_.kind != Hit::Kind::nothing &&
+                    ((drag_ && drag_->kind == Drag::Kind::page) || hover_.kind == Hit::Kind::emptyCell || hover_.kind == Hit::Kind::pageNumber);
     // The number, which also carries the page when dragged.
     const QRectF number = numberRect(list);
     painter.setPen(list == currentPage_ ? Theme::text() : Theme::secondaryText());
@@ -335,7 +338,7 @@ void AllPagesView::paintPage(QPainter& painter, std::int64_t list) {
     painter.scale(scale_, scale_);
     const gridmoor::IconList& items = layout_.lists[static_cast<std::size_t>(list)];
     const auto& positions = positions_[static_cast<std::size_t>(list)];
-    const bool carrying = (drag_ && drag_->started && drag_->kind == Drag::Kind::apps) || keyDrop_;
+    const bool carrying = (drag_ && drag_->started && drag_->kind == Drag::Kind::apps) || keyDrop_ || arriving_;
     for (std::size_t slot = 0; slot < items.size(); ++slot) {
         const Position& at = positions[slot];
         if (at.row + at.span.rows > M::rows) continue;
@@ -349,7 +352,7 @@ void AllPagesView::paintPage(QPainter& painter, std::int64_t list) {
             const QRectF around = icon.adjusted(-8, -6, 8, M::labelGap + 18);
             painter.fillPath(continuousRoundedRect(around, 14), QColor(Theme::accent().red(), Theme::accent().green(), Theme::accent().blue(), 110));
         }
-        painter.setOpacity(selected && carrying ? 0.35 : 1);
+        painter.setOpacity(selected && carrying && !arriving_ ? 0.35 : 1);
         PreviewPaint::item(painter, icon, item, block, images_);
         if (!block) {
             drawLabel(painter, QPointF(icon.center().x() - M::cellWidth / 2, icon.bottom() + M::labelGap), PreviewPaint::label(item));
@@ -357,7 +360,8 @@ void AllPagesView::paintPage(QPainter& painter, std::int64_t list) {
         painter.setOpacity(1);
         if (carrying && hover_.kind == Hit::Kind::item && hover_.list == list && hover_.slot == static_cast<std::int64_t>(slot)) {
             // Where the selection would go: into the folder or onto the app (a ring), else before it (a bar).
-            if (item.folder() || (hover_.middle && app && selection().size() == 1 && !selected)) {
+            const bool one = arriving_ || selection().size() == 1;
+            if (item.folder() || (hover_.middle && app && one && (arriving_ || !selected))) {
                 PreviewPaint::focusRing(painter, icon, true);
             } else {
                 painter.fillRect(QRectF(icon.left() - 14, icon.top(), 4, icon.height()), Theme::accent());
@@ -393,7 +397,7 @@ void AllPagesView::paintFolder(QPainter& painter) {
     const QRectF page = pageRect(openFolder_->list);
     painter.fillPath(continuousRoundedRect(page, 20 * scale_), QColor(0, 0, 0, 110));
     const QRectF panel = folderRect();
-    const bool targeted = drag_ && drag_->started && drag_->kind == Drag::Kind::apps && hover_.kind == Hit::Kind::folderRoom;
+    const bool targeted = ((drag_ && drag_->started && drag_->kind == Drag::Kind::apps) || arriving_) && hover_.kind == Hit::Kind::folderRoom;
     const QPainterPath shape = continuousRoundedRect(panel, M::folderRadius * scale_);
     painter.fillPath(shape, QColor(64, 68, 84, 240));
     if (targeted) painter.strokePath(shape, QPen(Theme::accent(), 3));
@@ -411,7 +415,7 @@ void AllPagesView::paintFolder(QPainter& painter) {
                                  enabled ? Theme::text() : Theme::secondaryText());
         }
     }
-    const bool carrying = drag_ && drag_->started && drag_->kind == Drag::Kind::apps;
+    const bool carrying = (drag_ && drag_->started && drag_->kind == Drag::Kind::apps) || arriving_;
     painter.save();
     painter.scale(scale_, scale_);
     for (std::size_t position = 0; position < items.size(); ++position) {
@@ -425,7 +429,7 @@ void AllPagesView::paintFolder(QPainter& painter) {
             painter.fillPath(continuousRoundedRect(icon.adjusted(-8, -6, 8, M::labelGap + 18), 14),
                              QColor(Theme::accent().red(), Theme::accent().green(), Theme::accent().blue(), 110));
         }
-        painter.setOpacity(selected && carrying ? 0.35 : 1);
+        painter.setOpacity(selected && carrying && !arriving_ ? 0.35 : 1);
         PreviewPaint::item(painter, icon, item, false, images_);
         drawLabel(painter, QPointF(icon.center().x() - M::cellWidth / 2, icon.bottom() + M::labelGap), PreviewPaint::label(item));
         painter.setOpacity(1);
@@ -578,7 +582,7 @@ void AllPagesView::releaseAt(const QPointF& point) {
     hover_ = {};
     if (drag.shutsFolder && !drag.started) setOpenFolder(std::nullopt);
     if (drag.kind == Drag::Kind::apps && drag.started) {
-        drop(hitAt(point));
+        drop(hitAt(point), selection());
     } else if (drag.kind == Drag::Kind::apps) {
         selected_ = drag.base;  // a click, not a drag
     } else if (drag.kind == Drag::Kind::folder && !drag.started) {
@@ -590,8 +594,7 @@ void AllPagesView::releaseAt(const QPointF& point) {
     update();
 }
 
-void AllPagesView::drop(const Hit& hit) {
-    const std::vector<std::string> carried = selection();
+void AllPagesView::drop(const Hit& hit, const std::vector<std::string>& carried) {
     if (carried.empty() || !editing_) return;
     using gridmoor::DropTarget;
     switch (hit.kind) {
@@ -630,6 +633,40 @@ void AllPagesView::selectRun(const std::string& to) {
     selected_.assign(first, last + 1);
     if (!anchor_) anchor_ = to;
     focus_ = to;
+}
+
+// An app dragged in from outside the view (the App Library) lands as a dragged selection of one.
+
+void AllPagesView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!editing_ || !event->mimeData()->hasText()) return event->ignore();
+    arriving_ = true;
+    hover_ = hitAt(event->position());
+    event->acceptProposedAction();
+    update();
+}
+
+void AllPagesView::dragMoveEvent(QDragMoveEvent* event) {
+    hover_ = hitAt(event->position());
+    if (auto* area = parentWidget() ? qobject_cast<QScrollArea*>(parentWidget()->parentWidget()) : nullptr) {
+        area->ensureVisible(qRound(event->position().x()), qRound(event->position().y()), 16, 16);
+    }
+    event->acceptProposedAction();
+    update();
+}
+
+void AllPagesView::dragLeaveEvent(QDragLeaveEvent*) {
+    arriving_ = false;
+    hover_ = {};
+    update();
+}
+
+void AllPagesView::dropEvent(QDropEvent* event) {
+    arriving_ = false;
+    const Hit hit = hitAt(event->position());
+    hover_ = {};
+    drop(hit, {event->mimeData()->text().toStdString()});
+    event->acceptProposedAction();
+    update();
 }
 
 void AllPagesView::mousePressEvent(QMouseEvent* event) {

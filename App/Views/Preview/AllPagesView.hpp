@@ -126,6 +126,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     struct Drag {
@@ -149,7 +153,7 @@ private:
     // The open folder's items, all its pages as one sequence.
     gridmoor::IconList folderItems() const;
     QRectF folderArrowRect(int direction) const;
-    void drop(const Hit& hit);
+    void drop(const Hit& hit, const std::vector<std::string>& carried);
     void selectRun(const std::string& to);
     void moveFocus(int delta, bool extend);
     void pickUpByKey();
@@ -181,6 +185,7 @@ private:
     int perRow_ = 1;
     std::optional<Drag> drag_;
     std::optional<KeyDrop> keyDrop_;
+    bool arriving_ = false;  // an app dragged in from outside is over the view
     std::optional<gridmoor::FolderPath> openFolder_;
     int folderPage_ = 0;
     Hit hover_;

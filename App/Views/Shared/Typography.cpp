@@ -37,6 +37,7 @@ constexpr std::pair<std::string_view, char16_t> symbols[] = {
     {"circle.fill", 0xEF4A},                    // circle
     {"arrow.uturn.backward", 0xE166},           // undo
     {"checkmark", 0xE5CA},                      // check
+    {"xmark", 0xE5CD},                          // close
 };
 
 void load(const char* resource) {

@@ -11,6 +11,7 @@
 #include "Views/Shared/Controls.hpp"
 #include "Views/Cards/AboutCard.hpp"
 #include "Views/Cards/UpdateAnswerCard.hpp"
+#include "Views/Preview/AppLibraryPanel.hpp"
 #include "Views/Window/WindowPlacement.hpp"
 
 namespace arranzo {
@@ -63,6 +64,15 @@ MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion
         mode->addAction(action);
     }
     phoneView_->setChecked(true);
+    view->addSeparator();
+    // The apps on no page, beside the preview.
+    appLibrary_ = view->addAction(text("App Library"), QKeySequence(Qt::CTRL | Qt::Key_L), this,
+                                  [this](bool checked) { root_->connectView()->setLibrary(checked); });
+    appLibrary_->setCheckable(true);
+    root_->connectView()->onLibraryShown = [this](bool shown) {
+        appLibrary_->setChecked(shown);
+        if (shown) widenFor(AppLibraryPanel::panelWidth);
+    };
     const auto refreshPageCommands = [this] {
         const bool canAct = root_->model().canAct();
         deletePage_->setEnabled(canAct);
@@ -110,15 +120,23 @@ void MainWindow::showAllPages(bool shown) {
     root_->connectView()->setAllPages(shown);
     (shown ? allPagesView_ : phoneView_)->setChecked(true);
     newFolder_->setEnabled(root_->model().canAct() && shown);
-    if (shown && width() < allPagesWidth) {
-        // Room for three pages side by side, as far as the screen allows.
-        const QRect available = screen() ? screen()->availableGeometry() : QRect();
-        resize(available.isValid() ? std::min(allPagesWidth, available.width()) : allPagesWidth, height());
-    }
+    // Room for three pages side by side, and the App Library when it is open.
+    if (shown) widenTo(allPagesWidth + (root_->connectView()->library() ? AppLibraryPanel::panelWidth : 0));
     if (settings_) {
         settings_->setValue(allPagesKey, shown);
         settings_->sync();
     }
+}
+
+void MainWindow::widenTo(int wanted) {
+    if (width() >= wanted) return;
+    const QRect available = screen() ? screen()->availableGeometry() : QRect();
+    resize(available.isValid() ? std::min(wanted, available.width()) : wanted, height());
+}
+
+void MainWindow::widenFor(int extra) {
+    // The preview keeps the room it wants beside the panel, as far as the screen allows.
+    widenTo((root_->connectView()->allPages() ? allPagesWidth : preferredSize.width()) + extra);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

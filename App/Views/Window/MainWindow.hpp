@@ -30,6 +30,8 @@ public:
     /// View → Phone or All Pages.
     void showAllPages(bool shown);
     QAction* allPagesAction() const { return allPagesView_; }
+    /// View → App Library (Ctrl+L).
+    QAction* appLibraryAction() const { return appLibrary_; }
 
     /// With `settings`, the window opens where it was closed (else centred at the default size,
     /// fitted to the screen) and remembers its place when it closes; without, it opens at the
@@ -55,6 +57,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Makes the window `wanted` wide when it is narrower, as far as the screen allows.
+    void widenTo(int wanted);
+    // Makes room for `extra` more beside what is shown.
+    void widenFor(int extra);
+
     RootView* root_;
     AppCommands* commands_;
     QAction* checkForUpdates_;
@@ -64,6 +71,7 @@ private:
     QAction* newFolder_ = nullptr;
     QAction* phoneView_ = nullptr;
     QAction* allPagesView_ = nullptr;
+    QAction* appLibrary_ = nullptr;
     QPointer<UpdateChecker> updates_;
     std::unique_ptr<QSettings> settings_;
     bool fitted_ = false;
