@@ -303,6 +303,35 @@ TEST(EndToEnd, MovesASelectionAcrossPagesInAllPagesAndApplies) {
     EXPECT_NE(readText(scratch / "config" / "Arranzo" / "Arranzo.conf").find("allPages=true"), std::string::npos);
 }
 
+// The App Library under a virtual display: opened with Ctrl+L, searched, Yelp dragged from it
+// onto page 1 and applied: read back from outside, the phone holds Yelp at the end of page 1.
+TEST(EndToEnd, DragsAnAppFromTheAppLibraryOntoPageOneAndApplies) {
+    gridmoor::test::SimulatedPhone phone;
+    ASSERT_TRUE(phone.ready());
+    gridmoor::test::ScratchDir scratch("app-library");
+    for (const char* folder : {"home", "config", "data", "cache", "tmp"}) fs::create_directories(scratch / folder);
+    const fs::path artifacts = fs::path(ARRANZO_BINARY_DIR) / "test-artifacts" / "app-library";
+    fs::remove_all(artifacts);
+    const gridmoor::IconState before = readPhone();
+    const auto placed = before.allBundleIds();
+    ASSERT_EQ(std::find(placed.begin(), placed.end(), "com.yelp.yelpiphone"), placed.end());
+
+    const std::string command = "env HOME='" + (scratch / "home").string() + "' XDG_CONFIG_HOME='" + (scratch / "config").string() +
+                                "' XDG_DATA_HOME='" + (scratch / "data").string() + "' XDG_CACHE_HOME='" + (scratch / "cache").string() +
+                                "' TMPDIR='" + (scratch / "tmp").string() + "' XDG_RUNTIME_DIR='" + (scratch / "tmp").string() +
+                                "' QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1366x768x24' '" + ARRANZO_SOURCE_DIR +
+                                "/tests/Views/app-library.sh' '" + ARRANZO_BINARY + "' '" + artifacts.string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << readText(artifacts / "arranzo.log");
+
+    const gridmoor::IconState after = readPhone();
+    ASSERT_GE(after.lists.size(), 2u);
+    ASSERT_FALSE(after.lists[1].empty());
+    EXPECT_EQ(after.lists[1].back().bundleId(), "com.yelp.yelpiphone") << readText(artifacts / "arranzo.log");
+    EXPECT_EQ(after.allBundleIds().size(), placed.size() + 1);  // nothing lost, one more
+}
+
 // On a laptop's screen: the window opens inside the screen, whole, and after it is moved, resized
 // and quit it opens again where it was.
 TEST(EndToEnd, TheWindowFitsALaptopScreenAndReopensWhereItWasClosed) {

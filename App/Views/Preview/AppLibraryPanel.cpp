@@ -105,7 +105,7 @@ AppLibraryPanel::AppLibraryPanel(const IconLibrary* icons, std::function<void(co
     list_ = new LibraryList(images_, add_);
     list_->setAccessibleName(text("Apps on no page"));
     layout->addWidget(list_, 1);
-    auto* hint = Controls::label(text("Drag an app onto a page, a folder or another app to add it. Return adds it to the page shown."), 11,
+    auto* hint = Controls::label(text("Drag an app onto a page, a folder or another app. Return adds it to the page shown."), 11,
                                  QFont::Normal, Theme::secondaryText());
     layout->addWidget(hint);
     // Down from the search field goes into the list, as in a launcher.
