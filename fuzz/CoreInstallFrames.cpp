@@ -1,7 +1,9 @@
 // Answers of the installation proxy to a Browse: 4-byte lengths and property lists, read in
 // turn until one ends the Browse or is refused.
 #include "FrameStream.hpp"
+#include "device/Connection.hpp"
 #include "device/InstalledApps.hpp"
+#include "error/CoreError.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace gridmoor::core;

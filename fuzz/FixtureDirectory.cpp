@@ -1,5 +1,5 @@
-// A fixture directory standing in for a phone: its layout, manual groups and one icon, each
-// file's bytes taken from the input.
+// A fixture directory standing in for a phone: its layout, manual groups, installed apps and
+// one icon, each file's bytes taken from the input.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
 
@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     put(folder / "manual-groups.json", input.ConsumeRandomLengthString(size));
     put(folder / "icons" / "com.example.app.png", input.ConsumeRandomLengthString(size));
+    put(folder / "installed-apps.json", input.ConsumeRandomLengthString(size));
     put(folder / "current_raw.json", input.ConsumeRemainingBytesAsString());
     try {
         arranzo::FixtureSource::snapshot(folder);
@@ -36,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const gridmoor::IconStateError&) {
     }
     arranzo::FixtureSource::manualGroups(folder);
+    arranzo::FixtureSource::installedApps(folder);
     const auto icon = arranzo::FixtureSource::iconFetch(folder);
     icon("com.example.app");
     icon("../current_raw");

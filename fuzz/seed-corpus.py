@@ -113,8 +113,10 @@ def main():
     seed("core_install_frames", "error", frame({"Error": "APIInternalError", "ErrorDescription": "Browse failed"}))
 
     for name, folder in (("demo", fixtures), ("mini", mini)):
+        installed = folder / "installed-apps.json"
         seed("fixture_directory", name, escaped((folder / "manual-groups.json").read_bytes()) +
              escaped((folder / "icons" / "com.example.mail.png").read_bytes() if name == "mini" else icons[0].read_bytes()) +
+             escaped(installed.read_bytes() if installed.exists() else b"") +
              (folder / "current_raw.json").read_bytes())
     for name in ("demo", "small"):
         seed("backup_load", name, escaped(b"2025-03-09T14-05-27.318") + forms[(name, "binary")])

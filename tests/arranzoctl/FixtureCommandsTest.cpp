@@ -40,12 +40,14 @@ TEST(FixtureCheck, ACompleteFixturePassesWithNotes) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const Json json = Json::parse(r.out);
     EXPECT_EQ(json["ok"], true);
-    EXPECT_EQ(json["files"].size(), 5u);
+    EXPECT_EQ(json["files"].size(), 6u);  // installed-apps.json absent is no fault: the layout's apps are installed
     EXPECT_NE(json["notes"].dump().find("com.example.noicon"), std::string::npos);   // no icon: a note
     EXPECT_NE(json["notes"].dump().find("more than one group"), std::string::npos);  // mail listed twice
 
     const auto demo = run({"fixture", "check", (fs::path(ARRANZO_SOURCE_DIR) / "fixtures").string()});
     EXPECT_EQ(demo.status, 0) << demo.out;
+    EXPECT_NE(demo.out.find("installed-apps.json: 147 apps, 6 of them on no page"), std::string::npos) << demo.out;
+    EXPECT_EQ(demo.out.find("not in the layout"), std::string::npos) << demo.out;  // the App Library apps are the phone's
 }
 
 TEST(FixtureCheck, ReportsWhatIsMissingOrMalformed) {
@@ -81,6 +83,9 @@ TEST(FixtureCheck, ReportsWhatIsMissingOrMalformed) {
         {"prototype without white", [](const FixtureCopy& f) { f.write("color-prototype.json", R"({"background": []})"); },
          "color-prototype.json", "malformed", "no \"white\" array"},
         {"no prototype", [](const FixtureCopy& f) { f.remove("color-prototype.json"); }, "color-prototype.json", "missing", ""},
+        {"installed apps not JSON", [](const FixtureCopy& f) { f.write("installed-apps.json", "{"); }, "installed-apps.json", "malformed", ""},
+        {"installed apps without ids", [](const FixtureCopy& f) { f.write("installed-apps.json", R"({"apps": [{"name": "x"}]})"); },
+         "installed-apps.json", "malformed", "apps[0] has no bundleId"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -36,6 +36,7 @@ public:
 
     void run() {
         checkLayout();
+        checkInstalledApps();
         checkIcons();
         checkLookup();
         checkManualGroups();
@@ -90,7 +91,7 @@ private:
     void noteStrangers(const std::string& file, const std::vector<std::string>& ids) {
         std::vector<std::string> strangers;
         for (const std::string& id : ids) {
-            if (layoutLoaded_ && !apps_.contains(id)) strangers.push_back(id);
+            if (layoutLoaded_ && !apps_.contains(id) && !library_.contains(id)) strangers.push_back(id);
         }
         if (!strangers.empty()) note(file + ": " + std::to_string(strangers.size()) + " ids not in the layout: " + joined(strangers));
     }
@@ -172,8 +173,40 @@ private:
         for (const std::string& id : apps_) {
             if (!iconIds.contains(id)) without.push_back(id);
         }
+        for (const std::string& id : library_) {
+            if (!iconIds.contains(id)) without.push_back(id);
+        }
         if (!without.empty()) note(folder + "/: " + std::to_string(without.size()) + " apps have no icon: " + joined(without));
         noteStrangers(folder + "/", {iconIds.begin(), iconIds.end()});
+    }
+
+    // The installed apps: {"apps": [{"bundleId", "name", "version", "system", "hidden"}]}. Optional:
+    // without it, the layout's apps are the installed ones.
+    void checkInstalledApps() {
+        const std::string file = "installed-apps.json";
+        std::error_code error;
+        if (!fs::exists(directory_ / file, error)) return ok(file, "none: the apps of the layout are the installed apps");
+        const auto json = readJson(file);
+        if (!json) return;
+        if (!json->is_object() || !json->contains("apps") || !(*json)["apps"].is_array()) return malformed(file, "no \"apps\" array");
+        const Json& apps = (*json)["apps"];
+        std::set<std::string> listed;
+        for (std::size_t i = 0; i < apps.size(); ++i) {
+            const Json& app = apps[i];
+            if (!app.is_object() || !app.contains("bundleId") || !app["bundleId"].is_string()) {
+                return malformed(file, "apps[" + std::to_string(i) + "] has no bundleId");
+            }
+            const std::string id = app["bundleId"].get<std::string>();
+            listed.insert(id);
+            const bool hidden = app.contains("hidden") && app["hidden"].is_boolean() && app["hidden"].get<bool>();
+            if (layoutLoaded_ && !apps_.contains(id) && !hidden) library_.insert(id);
+        }
+        ok(file, std::to_string(listed.size()) + " apps, " + std::to_string(library_.size()) + " of them on no page");
+        std::vector<std::string> unlisted;
+        for (const std::string& id : apps_) {
+            if (!listed.contains(id)) unlisted.push_back(id);
+        }
+        if (!unlisted.empty()) note(file + ": " + std::to_string(unlisted.size()) + " apps of the layout not listed (installed all the same): " + joined(unlisted));
     }
 
     // The App Store lookup answer: {"results": [{"bundleId", "primaryGenreName", "genreIds": [strings]}]}.
@@ -257,6 +290,7 @@ private:
     std::vector<std::string> notes_;
     bool layoutLoaded_ = false;
     std::set<std::string> apps_, twice_;
+    std::set<std::string> library_;  // installed, on no page
     std::vector<std::string> order_;
 };
 
@@ -278,8 +312,9 @@ void addFixtureCommands(CLI::App& app, Action& chosen) {
     check->add_flag("--json", options->json, "One JSON object on standard output");
     check->footer(
         "A fixture directory holds current_raw.json (the layout, as JSON), icons/<bundle id>.png,\n"
-        "itunes-lookup.json, manual-groups.json and color-prototype.json. Apps without an icon\n"
-        "and ids that the layout lacks are reported as notes, not as faults.\n");
+        "itunes-lookup.json, manual-groups.json and color-prototype.json, and may hold\n"
+        "installed-apps.json. Apps without an icon and ids that the phone lacks are reported as\n"
+        "notes, not as faults.\n");
     check->callback([&chosen, options] {
         chosen = [options] {
             std::error_code error;
