@@ -146,8 +146,8 @@ TEST(ConnectionModelOnTheSimulatedPhone, ConnectsReadsAndFollowsThePhone) {
     // icons finish loading: each icon asked of a stalled phone would wait its own 30 seconds.)
     QElapsedTimer clock;
     clock.start();
-    while (window.icons->size() < 135 && clock.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_EQ(window.icons->size(), 135u);  // the demo phone has no icon for four apps
+    while (window.icons->size() < 141 && clock.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(window.icons->size(), 141u);  // the demo phone has no icon for four apps; the App Library's six come too
     QThreadPool::globalInstance()->waitForDone();
     ASSERT_EQ(phone.command("stall"), "ok stall");
     window.model->read();
