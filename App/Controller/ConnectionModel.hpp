@@ -288,6 +288,8 @@ private:
     // Loads the icons of the phone's layout and of the App Library, as one load.
     void loadIcons();
     std::optional<gridmoor::IconItem> libraryItem(const std::string& bundleId) const;
+    // The connected phone, as its backups record it.
+    std::optional<gridmoor::BackupPhone> backupPhone() const;
     // The phone's layout while one is shown; what edits start from when nothing is pending.
     const gridmoor::IconState* phoneLayout() const;
     std::vector<gridmoor::Backup> listBackups() const;

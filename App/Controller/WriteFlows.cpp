@@ -18,6 +18,7 @@ void ConnectionModel::confirmApply(bool backingUp) {
     emit changed();
     if (!session_ || !pending_.target() || busy_) return;
     auto applier = std::make_shared<gridmoor::LayoutApplier>(session_, *collaborators_.backupStore, gridmoor::archiveName(groups_));
+    applier->recordPhone(backupPhone());
     // The pending target was made from the layout shown; apps installed or deleted on the phone
     // since are the phone's doing, not the target's.
     std::optional<gridmoor::IconState> plannedFrom;
@@ -39,10 +40,16 @@ void ConnectionModel::confirmRestore(bool backingUp) {
     emit changed();
     if (!session_ || busy_) return;
     auto applier = std::make_shared<gridmoor::LayoutApplier>(session_, *collaborators_.backupStore, gridmoor::archiveName(groups_));
+    applier->recordPhone(backupPhone());
     runApply(
         Activity{Activity::Case::restoring},
         [applier, store = collaborators_.backupStore, backup, backingUp] { return applier->restore(backup, backingUp); },
         [backup](gridmoor::ApplyReport report) { return ApplyOutcome{ApplyOutcome::Restored{std::move(report), backup}}; });
+}
+
+std::optional<gridmoor::BackupPhone> ConnectionModel::backupPhone() const {
+    if (udid_.empty()) return std::nullopt;
+    return gridmoor::BackupPhone{udid_, phase_.snapshot ? phase_.snapshot->deviceName : std::string()};
 }
 
 void ConnectionModel::runApply(Activity activity, std::function<gridmoor::ApplyReport()> work,

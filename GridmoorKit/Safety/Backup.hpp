@@ -13,11 +13,21 @@ namespace gridmoor {
 
 using BackupDate = std::chrono::system_clock::time_point;
 
+/// The phone a backup was taken from.
+struct BackupPhone {
+    std::string udid;
+    std::string name;  // as the phone called itself then; may be empty
+
+    friend bool operator==(const BackupPhone&, const BackupPhone&) = default;
+};
+
 /// One saved copy of the phone's layout. Its identity in lists is `url`.
 struct Backup {
     std::filesystem::path url;
     BackupDate date;
     std::int64_t size = 0;
+    /// None for a backup that does not say (one saved before backups named their phone).
+    std::optional<BackupPhone> phone;
 
     friend bool operator==(const Backup&, const Backup&) = default;
 };
@@ -26,7 +36,9 @@ struct Backup {
 class BackupStoring {
 public:
     virtual ~BackupStoring() = default;
-    virtual Backup save(const Bytes& data, BackupDate date) = 0;
+    /// Saves `data`, recording `phone` when given.
+    virtual Backup save(const Bytes& data, BackupDate date, const std::optional<BackupPhone>& phone) = 0;
+    Backup save(const Bytes& data, BackupDate date) { return save(data, date, std::nullopt); }
     /// Newest first.
     virtual std::vector<Backup> list() = 0;
     virtual Bytes load(const Backup& backup) = 0;
@@ -34,9 +46,11 @@ public:
     virtual std::optional<std::filesystem::path> trash(const Backup& backup) = 0;
 };
 
-/// Backups as files in one folder, named by their instant in UTC to the millisecond
-/// ("2025-03-09T14-05-27.318.plist"), holding the layout's bytes exactly as the phone sent
-/// them. The folder and the names are the whole record.
+/// Backups as files in one folder, named by their instant in UTC to the millisecond and the
+/// phone they came from ("2025-03-09T14-05-27.318 Ana’s iPhone (00008110-001A2B3C4D5E6F70).plist";
+/// "2025-03-09T14-05-27.318.plist" before backups named their phone), holding the layout's
+/// bytes exactly as the phone sent them. The folder and the names are the whole record, so a
+/// backup copied elsewhere still says which phone it is from.
 class FileBackupStore final : public BackupStoring {
 public:
     explicit FileBackupStore(std::filesystem::path directory) : directory_(std::move(directory)) {}
@@ -52,13 +66,19 @@ public:
 
     /// Never replaces a backup: when the millisecond's name is taken, the next free
     /// millisecond is used, and the returned backup carries that instant.
-    Backup save(const Bytes& data, BackupDate date) override;
+    using BackupStoring::save;
+    Backup save(const Bytes& data, BackupDate date, const std::optional<BackupPhone>& phone) override;
     std::vector<Backup> list() override;
     Bytes load(const Backup& backup) override;
     std::optional<std::filesystem::path> trash(const Backup& backup) override;
 
     /// The backup a file stands for, as `list` would show it.
     static std::optional<Backup> describe(const std::filesystem::path& file);
+    /// The part of a file name after the stamp that names `phone` (" Name (udid)"), its name
+    /// made safe for a file name and cut short; empty for a udid that is not letters, digits and
+    /// dashes. `phoneFromName` reads it back from a name without its extension.
+    static std::string phoneSuffix(const BackupPhone& phone);
+    static std::optional<BackupPhone> phoneFromName(const std::string& nameWithoutExtension);
 
 private:
     std::filesystem::path directory_;

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +53,9 @@ std::string FileBackupStore::stamp(BackupDate date) {
     return text;
 }
 
-std::optional<BackupDate> FileBackupStore::dateFromName(const std::string& name) {
+std::optional<BackupDate> FileBackupStore::dateFromName(const std::string& fullName) {
+    // The stamp ends where the phone's part of the name begins.
+    const std::string name = fullName.substr(0, fullName.find(' '));
     const auto t = name.find('T');
     if (t == std::string::npos) return std::nullopt;
     std::string text = name;
@@ -80,15 +83,60 @@ std::optional<BackupDate> FileBackupStore::dateFromName(const std::string& name)
     return date;
 }
 
-Backup FileBackupStore::save(const Bytes& data, BackupDate date) {
+namespace {
+
+bool isUdid(const std::string& text) {
+    return !text.empty() && text.size() <= 64 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; });
+}
+
+// `text` cut to at most `bytes` bytes without splitting a UTF-8 sequence.
+std::string cutUtf8(const std::string& text, std::size_t bytes) {
+    if (text.size() <= bytes) return text;
+    std::size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+}  // namespace
+
+std::string FileBackupStore::phoneSuffix(const BackupPhone& phone) {
+    if (!isUdid(phone.udid)) return "";  // a daemon's word is no part of a path unless it is plainly a udid
+    // The name is the user's own: no separator, no control character, no parenthesis (which
+    // would end it), and not so long that the name passes the file system's limit.
+    std::string name;
+    for (const char c : phone.name) {
+        const auto byte = static_cast<unsigned char>(c);
+        name += byte < 0x20 || byte == 0x7F || c == '/' || c == '\\' || c == '(' || c == ')' ? ' ' : c;
+    }
+    name = cutUtf8(name, 80);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    while (!name.empty() && name.front() == ' ') name.erase(name.begin());
+    return " " + (name.empty() ? std::string() : name + " ") + "(" + phone.udid + ")";
+}
+
+std::optional<BackupPhone> FileBackupStore::phoneFromName(const std::string& name) {
+    const auto space = name.find(' ');
+    if (space == std::string::npos || name.empty() || name.back() != ')') return std::nullopt;
+    const auto open = name.rfind('(');
+    if (open == std::string::npos || open < space) return std::nullopt;
+    BackupPhone phone{name.substr(open + 1, name.size() - open - 2), ""};
+    if (!isUdid(phone.udid)) return std::nullopt;
+    if (open > space + 1) phone.name = name.substr(space + 1, open - space - 2);
+    return phone;
+}
+
+Backup FileBackupStore::save(const Bytes& data, BackupDate date, const std::optional<BackupPhone>& phone) {
     std::error_code error;
     fs::create_directories(directory_, error);
     if (error) throw FileError(directory_.string(), "cannot create the folder: " + error.message());
+    const std::string suffix = phone ? phoneSuffix(*phone) : std::string();
+    const std::optional<BackupPhone> recorded = suffix.empty() ? std::nullopt : phoneFromName(stamp(date) + suffix);
     for (int attempt = 0; attempt < maxSaveAttempts; ++attempt) {
         // Later attempts move to the next milliseconds, each one exactly what its name says.
         const BackupDate when = attempt == 0 ? date : floor<milliseconds>(date) + milliseconds(attempt);
-        const fs::path file = directory_ / (stamp(when) + extension);
-        if (writeNewFileAtomically(file.string(), data)) return Backup{file, when, static_cast<std::int64_t>(data.size())};
+        const fs::path file = directory_ / (stamp(when) + suffix + extension);
+        if (writeNewFileAtomically(file.string(), data)) return Backup{file, when, static_cast<std::int64_t>(data.size()), recorded};
     }
     throw FileError(directory_.string(), "no free backup name near " + stamp(date));
 }
@@ -99,7 +147,7 @@ std::optional<Backup> FileBackupStore::describe(const fs::path& file) {
     std::string name = file.filename().string();
     if (name.size() >= 6 && name.ends_with(extension)) name.resize(name.size() - 6);
     const BackupDate date = dateFromName(name).value_or(facts->modified.value_or(BackupDate::min()));
-    return Backup{file, date, facts->size};
+    return Backup{file, date, facts->size, phoneFromName(name)};
 }
 
 std::vector<Backup> FileBackupStore::list() {

@@ -195,7 +195,7 @@ ApplyReport LayoutApplier::apply(const IconState& target, bool backingUp, const 
     const Bytes bytes = session_->readIconState(formatVersion);
     const IconState original = IconState::parse(bytes);
     std::optional<Backup> backup;
-    if (backingUp) backup = backups_.save(bytes, std::chrono::system_clock::now());
+    if (backingUp) backup = backups_.save(bytes, std::chrono::system_clock::now(), phone_);
     std::vector<std::string> installed, deleted;
     const IconState written =
         plannedFrom ? upToDateTarget(target, *plannedFrom, original, archiveName_, &installed, &deleted) : target;
@@ -213,7 +213,7 @@ ApplyReport LayoutApplier::restore(const Backup& from, bool backingUp) {
     const IconState target = restoreTarget(std::move(saved), current, archiveName_, &removed);
 
     std::optional<Backup> backup;
-    if (backingUp) backup = backups_.save(bytes, std::chrono::system_clock::now());
+    if (backingUp) backup = backups_.save(bytes, std::chrono::system_clock::now(), phone_);
     ApplyReport report = write(current, target, std::move(backup));
     report.removedSinceBackup = std::move(removed);
     return report;

@@ -86,6 +86,9 @@ public:
                   ReadBackPacing pacing = {})
         : session_(std::move(session)), backups_(backups), archiveName_(std::move(archiveName)), pacing_(std::move(pacing)) {}
 
+    /// The phone the backups of this applier are recorded as coming from.
+    void recordPhone(std::optional<BackupPhone> phone) { phone_ = std::move(phone); }
+
     /// Writes `target`. With `plannedFrom`, the layout the target was made from: apps installed
     /// on the phone since that read go into a folder named `archiveName` and apps deleted since
     /// are left out, instead of the check refusing the target for them.
@@ -114,6 +117,7 @@ private:
     BackupStoring& backups_;
     std::string archiveName_;
     ReadBackPacing pacing_;
+    std::optional<BackupPhone> phone_;
 };
 
 }  // namespace gridmoor

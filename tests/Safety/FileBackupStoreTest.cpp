@@ -64,6 +64,54 @@ TEST(FileBackupStore, NamesBackupsByTheirInstantAndReadsTheNamesBack) {
     EXPECT_EQ(FileBackupStore::dateFromName("2025-03-09T14-05-27.5"), at(2025, 3, 9, 14, 5, 27, 500));
 }
 
+// A backup names the phone it came from in its file name, so that a copy of the file still says
+// it; what names a path is made safe first. A backup saved before this was named by its instant
+// alone, and is listed as from an unknown phone.
+TEST(FileBackupStore, NamesThePhoneABackupCameFrom) {
+    using gridmoor::BackupPhone;
+    const std::string udid = "00008110-001A2B3C4D5E6F70";
+    struct Case {
+        const char* what;
+        BackupPhone phone;
+        std::string suffix;
+        std::optional<BackupPhone> readBack;
+    };
+    const Case cases[] = {
+        {"a name and a udid", {udid, "Ana’s iPhone"}, " Ana’s iPhone (" + udid + ")", BackupPhone{udid, "Ana’s iPhone"}},
+        {"no name", {udid, ""}, " (" + udid + ")", BackupPhone{udid, ""}},
+        {"separators and brackets in the name", {udid, "../a/b (c)\nd"}, " .. a b  c  d (" + udid + ")", BackupPhone{udid, ".. a b  c  d"}},
+        {"a udid that could name a path", {"../../evil", "x"}, "", std::nullopt},
+        {"a udid with a space", {"0000 1", "x"}, "", std::nullopt},
+        {"a long name is cut whole letters at a time", {udid, std::string(79, 'a') + "é" + std::string(40, 'b')},
+         " " + std::string(79, 'a') + " (" + udid + ")", BackupPhone{udid, std::string(79, 'a')}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FileBackupStore::phoneSuffix(c.phone), c.suffix);
+        if (!c.suffix.empty()) {
+            EXPECT_EQ(FileBackupStore::phoneFromName("2025-03-09T14-05-27.318" + c.suffix), c.readBack);
+        }
+    }
+
+    gridmoor::test::ScratchDir dir("backups-phone");
+    FileBackupStore store(dir.path());
+    const BackupDate when = at(2025, 3, 9, 14, 5, 27, 318);
+    const Backup saved = store.save(bytesOf("layout"), when, BackupPhone{udid, "Ana’s iPhone"});
+    EXPECT_EQ(saved.url.filename().string(), "2025-03-09T14-05-27.318 Ana’s iPhone (" + udid + ").plist");
+    EXPECT_EQ(saved.phone, (BackupPhone{udid, "Ana’s iPhone"}));
+    dir.file("2024-01-02T03-04-05.006.plist", "older");  // from before backups named their phone
+    const auto listed = store.list();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0], saved);  // the instant read back to the millisecond, and the phone
+    EXPECT_EQ(listed[1].date, at(2024, 1, 2, 3, 4, 5, 6));
+    EXPECT_EQ(listed[1].phone, std::nullopt);
+    EXPECT_EQ(store.load(listed[1]), bytesOf("older"));
+    // Copied elsewhere, it still says where it came from.
+    fs::copy_file(saved.url, dir.path() / "copy.plist");
+    fs::rename(dir.path() / "copy.plist", dir.path() / ("elsewhere " + saved.url.filename().string()));
+    EXPECT_EQ(FileBackupStore::describe(dir.path() / ("elsewhere " + saved.url.filename().string()))->phone->udid, udid);
+}
+
 TEST(FileBackupStore, SavesListsLoadsAndSortsNewestFirst) {
     gridmoor::test::ScratchDir scratch("backups");
     FileBackupStore store(scratch / "deep" / "backups");

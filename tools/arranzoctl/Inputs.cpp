@@ -86,7 +86,8 @@ Json violationJson(const gridmoor::PreflightViolation& violation) {
     return out;
 }
 
-std::shared_ptr<gridmoor::DeviceSession> openPhone(gridmoor::DeviceTransport& transport, const std::string& udid) {
+std::shared_ptr<gridmoor::DeviceSession> openPhone(gridmoor::DeviceTransport& transport, const std::string& udid, std::string* opened) {
+    if (opened) *opened = udid;
     if (!udid.empty()) return transport.open(udid);
     const auto devices = transport.listDevices();
     if (devices.empty()) throw std::runtime_error("no iPhone is connected");
@@ -95,6 +96,7 @@ std::shared_ptr<gridmoor::DeviceSession> openPhone(gridmoor::DeviceTransport& tr
         for (const auto& d : devices) names += (names.empty() ? "" : ", ") + d.udid;
         throw std::runtime_error("several iPhones are connected; choose one with --udid: " + names);
     }
+    if (opened) *opened = devices.front().udid;
     return transport.open(devices.front().udid);
 }
 

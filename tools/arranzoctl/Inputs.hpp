@@ -41,7 +41,8 @@ gridmoor::RememberedChoices rememberedChoices(const std::string& path);
 
 /// The phone to use: the one named by `udid`, else the only one attached. Raises when none
 /// or several are attached, and the transport's DeviceError.
-std::shared_ptr<gridmoor::DeviceSession> openPhone(gridmoor::DeviceTransport& transport, const std::string& udid);
+std::shared_ptr<gridmoor::DeviceSession> openPhone(gridmoor::DeviceTransport& transport, const std::string& udid,
+                                                   std::string* opened = nullptr);
 
 inline void printJson(const Json& json) { std::cout << json.dump(2) << '\n'; }
 

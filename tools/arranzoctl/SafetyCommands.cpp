@@ -42,7 +42,17 @@ std::string isoDate(gridmoor::BackupDate date) {
     return stamp + "Z";
 }
 
-Json backupJson(const gridmoor::Backup& b) { return {{"path", b.url.string()}, {"date", isoDate(b.date)}, {"size", b.size}}; }
+Json backupJson(const gridmoor::Backup& b) {
+    Json out = {{"path", b.url.string()}, {"date", isoDate(b.date)}, {"size", b.size}};
+    out["phone"] = b.phone ? Json{{"udid", b.phone->udid}, {"name", b.phone->name}} : Json(nullptr);
+    return out;
+}
+
+// "Ana’s iPhone (udid)", or what an older backup says of its phone: nothing.
+std::string phoneText(const gridmoor::Backup& b) {
+    if (!b.phone) return "from an unknown iPhone";
+    return (b.phone->name.empty() ? std::string() : b.phone->name + " ") + "(" + b.phone->udid + ")";
+}
 
 std::string archiveName() { return gridmoor::archiveName(gridmoor::GroupDefinition::defaults()); }
 
@@ -108,7 +118,10 @@ template <typename Write>
 int applyWith(const SafetyOptions& o, Write write) {
     gridmoor::IdeviceTransport transport;
     gridmoor::FileBackupStore store = storeFor(o);
-    gridmoor::LayoutApplier applier(openPhone(transport, o.udid), store, archiveName());
+    std::string udid;
+    const auto session = openPhone(transport, o.udid, &udid);
+    gridmoor::LayoutApplier applier(session, store, archiveName());
+    applier.recordPhone(gridmoor::BackupPhone{udid, session->name()});
     try {
         return printReport(write(applier), o.json);
     } catch (const gridmoor::ApplyError& refusal) {
@@ -162,12 +175,14 @@ void addSafetyCommands(CLI::App& app, Action& chosen) {
 
     CLI::App* backups = app.add_subcommand("backups", "The saved layouts");
     backups->require_subcommand(1);
-    CLI::App* list = backups->add_subcommand("list", "Backups, newest first");
+    CLI::App* list = backups->add_subcommand("list", "Backups, newest first, with the phone each came from");
     list->add_option("--backups", o->backups, "Backups folder (default: the application's)");
+    list->add_option("--udid", o->udid, "Only the backups of this phone");
     list->add_flag("--json", o->json, "Print JSON");
     list->callback([o, &chosen] {
         chosen = [o] {
-            const auto all = storeFor(*o).list();
+            auto all = storeFor(*o).list();
+            if (!o->udid.empty()) std::erase_if(all, [&](const gridmoor::Backup& b) { return !b.phone || b.phone->udid != o->udid; });
             if (o->json) {
                 Json out = Json::array();
                 for (const auto& b : all) out.push_back(backupJson(b));
@@ -175,7 +190,9 @@ void addSafetyCommands(CLI::App& app, Action& chosen) {
             } else if (all.empty()) {
                 std::cout << "no backups in " << storeFor(*o).directory().string() << '\n';
             } else {
-                for (const auto& b : all) std::cout << isoDate(b.date) << "  " << b.size << " bytes  " << b.url.string() << '\n';
+                for (const auto& b : all) {
+                    std::cout << isoDate(b.date) << "  " << b.size << " bytes  " << phoneText(b) << "  " << b.url.string() << '\n';
+                }
             }
             return exitOK;
         };
