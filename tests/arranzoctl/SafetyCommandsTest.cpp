@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -271,4 +272,46 @@ TEST_F(SafePath, FetchesEveryIconOnceThroughTheCache) {
     EXPECT_EQ(two["fetched"], 0);
     // Only the icons the phone could not give are asked again: empty answers are not cached.
     EXPECT_NE(stats().find("icons=143"), std::string::npos) << stats();
+}
+
+// Two phones: each one's backups are listed as its own, named by its udid and name; a backup
+// from before backups named their phone is still listed, as from an unknown iPhone, and restored.
+TEST_F(SafePath, EachPhonesBackupsAreItsOwn) {
+    start({"--phone", std::string(ARRANZO_SOURCE_DIR) + "/fixtures", "--phone", std::string(ARRANZO_TEST_DATA) + "/fixture-mini"});
+    const Json devices = Json::parse(run({"device", "list", "--json"}).out)["devices"];
+    ASSERT_EQ(devices.size(), 2u);
+    const std::string first = devices[0]["udid"], second = devices[1]["udid"];
+    std::map<std::string, std::string> names;
+    for (const std::string& udid : {first, second}) {
+        names[udid] = Json::parse(run({"device", "info", "--udid", udid, "--json"}).out)["name"];
+        const fs::path file = phone_->stateDirectory() / (udid + ".plist");
+        ASSERT_EQ(run({"device", "read", "--udid", udid, file.string()}).status, 0);
+        const auto applied = run({"apply", file.string(), "--udid", udid, "--backups", backups_.string(), "--json"});
+        ASSERT_EQ(applied.status, 0) << applied.out << applied.err;
+    }
+    const fs::path older = backups_ / "2024-01-02T03-04-05.006.plist";
+    fs::copy_file(phone_->stateDirectory() / (second + ".plist"), older);
+
+    const Json all = Json::parse(run({"backups", "list", "--backups", backups_.string(), "--json"}).out)["backups"];
+    ASSERT_EQ(all.size(), 3u);
+    std::map<std::string, int> perPhone;
+    for (const Json& b : all) {
+        if (b["phone"].is_null()) {
+            EXPECT_EQ(b["path"], older.string());
+            continue;
+        }
+        ++perPhone[b["phone"]["udid"]];
+        EXPECT_EQ(b["phone"]["name"], names[b["phone"]["udid"]]);
+    }
+    EXPECT_EQ(perPhone, (std::map<std::string, int>{{first, 1}, {second, 1}}));
+    const Json mine = Json::parse(run({"backups", "list", "--backups", backups_.string(), "--udid", second, "--json"}).out)["backups"];
+    ASSERT_EQ(mine.size(), 1u);
+    EXPECT_EQ(mine[0]["phone"]["udid"], second);
+    const auto text = run({"backups", "list", "--backups", backups_.string()});
+    EXPECT_NE(text.out.find("from an unknown iPhone"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find(names[first] + " (" + first + ")"), std::string::npos) << text.out;
+
+    // The older backup goes back onto the phone it came from.
+    const auto restored = run({"restore", older.string(), "--udid", second, "--backups", backups_.string(), "--no-backup"});
+    EXPECT_EQ(restored.status, 0) << restored.out << restored.err;
 }
