@@ -80,7 +80,13 @@ public:
     const std::optional<std::string>& editMessage() const { return editMessage_; }
     int editMessageToken() const { return editMessageToken_; }
     const std::optional<ApplyOutcome>& outcome() const { return outcome_; }
+    /// The backups: the connected phone's first, then those that name no phone, then each other
+    /// phone's, together.
     const std::vector<gridmoor::Backup>& backups() const { return backups_; }
+    /// The udid of the phone connected last; empty before any.
+    const std::string& connectedUdid() const { return udid_; }
+    /// A backup that names a phone other than the connected one.
+    bool isOtherPhones(const gridmoor::Backup& backup) const;
     const std::optional<Activity>& activity() const { return activity_; }
     bool confirmingApply() const { return confirmingApply_; }
     bool showingBackups() const { return showingBackups_; }

@@ -1,6 +1,9 @@
 // The controller's writes to the phone: applying the pending target, restoring a backup, and
 // the backups' list and Trash, with the cards that ask and answer.
 
+#include <algorithm>
+#include <tuple>
+
 #include "Controller/ConnectionModel.hpp"
 #include "DeviceKit/DeviceError.hpp"
 #include "Localization/Text.hpp"
@@ -92,11 +95,30 @@ void ConnectionModel::runApply(Activity activity, std::function<gridmoor::ApplyR
 }
 
 std::vector<gridmoor::Backup> ConnectionModel::listBackups() const {
+    std::vector<gridmoor::Backup> backups;
     try {
-        return collaborators_.backupStore->list();
+        backups = collaborators_.backupStore->list();
     } catch (...) {  // an unreadable folder lists nothing
         return {};
     }
+    // The connected phone's own first; then those that do not say (older backups, most likely
+    // this phone's too); then each other phone's together, by its name. Newest first within each.
+    const auto rank = [this](const gridmoor::Backup& b) {
+        if (!b.phone) return 1;
+        return !udid_.empty() && b.phone->udid == udid_ ? 0 : 2;
+    };
+    std::stable_sort(backups.begin(), backups.end(), [&](const gridmoor::Backup& a, const gridmoor::Backup& b) {
+        if (rank(a) != rank(b)) return rank(a) < rank(b);
+        if (rank(a) == 2 && a.phone != b.phone) {
+            return std::tie(a.phone->name, a.phone->udid) < std::tie(b.phone->name, b.phone->udid);
+        }
+        return false;  // the store's order: newest first
+    });
+    return backups;
+}
+
+bool ConnectionModel::isOtherPhones(const gridmoor::Backup& backup) const {
+    return backup.phone && !udid_.empty() && backup.phone->udid != udid_;
 }
 
 void ConnectionModel::showBackups() {

@@ -1,6 +1,8 @@
 // The controller's writes: the question first, the write, the read-back and the result card;
 // a refused target; a restore; the backup list and the Trash.
 
+#include <QUrl>
+
 #include "Controller/ControllerFixture.hpp"
 
 using arranzo::Activity;
@@ -51,7 +53,10 @@ TEST(ControllerApply, AsksFirstThenWritesReadsBackAndShowsTheOutcome) {
         EXPECT_EQ(phone.store->list().size(), backupsBefore + (c.backingUp ? 1 : 0));
         if (c.backingUp) {
             ASSERT_TRUE(applied->report.backup.has_value());
-            EXPECT_EQ(phone.model->outcome()->id(), "file://" + applied->report.backup->url.string());
+            // The backup's URL, its name (which names the phone) encoded as a URL's path is.
+            const QString path = QString::fromStdString(applied->report.backup->url.string());
+            EXPECT_EQ(phone.model->outcome()->id(), QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toStdString());
+            EXPECT_NE(phone.model->outcome()->id().find("%20Fixture%20(fixture).plist"), std::string::npos);
         } else {
             EXPECT_FALSE(applied->report.backup.has_value());
             EXPECT_EQ(phone.model->outcome()->id(), "written " + std::to_string(target.allBundleIds().size()));

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QStyledItemDelegate>
 
+#include "Localization/Text.hpp"
 #include "Views/Shared/ContinuousCorners.hpp"
 #include "Views/Shared/Controls.hpp"
 #include "Views/Shared/Formatting.hpp"
@@ -51,20 +52,36 @@ void borderedButton(QPainter& painter, const QRect& rect, const QString& text, c
 class BackupListView::Rows : public QAbstractListModel {
 public:
     explicit Rows(const std::vector<gridmoor::Backup>& backups, QObject* parent) : QAbstractListModel(parent), backups_(backups) {}
+    void setConnectedPhone(std::string udid) {
+        beginResetModel();
+        connected_ = std::move(udid);
+        endResetModel();
+    }
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : static_cast<int>(backups_.size()); }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= rowCount()) return {};
         const gridmoor::Backup& backup = backups_[static_cast<std::size_t>(index.row())];
         switch (role) {
-            case Qt::DisplayRole: return Formatting::savedAt(backups_, backup, false);
+            case Qt::DisplayRole: return Formatting::savedAt(backups_, backup, false) + from(backup);
             case Qt::UserRole: return Formatting::byteCount(backup.size);
-            case Qt::AccessibleTextRole: return Formatting::savedAt(backups_, backup, false) + ", " + Formatting::byteCount(backup.size);
+            case Qt::AccessibleTextRole:
+                return Formatting::savedAt(backups_, backup, false) + from(backup) + ", " + Formatting::byteCount(backup.size);
             default: return {};
         }
     }
 
 private:
+    // Which phone a backup is from, unless it is the connected one's.
+    QString from(const gridmoor::Backup& backup) const {
+        if (connected_.empty()) return {};
+        if (!backup.phone) return " · " + text("from an unknown iPhone");
+        if (backup.phone->udid == connected_) return {};
+        const std::string name = backup.phone->name.empty() ? backup.phone->udid : backup.phone->name;
+        return " · " + QString::fromStdString(gridmoor::formatText(gridmoor::tr("from %1"), {name}));
+    }
+
     const std::vector<gridmoor::Backup>& backups_;  // the card's, which outlives its model
+    std::string connected_;
 };
 
 namespace {
@@ -184,6 +201,8 @@ void BackupListView::setSelection(int row) {
     list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     list_->scrollTo(index);
 }
+
+void BackupListView::setConnectedPhone(const std::string& udid) { rows_->setConnectedPhone(udid); }
 
 QStringList BackupListView::rowTexts() const {
     QStringList texts;

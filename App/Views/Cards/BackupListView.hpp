@@ -22,6 +22,9 @@ public:
                    std::function<void()> dismiss, QWidget* parent = nullptr);
     /// The row texts: each backup's saved-at phrase and size.
     QStringList rowTexts() const;
+    /// The phone connected now: the rows of other phones' backups, and of those that name none,
+    /// say which phone they are from.
+    void setConnectedPhone(const std::string& udid);
     /// Shows `row` as the selected one and scrolls it into view.
     void setSelection(int row);
     int selection() const { return selection_; }

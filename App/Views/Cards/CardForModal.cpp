@@ -29,6 +29,20 @@ QWidget* cardFor(ConnectionModel& model, const Modal& modal) {
                                         text("After applying, Arranzo checks that everything made it to your iPhone."), text("Apply"),
                                         [&model] { model.setConfirmingApply(false); }, [&model](bool backingUp) { model.confirmApply(backingUp); });
         case Modal::Case::confirmRestore:
+            if (model.isOtherPhones(*modal.backup)) {
+                // Another phone's layout would replace this one's: said in both phones' names.
+                const std::string theirs = modal.backup->phone->name.empty() ? modal.backup->phone->udid : modal.backup->phone->name;
+                const std::string ours = model.phase().snapshot && !model.phase().snapshot->deviceName.empty()
+                                             ? model.phase().snapshot->deviceName
+                                             : gridmoor::tr("this iPhone");
+                return new ConfirmWriteCard(
+                    text("Restore another iPhone’s backup?"),
+                    q(gridmoor::formatText(gridmoor::tr("This backup from %1 was taken of %2, not of %3. Restoring it replaces the Home "
+                                                        "Screen of %3 with the layout of %2."),
+                                           {Formatting::savedAt(backups, *modal.backup, true).toStdString(), theirs, ours})),
+                    text("Restore"), [&model] { model.setRestoreCandidate(std::nullopt); },
+                    [&model](bool backingUp) { model.confirmRestore(backingUp); });
+            }
             return new ConfirmWriteCard(
                 text("Restore this backup?"),
                 q(gridmoor::formatText(gridmoor::tr("This writes the backup from %1 to your iPhone."),
@@ -46,11 +60,14 @@ QWidget* cardFor(ConnectionModel& model, const Modal& modal) {
                                           [&model] { model.setTrashCandidate(std::nullopt); }));
             return card;
         }
-        case Modal::Case::backups:
-            return new BackupListView(
+        case Modal::Case::backups: {
+            auto* list = new BackupListView(
                 backups, model.backupSelection(), [&model](int row) { model.setBackupSelection(row); },
                 [&model](const gridmoor::Backup& backup) { model.pickBackup(backup); },
                 [&model](const gridmoor::Backup& backup) { model.setTrashCandidate(backup); }, [&model] { model.setShowingBackups(false); });
+            list->setConnectedPhone(model.connectedUdid());
+            return list;
+        }
         case Modal::Case::outcome: {
             const ApplyOutcome& outcome = *model.outcome();
             auto* card = new ModalCard(ApplyResultView::title(outcome), 520, [&model] { model.closeOutcome(); });

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include "Views/Cards/BackupListView.hpp"
 #include "Views/WindowFixture.hpp"
 
@@ -43,4 +45,50 @@ TEST(BackupListView, TheBackupListAnswersItsKeys) {
     QCoreApplication::sendEvent(&empty, &down);
     QCoreApplication::sendEvent(&empty, &del);
     EXPECT_EQ(empty.actions()->actionButton()->text(), "Close");
+}
+
+// With backups of two phones and an older one that names none: the connected phone's come
+// first, the older one says it is from an unknown iPhone, the other phone's say whose they are;
+// restoring the other phone's asks first, in both phones' names.
+TEST(BackupListView, ListsTheConnectedPhonesBackupsFirstAndAsksBeforeAnotherPhonesIsRestored) {
+    arranzo::test::Window w({arranzo::test::phoneA});
+    const std::string udid = arranzo::test::phoneA.udid;
+    const gridmoor::Bytes layout = arranzo::FixtureSession(arranzo::test::mini).readIconState(std::nullopt);
+    const auto now = std::chrono::system_clock::now();
+    w.store->save(layout, now - std::chrono::hours(3), gridmoor::BackupPhone{"00008110-0000000000000B0B", "Ben’s iPhone"});
+    w.store->save(layout, now - std::chrono::hours(2), std::nullopt);
+    w.store->save(layout, now - std::chrono::hours(1), gridmoor::BackupPhone{"00008110-0000000000000B0B", "Ben’s iPhone"});
+    w.store->save(layout, now - std::chrono::hours(4), gridmoor::BackupPhone{udid, "Fixture"});
+    w.model.showBackups();
+    w.settle();
+    const auto& backups = w.model.backups();
+    ASSERT_EQ(backups.size(), 4u);
+    EXPECT_EQ(backups[0].phone->udid, udid);
+    EXPECT_FALSE(backups[1].phone.has_value());
+    EXPECT_EQ(backups[2].date, backups[3].date + std::chrono::hours(2));  // Ben's together, newest first
+    auto* list = dynamic_cast<arranzo::BackupListView*>(w.view.card());
+    ASSERT_NE(list, nullptr);
+    const QStringList rows = list->rowTexts();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_FALSE(rows[0].contains("from")) << rows[0].toStdString();
+    EXPECT_TRUE(rows[1].contains("from an unknown iPhone")) << rows[1].toStdString();
+    EXPECT_TRUE(rows[2].contains("from Ben’s iPhone")) << rows[2].toStdString();
+
+    const auto cardTexts = [&w] {
+        QStringList texts;
+        if (w.view.card()) {
+            for (const QLabel* label : w.view.card()->findChildren<QLabel*>()) texts << label->text();
+        }
+        return texts;
+    };
+    w.model.pickBackup(backups[2]);
+    w.settle();
+    const QStringList asked = cardTexts();
+    EXPECT_TRUE(asked.contains("Restore another iPhone’s backup?")) << asked.join(" | ").toStdString();
+    EXPECT_TRUE(asked.join(" ").contains("was taken of Ben’s iPhone, not of Fixture")) << asked.join(" | ").toStdString();
+    w.model.setRestoreCandidate(std::nullopt);
+    w.model.showBackups();
+    w.model.pickBackup(w.model.backups()[0]);  // the phone's own: the usual question
+    w.settle();
+    EXPECT_TRUE(cardTexts().contains("Restore this backup?")) << cardTexts().join(" | ").toStdString();
 }
