@@ -219,6 +219,25 @@ ApplyReport LayoutApplier::restore(const Backup& from, bool backingUp) {
     return report;
 }
 
+ApplyReport LayoutApplier::copy(const IconState& layout, bool backingUp) {
+    const Bytes bytes = session_->readIconState(formatVersion);
+    const IconState current = IconState::parse(bytes);
+    std::vector<std::string> removed;
+    const IconState target = restoreTarget(layout, current, archiveName_, &removed);
+    std::optional<Backup> backup;
+    if (backingUp) backup = backups_.save(bytes, std::chrono::system_clock::now(), phone_);
+    ApplyReport report = write(current, target, std::move(backup));
+    report.removedSinceBackup = std::move(removed);
+    const std::vector<std::string> ids = layout.allBundleIds();
+    const std::unordered_set<std::string> given(ids.begin(), ids.end());
+    std::set<std::string> archived;
+    for (const std::string& id : current.allBundleIds()) {
+        if (!given.contains(id)) archived.insert(id);
+    }
+    report.installedSince.assign(archived.begin(), archived.end());
+    return report;
+}
+
 IconState LayoutApplier::restoreTarget(IconState target, const IconState& current, const std::string& archiveName,
                                        std::vector<std::string>* removed) {
     // Icons per app now and in the backup. The backup keeps as many icons of an app as the phone

@@ -99,6 +99,11 @@ public:
     /// room when the backup already has the most pages.
     ApplyReport restore(const Backup& backup, bool backingUp);
 
+    /// Writes `layout`, made for another phone, to this one as `restore` writes a backup: apps
+    /// this phone lacks are left out (`removedSinceBackup`), apps only it has go into a folder
+    /// named `archiveName` (`installedSince`), and its own widgets are kept beside.
+    ApplyReport copy(const IconState& layout, bool backingUp);
+
     /// The layout a restore writes: `backup` brought up to date with `current` as above.
     static IconState restoreTarget(IconState backup, const IconState& current, const std::string& archiveName,
                                    std::vector<std::string>* removed = nullptr);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <future>
 #include <map>
 #include <thread>
 
@@ -314,4 +316,97 @@ TEST_F(SafePath, EachPhonesBackupsAreItsOwn) {
     // The older backup goes back onto the phone it came from.
     const auto restored = run({"restore", older.string(), "--udid", second, "--backups", backups_.string(), "--no-backup"});
     EXPECT_EQ(restored.status, 0) << restored.out << restored.err;
+}
+
+namespace {
+
+// A copy of the demo phone without `without` and with one app of its own at the end of its
+// last page, as another member of the family would have it.
+fs::path variantOfTheDemo(const fs::path& folder, const std::vector<std::string>& without, const std::string& own) {
+    fs::create_directories(folder / "icons");
+    Json layout = Json::parse(gridmoor::readFile((fs::path(ARRANZO_SOURCE_DIR) / "fixtures" / "current_raw.json").string()));
+    const std::function<void(Json&)> drop = [&](Json& items) {
+        for (auto it = items.begin(); it != items.end();) {
+            if (it->contains("iconLists")) {
+                for (Json& page : (*it)["iconLists"]) drop(page);
+            }
+            const bool gone = it->contains("bundleIdentifier") &&
+                              std::find(without.begin(), without.end(), (*it)["bundleIdentifier"].get<std::string>()) != without.end();
+            it = gone ? items.erase(it) : it + 1;
+        }
+    };
+    for (Json& list : layout) drop(list);
+    layout.back().push_back({{"bundleIdentifier", own}, {"displayName", "Own"}});
+    const std::string text = layout.dump();
+    gridmoor::writeFileAtomically((folder / "current_raw.json").string(), gridmoor::Bytes(text.begin(), text.end()));
+    return folder;
+}
+
+}  // namespace
+
+// One layout copied to three phones with different apps, in turn: each is backed up, gets the
+// layout without the apps it lacks and with its own apps in the archive folder, and is read back;
+// one phone unplugged in the middle fails alone, its backup whole.
+TEST_F(SafePath, CopiesALayoutToSeveralPhonesEachAsItCanHoldIt) {
+    gridmoor::test::ScratchDir family("family");
+    const fs::path second = variantOfTheDemo(family / "two", {"com.google.Gmail", "com.spotify.client"}, "com.example.only.two");
+    const fs::path third = variantOfTheDemo(family / "three", {"com.fogcreek.trello"}, "com.example.only.three");
+    start({"--phone", std::string(ARRANZO_SOURCE_DIR) + "/fixtures", "--phone", second.string(), "--phone", third.string()});
+    const Json devices = Json::parse(run({"device", "list", "--json"}).out)["devices"];
+    ASSERT_EQ(devices.size(), 3u);
+    std::vector<std::string> udids;
+    for (const Json& d : devices) udids.push_back(d["udid"]);
+    const fs::path mine = phone_->stateDirectory() / "mine.plist";
+    ASSERT_EQ(run({"device", "read", "--udid", udids[0], mine.string()}).status, 0);
+    IconState target = IconState::parse(gridmoor::readFile(mine.string()));
+    std::swap(target.lists.at(1).at(4), target.lists.at(1).at(5));
+    const fs::path targetFile = saveTarget(target);
+
+    const auto copied = run({"apply", targetFile.string(), "--udid", udids[0], "--udid", udids[1], "--udid", udids[2], "--backups",
+                             backups_.string(), "--json"});
+    ASSERT_EQ(copied.status, 0) << copied.out << copied.err;
+    const Json phones = Json::parse(copied.out)["phones"];
+    ASSERT_EQ(phones.size(), 3u);
+    const std::vector<std::vector<std::string>> leftOut = {{}, {"com.google.Gmail", "com.spotify.client"}, {"com.fogcreek.trello"}};
+    const std::vector<std::vector<std::string>> archived = {{}, {"com.example.only.two"}, {"com.example.only.three"}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(phones[i]["udid"], udids[i]);
+        EXPECT_EQ(phones[i]["outcome"], "verified");
+        EXPECT_EQ(phones[i]["leftOut"].get<std::vector<std::string>>(), leftOut[i]);
+        EXPECT_EQ(phones[i]["archived"].get<std::vector<std::string>>(), archived[i]);
+        ASSERT_TRUE(phones[i]["backup"].is_string());
+        EXPECT_NE(phones[i]["backup"].get<std::string>().find(udids[i]), std::string::npos);  // named by its phone
+    }
+    // The third phone shows the target's page 1, in its order.
+    const fs::path now = phone_->stateDirectory() / "third-now.plist";
+    ASSERT_EQ(run({"device", "read", "--udid", udids[2], now.string()}).status, 0);
+    EXPECT_EQ(IconState::parse(gridmoor::readFile(now.string())).lists.at(1), target.lists.at(1));
+
+    // Again, the second phone answering slowly and unplugged while it is being written to.
+    const fs::path secondBefore = phone_->stateDirectory() / "second-before.plist";
+    ASSERT_EQ(run({"device", "read", "--udid", udids[1], secondBefore.string()}).status, 0);
+    const IconState secondLayout = IconState::parse(gridmoor::readFile(secondBefore.string()));
+    ASSERT_EQ(phone_->command("phone 2"), "ok phone 2");
+    ASSERT_EQ(phone_->command("slow 300"), "ok slow 300");
+    const std::string before = phone_->command("stats");
+    const auto readsAt = before.find("reads=");
+    const int reads = std::stoi(before.substr(readsAt + 6));
+    const fs::path otherBackups = phone_->stateDirectory() / "backups-2";
+    auto running = std::async(std::launch::async, [&] {
+        return run({"apply", targetFile.string(), "--all-phones", "--backups", otherBackups.string(), "--json"});
+    });
+    ASSERT_TRUE(phone_->statsReach("reads=" + std::to_string(reads + 1)));  // its read before the write has begun
+    ASSERT_EQ(phone_->command("unplug"), "ok unplug");
+    const auto outcome = running.get();
+    EXPECT_EQ(outcome.status, 1) << outcome.out << outcome.err;
+    const Json results = Json::parse(outcome.out)["phones"];
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0]["outcome"], "verified");
+    EXPECT_EQ(results[1]["outcome"], "failed");
+    EXPECT_EQ(results[2]["outcome"], "verified");
+    for (const auto& entry : fs::directory_iterator(otherBackups)) {
+        if (entry.path().filename().string().find(udids[1]) == std::string::npos) continue;
+        EXPECT_EQ(IconState::parse(gridmoor::readFile(entry.path().string())), secondLayout);  // whole, as the phone had it
+    }
 }

@@ -8,6 +8,7 @@
 
 #include "Classifier/GroupDefinition.hpp"
 #include "Command.hpp"
+#include "DeviceKit/DeviceError.hpp"
 #include "DeviceKit/IdeviceTransport.hpp"
 #include "Files/Files.hpp"
 #include "IconCache/IconCache.hpp"
@@ -22,6 +23,8 @@ namespace fs = std::filesystem;
 
 struct SafetyOptions {
     std::string udid;
+    std::vector<std::string> udids;  // apply: one phone, or several to copy to in turn
+    bool allPhones = false;
     std::string backups;  // the backups folder; the application's own when empty
     bool noBackup = false;
     bool json = false;
@@ -129,6 +132,81 @@ int applyWith(const SafetyOptions& o, Write write) {
     }
 }
 
+// One phone's part of a copy to several: what was written there, or why nothing was.
+Json copyTo(gridmoor::IdeviceTransport& transport, const std::string& udid, const gridmoor::IconState& target, gridmoor::FileBackupStore& store,
+            bool backingUp, int& status) {
+    Json out = {{"udid", udid}, {"name", nullptr}};
+    try {
+        const auto session = transport.open(udid);
+        out["name"] = session->name();
+        gridmoor::LayoutApplier applier(session, store, archiveName());
+        applier.recordPhone(gridmoor::BackupPhone{udid, session->name()});
+        try {
+            const gridmoor::ApplyReport report = applier.copy(target, backingUp);
+            out["outcome"] = report.isVerified() ? "verified" : "not verified";
+            out["backup"] = report.backup ? Json(report.backup->url.string()) : Json(nullptr);
+            out["leftOut"] = jsonArray(report.removedSinceBackup);
+            out["archived"] = jsonArray(report.installedSince);
+            out["addedByiOS"] = jsonArray(report.addedByiOS());
+            out["missing"] = jsonArray(report.diff.missing);
+            if (!report.isVerified()) status = std::max(status, static_cast<int>(exitFindings));
+        } catch (const gridmoor::ApplyError& refusal) {
+            Json violations = Json::array();
+            for (const auto& v : refusal.violations()) violations.push_back(violationJson(v));
+            out["outcome"] = "refused";
+            out["violations"] = violations;
+            // The backup taken before the check stays; it is the newest of this phone's.
+            for (const auto& b : store.list()) {
+                if (b.phone && b.phone->udid == udid) {
+                    out["backup"] = backingUp ? Json(b.url.string()) : Json(nullptr);
+                    break;
+                }
+            }
+            status = std::max(status, static_cast<int>(exitFindings));
+        }
+    } catch (const gridmoor::DeviceError& e) {
+        // This phone alone fails: the others are written all the same.
+        out["outcome"] = "failed";
+        out["error"] = e.description();
+        status = exitError;
+    } catch (const std::exception& e) {
+        out["outcome"] = "failed";
+        out["error"] = e.what();
+        status = exitError;
+    }
+    return out;
+}
+
+int copyToPhones(const SafetyOptions& o, const gridmoor::IconState& target) {
+    gridmoor::IdeviceTransport transport;
+    gridmoor::FileBackupStore store = storeFor(o);
+    std::vector<std::string> udids = o.udids;
+    if (o.allPhones) {
+        udids.clear();
+        for (const auto& device : transport.listDevices()) udids.push_back(device.udid);
+        if (udids.empty()) throw std::runtime_error("no iPhone is connected");
+    }
+    int status = exitOK;
+    Json phones = Json::array();
+    for (const std::string& udid : udids) {
+        Json result = copyTo(transport, udid, target, store, !o.noBackup, status);
+        if (!o.json) {
+            const std::string name = result["name"].is_string() ? result["name"].get<std::string>() + " " : std::string();
+            std::cout << name << "(" << udid << "): " << result["outcome"].get<std::string>();
+            if (result.contains("leftOut") && !result["leftOut"].empty()) std::cout << "; " << result["leftOut"].size() << " apps it doesn't have left out";
+            if (result.contains("archived") && !result["archived"].empty()) {
+                std::cout << "; " << result["archived"].size() << " apps only it has put in " << archiveName();
+            }
+            if (result.contains("error")) std::cout << ": " << result["error"].get<std::string>();
+            if (result.contains("backup") && result["backup"].is_string()) std::cout << "\n  backup: " << result["backup"].get<std::string>();
+            std::cout << '\n';
+        }
+        phones.push_back(std::move(result));
+    }
+    if (o.json) printJson({{"phones", phones}});
+    return status;
+}
+
 gridmoor::Backup backupAt(const std::string& file) {
     const auto backup = gridmoor::FileBackupStore::describe(file);
     if (!backup) throw gridmoor::FileError(file, "is not a readable file");
@@ -147,7 +225,12 @@ void addSafetyCommands(CLI::App& app, Action& chosen) {
     auto o = std::make_shared<SafetyOptions>();
 
     CLI::App* apply = app.add_subcommand("apply", "Back up the phone's layout, check TARGET, write it, read it back and compare");
-    addCommon(apply, *o);
+    apply->add_option("--udid", o->udids,
+                      "The phone to use when several are connected; given more than once, TARGET is copied to each phone in turn, "
+                      "brought up to date for it as a restore is");
+    apply->add_flag("--all-phones", o->allPhones, "Copy TARGET to every connected phone in turn, as for several --udid");
+    apply->add_option("--backups", o->backups, "Backups folder (default: the application's)");
+    apply->add_flag("--json", o->json, "Print JSON (with several phones: one result per phone)");
     apply->add_option("TARGET", o->file, "Layout file (binary, XML or JSON)")->required();
     apply->add_flag("--no-backup", o->noBackup, "Do not back up the current layout first");
     apply->add_option("--from", o->plannedFrom,
@@ -156,6 +239,8 @@ void addSafetyCommands(CLI::App& app, Action& chosen) {
     apply->callback([o, &chosen] {
         chosen = [o] {
             const gridmoor::IconState target = loadTarget(o->file);
+            if (o->allPhones || o->udids.size() > 1) return copyToPhones(*o, target);
+            o->udid = o->udids.empty() ? std::string() : o->udids.front();
             std::optional<gridmoor::IconState> plannedFrom;
             if (!o->plannedFrom.empty()) plannedFrom = loadLayout(o->plannedFrom);
             return applyWith(*o, [&](gridmoor::LayoutApplier& applier) { return applier.apply(target, !o->noBackup, plannedFrom); });
