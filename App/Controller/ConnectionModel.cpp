@@ -70,6 +70,8 @@ std::optional<Modal> ConnectionModel::modal() const {
     if (showingBackups_) return Modal{Modal::Case::backups, {}, {}};
     if (askingStoreLookupFor_) return Modal{Modal::Case::storeLookupQuestion, {}, {}};
     if (forgettingChoices_) return Modal{Modal::Case::forgetChoices, {}, {}, *forgettingChoices_};
+    if (copyTargets_) return Modal{Modal::Case::copyToPhones, {}, {}};
+    if (copyResults_) return Modal{Modal::Case::copyResult, {}, {}};
     return std::nullopt;
 }
 

@@ -251,6 +251,19 @@ public:
     bool addFromLibrary(const std::string& bundleId, const gridmoor::DropTarget& target);
     bool addFromLibraryOnto(const std::string& bundleId, const std::string& onto);
 
+    // Copying the layout to the other iPhones connected.
+
+    /// Opens the card of the other phones connected (each opened, to show its name); with none,
+    /// a message says to connect one. The layout copied is the pending target, else the phone's.
+    void requestCopyToOthers();
+    const std::optional<std::vector<CopyTarget>>& copyTargets() const { return copyTargets_; }
+    void setCopyChecked(std::size_t index, bool checked);
+    /// Copies to each checked phone in turn; one result card follows.
+    void confirmCopy();
+    const std::optional<std::vector<CopyResult>>& copyResults() const { return copyResults_; }
+    /// Closes the card of the phones or of the results.
+    void dismissCopy();
+
     // What the user taught by moving apps by hand and applying.
 
     /// Opens the card that asks before the remembered choices are forgotten, with their count.
@@ -350,6 +363,8 @@ private:
     bool keepFolders_ = true;
     std::optional<std::size_t> forgettingChoices_;
     std::optional<std::vector<gridmoor::InstalledApp>> installedApps_;
+    std::optional<std::vector<CopyTarget>> copyTargets_;
+    std::optional<std::vector<CopyResult>> copyResults_;
     bool readingInstalledApps_ = false;
     std::optional<std::string> installedAppsFailure_;
 };

@@ -37,9 +37,9 @@ struct Phase {
 
 /// The long-running work in progress, shown in the status area.
 struct Activity {
-    enum class Case { analyzingColors, reading, lookingUp, sorting, applying, restoring };
+    enum class Case { analyzingColors, reading, lookingUp, sorting, applying, restoring, copying };
     Case kind = Case::reading;
-    int done = 0, total = 0;  // analyzingColors
+    int done = 0, total = 0;  // analyzingColors; copying: the phones
     friend bool operator==(const Activity&, const Activity&) = default;
 };
 
@@ -67,11 +67,38 @@ struct ApplyOutcome {
 
 /// The card covering the screen, derived from the controller's fields.
 struct Modal {
-    enum class Case { migrationFailure, outcome, confirmRestore, confirmTrash, confirmApply, backups, storeLookupQuestion, forgetChoices };
+    enum class Case {
+        migrationFailure, outcome, confirmRestore, confirmTrash, confirmApply, backups, storeLookupQuestion, forgetChoices,
+        copyToPhones,  // the other phones, to check
+        copyResult,    // each phone's outcome
+    };
     Case kind;
     std::string reason;                     // migrationFailure
     std::optional<gridmoor::Backup> backup;  // confirmRestore, confirmTrash
     std::size_t count = 0;                  // forgetChoices: how many there are
+};
+
+/// Another phone a layout may be copied to: its session, opened to learn its name, and
+/// whether it is checked; one that could not be opened says why and cannot be.
+struct CopyTarget {
+    std::string udid;
+    std::string name;
+    std::shared_ptr<gridmoor::DeviceSession> session;
+    bool checked = true;
+    std::optional<std::string> problem;
+};
+
+/// What copying did on one phone: written (its report, with its backup), refused by the check,
+/// or failed.
+struct CopyResult {
+    std::string udid;
+    std::string name;
+    std::optional<gridmoor::ApplyReport> report;
+    std::vector<gridmoor::PreflightViolation> refused;
+    std::optional<std::string> error;
+
+    /// "Everything made it", "3 apps it doesn’t have were left out", the refusal or the error.
+    std::string summary() const;
 };
 
 }  // namespace arranzo

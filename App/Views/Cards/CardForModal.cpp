@@ -1,5 +1,9 @@
 #include "Views/Cards/CardForModal.hpp"
 
+#include <QCheckBox>
+
+#include <algorithm>
+
 #include "Launch/MigrationNotice.hpp"
 #include "Localization/Text.hpp"
 #include "Views/Cards/ApplyResultView.hpp"
@@ -10,6 +14,7 @@
 #include "Views/Shared/Controls.hpp"
 #include "Views/Shared/Formatting.hpp"
 #include "Views/Shared/Theme.hpp"
+#include "Views/Shared/Typography.hpp"
 
 namespace arranzo {
 
@@ -108,6 +113,49 @@ QWidget* cardFor(ConnectionModel& model, const Modal& modal) {
                                          13, QFont::Normal, Theme::secondaryText()));
             card->addRow(new ModalActions(text("Forget"), [&model] { model.confirmForgetChoices(); }, text("Cancel"),
                                           [&model] { model.dismissForgetChoices(); }));
+            return card;
+        }
+        case Modal::Case::copyToPhones: {
+            const QString title = text("Copy to Other iPhones");
+            auto* card = new ModalCard(title, 480, [&model] { model.dismissCopy(); });
+            card->addRow(modalTitle(title, "square.grid.2x2.fill", Theme::accent()));
+            card->addRow(Controls::label(text("Each iPhone checked gets this layout, as far as it can hold it: apps it doesn’t have are "
+                                              "left out, apps only it has go into a folder, and its own widgets stay. Each is backed "
+                                              "up first."),
+                                         13, QFont::Normal, Theme::secondaryText()));
+            const std::vector<CopyTarget>& targets = *model.copyTargets();
+            for (std::size_t i = 0; i < targets.size(); ++i) {
+                const CopyTarget& target = targets[i];
+                const std::string name = target.name.empty() ? target.udid : target.name;
+                auto* box = new QCheckBox(q(target.problem ? name + " — " + *target.problem : name));
+                box->setChecked(target.checked);
+                box->setEnabled(!target.problem);
+                box->setFont(Typography::systemFont(13, QFont::Medium));
+                QObject::connect(box, &QCheckBox::toggled, box, [&model, i](bool checked) { model.setCopyChecked(i, checked); });
+                card->addRow(box);
+            }
+            card->addRow(new ModalActions(text("Copy"), [&model] { model.confirmCopy(); }, text("Cancel"), [&model] { model.dismissCopy(); }));
+            return card;
+        }
+        case Modal::Case::copyResult: {
+            const std::vector<CopyResult>& results = *model.copyResults();
+            const bool allWell = std::all_of(results.begin(), results.end(),
+                                             [](const CopyResult& r) { return r.report && r.report->isVerified() && !r.error; });
+            const QString title = allWell ? text("Copied") : text("Copied, with problems");
+            auto* card = new ModalCard(title, 520, [&model] { model.dismissCopy(); });
+            card->addRow(modalTitle(title, allWell ? "checkmark.circle.fill" : "exclamationmark.triangle.fill",
+                                    allWell ? Theme::success() : Theme::pending()));
+            for (const CopyResult& result : results) {
+                const std::string name = result.name.empty() ? result.udid : result.name;
+                card->addRow(Controls::label(q(name), 13, QFont::DemiBold, Theme::text()));
+                std::string line = result.summary();
+                if (result.report && result.report->backup) {
+                    line += "\n" + gridmoor::formatText(gridmoor::tr("Backup: %1"),
+                                                        {Formatting::savedAt(*result.report->backup, false, false).toStdString()});
+                }
+                card->addRow(Controls::label(q(line), 13, QFont::Normal, result.error ? Theme::danger() : Theme::secondaryText()));
+            }
+            card->addRow(new ModalActions(text("Close"), [&model] { model.dismissCopy(); }));
             return card;
         }
         case Modal::Case::migrationFailure: {

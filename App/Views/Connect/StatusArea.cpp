@@ -1,5 +1,7 @@
 #include "Views/Connect/StatusArea.hpp"
 
+#include "Localization/Text.hpp"
+
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -26,6 +28,10 @@ QString activityText(const Activity& activity) {
         case Activity::Case::sorting: return text("Sorting your apps…");
         case Activity::Case::applying: return text("Writing to your iPhone…");
         case Activity::Case::restoring: return text("Restoring the backup…");
+        case Activity::Case::copying:
+            return q(gridmoor::formatText(gridmoor::tr(activity.total == 1 ? "Copying the layout to 1 other iPhone…"
+                                                                            : "Copying the layout to %1 other iPhones…"),
+                                          {std::to_string(activity.total)}));
     }
     return {};
 }

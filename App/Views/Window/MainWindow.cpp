@@ -47,6 +47,7 @@ MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion
                                    [this] { root_->connectView()->newFolderFromSelection(); });
     iphone->addSeparator();
     iphone->addAction(commands_->restore);
+    copyToOthers_ = iphone->addAction(text("Copy to Other iPhones…"), this, [this] { root_->model().requestCopyToOthers(); });
     iphone->addAction(commands_->forgetChoices);
     iphone->addSeparator();
     // One window and one program: closing the window ends it, so both wait for a write alike.
@@ -76,6 +77,7 @@ MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion
     const auto refreshPageCommands = [this] {
         const bool canAct = root_->model().canAct();
         deletePage_->setEnabled(canAct);
+        copyToOthers_->setEnabled(canAct);
         newFolder_->setEnabled(canAct && root_->connectView()->allPages());
     };
     QObject::connect(&root_->model(), &ConnectionModel::changed, this, refreshPageCommands);

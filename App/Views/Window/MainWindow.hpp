@@ -30,6 +30,8 @@ public:
     /// View → Phone or All Pages.
     void showAllPages(bool shown);
     QAction* allPagesAction() const { return allPagesView_; }
+    /// iPhone → Copy to Other iPhones….
+    QAction* copyToOthersAction() const { return copyToOthers_; }
     /// View → App Library (Ctrl+L).
     QAction* appLibraryAction() const { return appLibrary_; }
 
@@ -68,6 +70,7 @@ private:
     QAction* closeWindow_;
     QAction* quit_;
     QAction* deletePage_ = nullptr;
+    QAction* copyToOthers_ = nullptr;
     QAction* newFolder_ = nullptr;
     QAction* phoneView_ = nullptr;
     QAction* allPagesView_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLabel>
 
 #include "Views/Cards/BackupListView.hpp"
@@ -91,4 +92,34 @@ TEST(BackupListView, ListsTheConnectedPhonesBackupsFirstAndAsksBeforeAnotherPhon
     w.model.pickBackup(w.model.backups()[0]);  // the phone's own: the usual question
     w.settle();
     EXPECT_TRUE(cardTexts().contains("Restore this backup?")) << cardTexts().join(" | ").toStdString();
+}
+
+// Copy to Other iPhones: the card lists the other phone with a check box, Copy writes to it, and
+// the result card names the phone and says how it went.
+TEST(CopyToPhonesCard, ListsTheOtherPhoneCopiesAndSaysHowItWent) {
+    arranzo::test::Window w({arranzo::test::phoneA, arranzo::test::phoneB});
+    w.model.connect(arranzo::test::phoneA);
+    w.settle();
+    ASSERT_EQ(w.model.phase().kind, arranzo::Phase::Case::ready);
+    w.model.requestCopyToOthers();
+    w.settle();
+    ASSERT_NE(w.view.card(), nullptr);
+    const auto boxes = w.view.card()->findChildren<QCheckBox*>();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0]->text(), "Fixture");
+    boxes[0]->setChecked(false);
+    EXPECT_FALSE(w.model.copyTargets()->front().checked);
+    boxes[0]->setChecked(true);
+    QPushButton* copy = nullptr;
+    for (QPushButton* button : w.view.card()->findChildren<QPushButton*>()) {
+        if (button->text() == "Copy") copy = button;
+    }
+    ASSERT_NE(copy, nullptr);
+    copy->click();
+    w.settle();
+    ASSERT_TRUE(w.model.copyResults().has_value());
+    QStringList texts;
+    for (const QLabel* label : w.view.card()->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains("Copied")) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.join(" ").contains("Everything made it")) << texts.join(" | ").toStdString();
 }
