@@ -97,7 +97,8 @@ struct CopyResult {
     std::vector<gridmoor::PreflightViolation> refused;
     std::optional<std::string> error;
 
-    /// "Everything made it", "3 apps it doesn’t have were left out", the refusal or the error.
+    /// "Everything made it", "3 apps it doesn’t have were left out · 1 app only it has went into
+    /// a folder", the refusal or the error.
     std::string summary() const;
 };
 
