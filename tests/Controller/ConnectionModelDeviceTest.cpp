@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QUrl>
 #include <QThreadPool>
 
 #include "AppCatalog/GenreCache.hpp"
@@ -185,7 +186,9 @@ TEST(ConnectionModelOnTheSimulatedPhone, OrganizesWritesVerifiesAndRestores) {
     EXPECT_TRUE(applied->report.isVerified());
     ASSERT_TRUE(applied->report.backup.has_value());
     EXPECT_TRUE(std::filesystem::is_regular_file(applied->report.backup->url));
-    EXPECT_EQ(window.model->outcome()->id(), "file://" + applied->report.backup->url.string());
+    // The backup's URL: its name, which names the phone, encoded as a URL's path is.
+    EXPECT_EQ(window.model->outcome()->id(),
+              QUrl::fromLocalFile(QString::fromStdString(applied->report.backup->url.string())).toString(QUrl::FullyEncoded).toStdString());
     const gridmoor::Backup first = *applied->report.backup;
     EXPECT_EQ(readFromOutside().allBundleIds(), target.allBundleIds());
     EXPECT_FALSE(window.model->pendingTarget().has_value());
