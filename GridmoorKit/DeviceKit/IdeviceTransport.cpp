@@ -33,7 +33,7 @@ const char* orNull(const std::optional<std::string>& text) { return text ? text-
 std::vector<DeviceInfo> IdeviceTransport::listDevices() {
     GmDeviceInfo* infos = nullptr;
     std::size_t count = 0;
-    if (const std::int32_t code = gm_list_devices(&infos, &count); code != GM_OK) throw DeviceError::fromLastCoreError(code);
+    if (const std::int32_t code = gm_list_devices_at(orNull(daemonAddress_), &infos, &count); code != GM_OK) throw DeviceError::fromLastCoreError(code);
     const auto release = [count](GmDeviceInfo* p) { gm_device_infos_free(p, count); };
     const std::unique_ptr<GmDeviceInfo, decltype(release)> owned(infos, release);
     std::vector<DeviceInfo> devices;
@@ -46,7 +46,7 @@ std::vector<DeviceInfo> IdeviceTransport::listDevices() {
 
 std::shared_ptr<DeviceSession> IdeviceTransport::open(const std::string& udid) {
     GmDevice* handle = nullptr;
-    if (const std::int32_t code = gm_device_open(udid.c_str(), &handle); code != GM_OK) throw DeviceError::fromLastCoreError(code);
+    if (const std::int32_t code = gm_device_open_at(orNull(daemonAddress_), udid.c_str(), &handle); code != GM_OK) throw DeviceError::fromLastCoreError(code);
     if (!handle) throw DeviceError(DeviceError::Kind::idevice, "open returned no handle");
     return std::make_shared<IdeviceSession>(IdeviceSession::OwnedHandle(handle));
 }

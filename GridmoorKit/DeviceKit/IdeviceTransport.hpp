@@ -13,11 +13,18 @@ struct GmDevice;
 namespace gridmoor {
 
 /// Real phones, through the core device library and the platform's USB multiplexing daemon
-/// (USBMUXD_SOCKET_ADDRESS, else /var/run/usbmuxd).
+/// (USBMUXD_SOCKET_ADDRESS, else /var/run/usbmuxd), or the daemon at the address given
+/// ("UNIX:/path" or "host:port"): the demo phone's, without touching the environment that
+/// other threads read.
 class IdeviceTransport final : public DeviceTransport {
 public:
+    explicit IdeviceTransport(std::optional<std::string> daemonAddress = std::nullopt) : daemonAddress_(std::move(daemonAddress)) {}
+    const std::optional<std::string>& daemonAddress() const { return daemonAddress_; }
     std::vector<DeviceInfo> listDevices() override;
     std::shared_ptr<DeviceSession> open(const std::string& udid) override;
+
+private:
+    std::optional<std::string> daemonAddress_;
 };
 
 /// One opened phone. Its operations take one lock, so calls from several threads run

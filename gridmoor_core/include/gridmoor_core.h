@@ -50,6 +50,12 @@ int32_t gm_list_devices(GmDeviceInfo** out, size_t* out_count);
 void gm_device_infos_free(GmDeviceInfo* infos, size_t count);
 
 int32_t gm_device_open(const char* udid, GmDevice** out);
+
+/* The same two through the daemon at `daemon_address` ("UNIX:/path", "host:port" or
+ * "[v6]:port") instead of the one USBMUXD_SOCKET_ADDRESS or the platform names; null means
+ * that one. A phone opened so keeps that daemon for all its operations. */
+int32_t gm_list_devices_at(const char* daemon_address, GmDeviceInfo** out, size_t* out_count);
+int32_t gm_device_open_at(const char* daemon_address, const char* udid, GmDevice** out);
 void gm_device_close(GmDevice* device);
 
 /* New texts, to be freed with gm_string_free; null for a null handle. */

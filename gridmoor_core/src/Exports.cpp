@@ -96,6 +96,12 @@ std::int32_t handOut(const gridmoor::core::Bytes& bytes, std::uint8_t** out, std
     return GM_OK;
 }
 
+// The daemon a call names, else the one the environment or the platform names (raises when
+// either cannot be read).
+gridmoor::core::DaemonAddress daemonAt(const char* address) {
+    return address ? gridmoor::core::parseDaemonAddress(address) : gridmoor::core::daemonAddress();
+}
+
 std::optional<std::string> optionalText(const char* text) {
     if (!text || !isUtf8(text)) return std::nullopt;
     return std::string(text);
@@ -105,10 +111,13 @@ std::optional<std::string> optionalText(const char* text) {
 
 extern "C" {
 
-int32_t gm_list_devices(GmDeviceInfo** out, size_t* out_count) {
+int32_t gm_list_devices(GmDeviceInfo** out, size_t* out_count) { return gm_list_devices_at(nullptr, out, out_count); }
+
+int32_t gm_list_devices_at(const char* daemon_address, GmDeviceInfo** out, size_t* out_count) {
     if (!out || !out_count) return fail(GM_ERR_INVALID_ARGUMENT, "out/count is null");
+    if (daemon_address && !isUtf8(daemon_address)) return fail(GM_ERR_INVALID_ARGUMENT, "daemon_address is not utf-8");
     std::vector<gridmoor::core::DeviceEntry> entries;
-    const std::int32_t code = guarded([&] { entries = gridmoor::core::listDevices(); });
+    const std::int32_t code = guarded([&] { entries = gridmoor::core::listDevices(daemonAt(daemon_address)); });
     if (code != GM_OK) return code;
     if (entries.empty()) {
         *out = nullptr;
@@ -140,11 +149,14 @@ void gm_device_infos_free(GmDeviceInfo* infos, size_t count) {
     std::free(infos);
 }
 
-int32_t gm_device_open(const char* udid, GmDevice** out) {
+int32_t gm_device_open(const char* udid, GmDevice** out) { return gm_device_open_at(nullptr, udid, out); }
+
+int32_t gm_device_open_at(const char* daemon_address, const char* udid, GmDevice** out) {
     if (!out) return fail(GM_ERR_INVALID_ARGUMENT, "out is null");
     if (!udid || !isUtf8(udid)) return fail(GM_ERR_INVALID_ARGUMENT, "udid is null or not utf-8");
+    if (daemon_address && !isUtf8(daemon_address)) return fail(GM_ERR_INVALID_ARGUMENT, "daemon_address is not utf-8");
     std::unique_ptr<gridmoor::core::Device> device;
-    const std::int32_t code = guarded([&] { device = gridmoor::core::Device::open(udid); });
+    const std::int32_t code = guarded([&] { device = gridmoor::core::Device::open(daemonAt(daemon_address), udid); });
     if (code != GM_OK) return code;
     auto* handle = new (std::nothrow) GmDevice{std::move(device)};
     if (!handle) return fail(GM_ERR_OTHER, "out of memory");

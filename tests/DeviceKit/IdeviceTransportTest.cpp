@@ -11,6 +11,9 @@
 #include "Controller/DeviceTransportContract.hpp"
 #include "DeviceKit/IdeviceTransport.hpp"
 #include "gridmoor_core.h"
+#include "support/ScopedEnv.hpp"
+#include "support/ScratchDir.hpp"
+#include "support/PhoneSimProcess.hpp"
 #include "support/SimulatedPhone.hpp"
 
 using gridmoor::Bytes;
@@ -99,6 +102,37 @@ TEST(IdeviceTransport, TellsTheFailuresOfOpenApart) {
     auto session = IdeviceTransport().open(udid);
     EXPECT_EQ(session->name(), "Arranzo Demo iPhone");
     EXPECT_EQ(session->productVersion(), "17.5.1");
+}
+
+// The demo phone's daemon is named to its transport alone: the environment, which the other
+// transport and every other thread read, keeps naming the platform's daemon.
+TEST(IdeviceTransport, ReachesTheDaemonItIsGivenWhateverTheEnvironmentSays) {
+    gridmoor::test::ScratchDir state("transport-address");
+    gridmoor::test::PhoneSimProcess demo(state.path());
+    ASSERT_EQ(demo.readyLine(), demo.muxAddress() + "\n");
+    const gridmoor::test::ScopedEnv nowhere({{"USBMUXD_SOCKET_ADDRESS", "UNIX:" + (state / "no-daemon.sock").string()}});
+
+    IdeviceTransport given(demo.muxAddress());
+    const auto devices = given.listDevices();
+    ASSERT_EQ(devices.size(), 1u);
+    auto session = given.open(devices.front().udid);
+    EXPECT_EQ(session->name(), "Arranzo Demo iPhone");
+    EXPECT_FALSE(session->readIconState("2").empty());  // later operations keep to that daemon
+
+    try {
+        IdeviceTransport().listDevices();
+        ADD_FAILURE() << "the environment's daemon answered";
+    } catch (const DeviceError& e) {
+        EXPECT_TRUE(e.isDaemonUnreachable()) << e.description();
+    }
+    for (const char* address : {"nowhere", "UNIX:"}) {
+        try {
+            IdeviceTransport(std::string(address)).listDevices();
+            ADD_FAILURE() << address;
+        } catch (const DeviceError& e) {
+            EXPECT_NE(e.description().find("not UNIX:/path or host:port"), std::string::npos) << e.description();
+        }
+    }
 }
 
 TEST(IdeviceTransport, RunsTheCallsOfOneSessionOneAfterAnother) {

@@ -105,11 +105,10 @@ Bytes iconPngFromAnswer(plist_t answer) {
     return std::move(*png);
 }
 
-std::vector<DeviceEntry> listDevices(std::chrono::milliseconds limit) {
-    return blockOn<std::vector<DeviceEntry>>(limit, [](OperationScope& scope) -> asio::awaitable<std::vector<DeviceEntry>> {
-        const DaemonAddress address = daemonAddress();
-        co_return co_await listAttachments(scope, address);
-    });
+std::vector<DeviceEntry> listDevices(std::chrono::milliseconds limit) { return listDevices(daemonAddress(), limit); }
+
+std::vector<DeviceEntry> listDevices(const DaemonAddress& address, std::chrono::milliseconds limit) {
+    return blockOn<std::vector<DeviceEntry>>(limit, [&address](OperationScope& scope) { return listAttachments(scope, address); });
 }
 
 Device::Device(DaemonAddress address, DeviceEntry entry, std::string name, std::string productVersion)
@@ -121,7 +120,10 @@ Device::~Device() {
 }
 
 std::unique_ptr<Device> Device::open(const std::string& udid, std::chrono::milliseconds limit) {
-    const DaemonAddress address = daemonAddress();
+    return open(daemonAddress(), udid, limit);
+}
+
+std::unique_ptr<Device> Device::open(const DaemonAddress& address, const std::string& udid, std::chrono::milliseconds limit) {
     Opened opened = blockOn<Opened>(limit, [&](OperationScope& scope) { return openDevice(scope, address, udid); });
     auto device = std::make_unique<Device>(address, std::move(*opened.entry), std::move(opened.name), std::move(opened.productVersion));
     device->lockdown_ = std::move(opened.lockdown);

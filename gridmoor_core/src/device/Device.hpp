@@ -25,8 +25,10 @@ struct IconFetch {
     std::optional<CoreError> error;
 };
 
-/// The attachments the daemon reports, in its order, unfiltered.
+/// The attachments the daemon reports, in its order, unfiltered; from the daemon at `address`,
+/// else the one `daemonAddress` names.
 std::vector<DeviceEntry> listDevices(std::chrono::milliseconds limit = operationLimit);
+std::vector<DeviceEntry> listDevices(const DaemonAddress& address, std::chrono::milliseconds limit = operationLimit);
 
 /// One opened phone. Operations block for up to `limit` each and must not overlap on one
 /// Device; the caller serialises them. The lockdown session of the open starts the
@@ -38,7 +40,10 @@ std::vector<DeviceEntry> listDevices(std::chrono::milliseconds limit = operation
 class Device {
 public:
     /// Finds the phone, checks its pairing and a secure session, and reads its name and version.
+    /// Through the daemon at `address`, else the one `daemonAddress` names.
     static std::unique_ptr<Device> open(const std::string& udid, std::chrono::milliseconds limit = operationLimit);
+    static std::unique_ptr<Device> open(const DaemonAddress& address, const std::string& udid,
+                                        std::chrono::milliseconds limit = operationLimit);
 
     const std::string& name() const { return name_; }
     const std::string& productVersion() const { return productVersion_; }
