@@ -68,7 +68,7 @@ void IconLibrary::load(const std::vector<std::string>& bundleIds, gridmoor::Icon
     loading_ = cancelled;
     Load load{std::make_shared<const std::vector<std::vector<std::string>>>(
                   batches(bundleIds, [this](const std::string& id) { return images_.contains(id); })),
-              std::make_shared<const gridmoor::IconCache::FetchMany>(std::move(fetch)), std::move(cancelled)};
+              std::make_shared<const gridmoor::IconCache::FetchMany>(std::move(fetch)), std::move(cancelled), generation_};
     loadBatch(std::move(load), 0);
 }
 
@@ -85,13 +85,20 @@ void IconLibrary::loadBatch(Load load, std::size_t index) {
         },
         [library = std::weak_ptr<IconLibrary*>(self_), load, index](Scheduler::Outcome<Images> outcome) {
             const auto self = library.lock();
-            if (!self) return;
+            if (!self || (*self)->generation_ != load.generation) return;
             try {
                 for (auto& [id, image] : std::move(outcome).get()) (*self)->set(id, std::move(image));
             } catch (...) {  // a batch that failed whole is only missing icons
             }
             (*self)->loadBatch(load, index + 1);
         });
+}
+
+void IconLibrary::useCache(std::shared_ptr<gridmoor::IconCache> cache) {
+    cancelLoading();
+    ++generation_;
+    images_.clear();
+    cache_ = std::move(cache);
 }
 
 void IconLibrary::cancelLoading() {

@@ -42,6 +42,10 @@ public:
     void load(const std::vector<std::string>& bundleIds, gridmoor::IconCache::FetchMany fetch);
     /// Stops the running load before its next batch (the phone it asks has gone away).
     void cancelLoading();
+    /// Starts again on another cache (the demo phone's, or the user's again): the images go,
+    /// and a batch still on its way is dropped when it lands. Icons of one phone never stand in
+    /// for another's.
+    void useCache(std::shared_ptr<gridmoor::IconCache> cache);
     /// The same work on the calling thread, before returning; the running load is left alone.
     void loadSynchronously(const std::vector<std::string>& bundleIds, const gridmoor::IconCache::FetchMany& fetch);
 
@@ -54,6 +58,7 @@ private:
         std::shared_ptr<const std::vector<std::vector<std::string>>> batches;
         std::shared_ptr<const gridmoor::IconCache::FetchMany> fetch;
         std::shared_ptr<std::atomic<bool>> cancelled;
+        std::uint64_t generation = 0;  // of the cache it reads
     };
     void loadBatch(Load load, std::size_t index);
     void set(const std::string& bundleId, QImage image);
@@ -62,6 +67,7 @@ private:
     Scheduler& scheduler_;
     std::unordered_map<std::string, QImage> images_;
     std::shared_ptr<std::atomic<bool>> loading_;  // the running load's cancel flag
+    std::uint64_t generation_ = 0;                // counts the caches used
     std::shared_ptr<IconLibrary*> self_;          // held weakly by loads, so a discarded library is never written
 };
 

@@ -49,6 +49,22 @@ std::filesystem::path cacheHome() {
 #endif
 }
 
+std::filesystem::path stateHome() {
+#ifdef __APPLE__
+    return home() / "Library/Application Support";
+#else
+    return xdgFolder("XDG_STATE_HOME", ".local/state");
+#endif
+}
+
+std::filesystem::path demoPhoneState() {
+#ifdef __APPLE__
+    return applicationSupport() / "Demo iPhone";
+#else
+    return stateHome() / "arranzo" / "demo-phone";
+#endif
+}
+
 std::filesystem::path applicationSupport() { return dataHome() / std::string(name); }
 
 std::filesystem::path caches() { return cacheHome() / std::string(name); }

@@ -33,6 +33,14 @@ std::filesystem::path home();
 std::filesystem::path dataHome();
 /// The user's cache folder: XDG_CACHE_HOME when absolute, else ~/.cache on Linux; ~/Library/Caches on macOS.
 std::filesystem::path cacheHome();
+/// The user's state folder: XDG_STATE_HOME when absolute, else ~/.local/state on Linux;
+/// ~/Library/Application Support on macOS.
+std::filesystem::path stateHome();
+
+/// Everything the demo phone keeps between runs (its written layouts, its backups, its icons):
+/// ~/.local/state/arranzo/demo-phone on Linux (XDG_STATE_HOME), the data folder's "Demo iPhone"
+/// on macOS. Deleting it starts the demo afresh.
+std::filesystem::path demoPhoneState();
 
 /// The user's data folder plus "Arranzo": ~/.local/share/Arranzo on Linux (XDG_DATA_HOME),
 /// ~/Library/Application Support/Arranzo on macOS.

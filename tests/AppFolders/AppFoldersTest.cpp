@@ -12,12 +12,17 @@ namespace AppFolders = gridmoor::AppFolders;
 TEST(AppFolders, FollowTheXdgFolders) {
     ::setenv("XDG_DATA_HOME", "/tmp/xdg-data", 1);
     ::setenv("XDG_CACHE_HOME", "/tmp/xdg-cache", 1);
+    ::setenv("XDG_STATE_HOME", "/tmp/xdg-state", 1);
     EXPECT_EQ(AppFolders::applicationSupport(), fs::path("/tmp/xdg-data/Arranzo"));
     EXPECT_EQ(AppFolders::caches(), fs::path("/tmp/xdg-cache/Arranzo"));
+    EXPECT_EQ(AppFolders::demoPhoneState(), fs::path("/tmp/xdg-state/arranzo/demo-phone"));
     ::unsetenv("XDG_DATA_HOME");
     ::unsetenv("XDG_CACHE_HOME");
+    ::setenv("XDG_STATE_HOME", "relative/state", 1);  // not absolute: ignored, as the XDG rules say
     const std::string home = std::getenv("HOME");
     EXPECT_EQ(AppFolders::applicationSupport(), fs::path(home) / ".local/share/Arranzo");
+    EXPECT_EQ(AppFolders::demoPhoneState(), fs::path(home) / ".local/state/arranzo/demo-phone");
+    ::unsetenv("XDG_STATE_HOME");
     EXPECT_FALSE(fs::exists(fs::path("/tmp/xdg-data/Arranzo")));  // nothing is created
 }
 

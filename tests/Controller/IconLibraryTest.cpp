@@ -125,3 +125,26 @@ TEST(IconLibrary, ADiscardedLibraryIsNeverWritten) {
     l.scheduler.settle();
     EXPECT_TRUE(l.arrived.empty());
 }
+
+// The demo phone's icons never stand in for the user's phone's, nor the other way round: a new
+// cache starts empty, and a batch of the old one that lands late is dropped.
+TEST(IconLibrary, ANewCacheStartsEmptyAndALateBatchOfTheOldOneIsDropped) {
+    Library l;
+    Phone phone;
+    l.library->load({"a"}, phone.fetch());
+    l.scheduler.settle();
+    ASSERT_TRUE(l.library->image("a").has_value());
+
+    l.library->load({"b", "c"}, phone.fetch());
+    l.scheduler.runBackground();  // fetched from the old phone, not stored yet
+    l.library->useCache(std::make_shared<gridmoor::IconCache>(l.scratch / "demo-icons"));
+    l.scheduler.settle();
+    EXPECT_EQ(l.library->size(), 0u);
+    EXPECT_FALSE(l.library->image("b").has_value());
+
+    Phone demo;
+    l.library->load({"a"}, demo.fetch());
+    l.scheduler.settle();
+    EXPECT_EQ(demo.asked["a"], 1);  // the new cache had never seen it
+    EXPECT_TRUE(l.library->image("a").has_value());
+}
