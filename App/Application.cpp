@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QStyleFactory>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -64,6 +65,8 @@ int runApplication(int argc, char** argv, const std::function<void(MainWindow&)>
     }
     auto model = makeModel(startup.mode, arguments, scheduler, hook);
     *modelRef = model.get();
+    // "--demo": straight onto the demo iPhone (the launcher entry's second action).
+    const bool demo = !startup.mode.isFixture() && std::find(arguments.begin(), arguments.end(), "--demo") != arguments.end();
 
     if (hook) {
         // No one would see a failure: say it and end.
@@ -72,7 +75,7 @@ int runApplication(int argc, char** argv, const std::function<void(MainWindow&)>
             std::cerr << "arranzo: " << model->phase().message << '\n';
             QApplication::exit(1);
         });
-        model->start();
+        demo ? model->tryDemo() : model->start();
         return QApplication::exec();
     }
 
@@ -80,7 +83,8 @@ int runApplication(int argc, char** argv, const std::function<void(MainWindow&)>
     UpdateChecker updates(std::make_shared<gridmoor::CurlFetcher>(), scheduler, ARRANZO_VERSION, !startup.mode.isFixture());
     const bool reduceMotion = LaunchMode::reduceMotion(startup.mode, arguments, false);
     MainWindow window(std::unique_ptr<ConnectionModel>(model.release()), reduceMotion, &updates, openUserSettings());
-    window.show();  // showing the screen starts the search
+    if (demo) window.root()->model().tryDemo();
+    window.show();  // showing the screen starts the search, unless the demo is starting
     if (shown) shown(window);
     return QApplication::exec();
 }

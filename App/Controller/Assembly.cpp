@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include "AppCatalog/ITunesLookup.hpp"
+#include "Controller/DemoPhone.hpp"
 #include "Controller/FixtureSource.hpp"
 #include "Controller/FixtureTransport.hpp"
 #include "DeviceKit/IdeviceTransport.hpp"
@@ -47,6 +48,8 @@ std::unique_ptr<ConnectionModel> makeModel(const LaunchMode& mode, const std::ve
     auto model = std::make_unique<ConnectionModel>(std::move(collaborators), scheduler);
     // A fixture's App Store answer is a file beside it: nothing leaves the machine, nothing to ask.
     if (fixture) model->setStoreLookup(true);
+    // A fixture launch is already a stand-in phone; a normal one may offer the demo iPhone.
+    if (!fixture) model->setDemoLauncher(std::make_shared<SimulatedDemoPhone>());
     icons.release()->setParent(model.get());  // lives exactly as long as the controller
     return model;
 }

@@ -36,15 +36,6 @@ std::string describe(std::exception_ptr error) {
     }
 }
 
-struct ConnectionModel::Loop {
-    bool cancelled = false;
-    Scheduler::Timer pause;
-    void cancel() {
-        cancelled = true;
-        pause.cancel();
-    }
-};
-
 ConnectionModel::ConnectionModel(Collaborators collaborators, Scheduler& scheduler, std::chrono::steady_clock::duration pollInterval,
                                  QObject* parent)
     : QObject(parent),
@@ -55,6 +46,7 @@ ConnectionModel::ConnectionModel(Collaborators collaborators, Scheduler& schedul
       groups_(gridmoor::GroupDefinition::defaults()) {}
 
 ConnectionModel::~ConnectionModel() {
+    stop(realWatch_);
     stopQuietRetry();
     stop(polling_);
     stop(watching_);
@@ -72,6 +64,7 @@ std::optional<Modal> ConnectionModel::modal() const {
     if (forgettingChoices_) return Modal{Modal::Case::forgetChoices, {}, {}, *forgettingChoices_};
     if (copyTargets_) return Modal{Modal::Case::copyToPhones, {}, {}};
     if (copyResults_) return Modal{Modal::Case::copyResult, {}, {}};
+    if (realPhoneOffer_) return Modal{Modal::Case::switchToPhone, {}, {}};
     return std::nullopt;
 }
 
@@ -85,7 +78,7 @@ bool ConnectionModel::canAct() const { return phase_.kind == Phase::Case::ready 
 
 void ConnectionModel::start() {
     if (!migrationFailure_) migrationFailure_ = MigrationNotice::takeFailure();
-    if (polling_ || session_) {
+    if (polling_ || session_ || demo_ == Demo::starting) {
         emit changed();
         return;
     }

@@ -14,6 +14,7 @@
 
 #include "Classifier/GroupDefinition.hpp"
 #include "Classifier/RememberedChoices.hpp"
+#include "Controller/DemoPhone.hpp"
 #include "Controller/GenreSource.hpp"
 #include "Controller/IconLibrary.hpp"
 #include "Controller/LayoutSnapshot.hpp"
@@ -264,6 +265,28 @@ public:
     /// Closes the card of the phones or of the results.
     void dismissCopy();
 
+    // The demo phone: a simulated iPhone in place of the user's, for someone without one at hand.
+
+    enum class Demo { off, starting, on };
+    /// Gives the controller the demo phone to offer; without one there is no demo.
+    void setDemoLauncher(std::shared_ptr<DemoLauncher> launcher);
+    bool demoAvailable() const { return demoLauncher_ != nullptr; }
+    Demo demo() const { return demo_; }
+    /// Nothing busy, no write, and no changes unapplied that the demo would drop.
+    bool canTryDemo() const;
+    /// Starts the demo phone and connects to it. Until `leaveDemo` its backups, icons and what
+    /// organising learns are its own, and its apps' genres come from its saved App Store answer.
+    /// A start that fails leaves a `failed` screen whose Try Again looks for the user's phone.
+    void tryDemo();
+    bool canLeaveDemo() const;
+    /// Ends the demo phone and looks for the user's again; changes not applied are dropped.
+    void leaveDemo();
+    /// A real iPhone that connected while the demo runs, offered with a card; the user may
+    /// switch to it or stay, and is not asked again about that phone while it stays connected.
+    const std::optional<std::string>& realPhoneOffer() const { return realPhoneOffer_; }
+    void switchToRealPhone();
+    void stayInDemo();
+
     // What the user taught by moving apps by hand and applying.
 
     /// Opens the card that asks before the remembered choices are forgotten, with their count.
@@ -288,7 +311,25 @@ signals:
     void keepFoldersChanged(bool keep);
 
 private:
-    struct Loop;
+    // A repeated look at the daemon (for phones, or for the one connected), until cancelled.
+    struct Loop {
+        bool cancelled = false;
+        Scheduler::Timer pause;
+        void cancel() {
+            cancelled = true;
+            pause.cancel();
+        }
+    };
+
+    // Ends the connection and every card of it, for a change of phone daemon.
+    void resetConnection();
+    // Puts `stores` in place of the controller's own, which are returned.
+    DemoSetup swapStores(DemoSetup stores);
+    void demoReady(DemoSetup setup);
+    void demoEnded(std::string why);
+    // Back to the user's own stores and daemon; the demo phone is no longer used.
+    void restoreRealStores();
+    void watchForRealPhones(const std::shared_ptr<Loop>& loop);
 
     void poll(const std::shared_ptr<Loop>& loop);
     void watch(const std::string& udid);
@@ -367,6 +408,13 @@ private:
     std::optional<std::vector<CopyResult>> copyResults_;
     bool readingInstalledApps_ = false;
     std::optional<std::string> installedAppsFailure_;
+    std::shared_ptr<DemoLauncher> demoLauncher_;
+    Demo demo_ = Demo::off;
+    int demoToken_ = 0;                     // of the start whose answer may land
+    std::optional<DemoSetup> realStores_;   // the user's, set aside while the demo runs
+    std::shared_ptr<Loop> realWatch_;       // looks for a real phone while the demo runs
+    std::optional<std::string> realPhoneOffer_;
+    std::vector<std::string> declinedPhones_;  // stayed in the demo when offered; while connected
 };
 
 /// The description of an error as the cards show it after their own words: the error's own

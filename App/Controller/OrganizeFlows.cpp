@@ -102,7 +102,9 @@ void ConnectionModel::cancelLookup() {
 
 void ConnectionModel::organizeByPurpose(bool intoFolders) {
     if (!canAct()) return;
-    if (!storeLookup_) {
+    // The demo phone's genres are its saved App Store answer: nothing is sent, so nothing to ask.
+    const bool local = demo_ == Demo::on;
+    if (!storeLookup_ && !local) {
         // Nothing goes to the App Store before the user has said it may.
         askingStoreLookupFor_ = intoFolders;
         emit changed();
@@ -110,7 +112,7 @@ void ConnectionModel::organizeByPurpose(bool intoFolders) {
     }
     gridmoor::IconState layout = phase_.snapshot->layout;
     lookupCancel_ = std::make_shared<std::atomic<bool>>(false);
-    const GenreRequest request{*storeLookup_, lookupCancel_};
+    const GenreRequest request{local || *storeLookup_, lookupCancel_};
     struct Sorted {
         gridmoor::Classification classification;
         std::vector<gridmoor::LayoutUnit::Folder> kept;  // the user's folders, with the apps remembered into them

@@ -71,6 +71,7 @@ struct Modal {
         migrationFailure, outcome, confirmRestore, confirmTrash, confirmApply, backups, storeLookupQuestion, forgetChoices,
         copyToPhones,  // the other phones, to check
         copyResult,    // each phone's outcome
+        switchToPhone, // a real iPhone connected while the demo runs
     };
     Case kind;
     std::string reason;                     // migrationFailure

@@ -158,6 +158,17 @@ QWidget* cardFor(ConnectionModel& model, const Modal& modal) {
             card->addRow(new ModalActions(text("Close"), [&model] { model.dismissCopy(); }));
             return card;
         }
+        case Modal::Case::switchToPhone: {
+            // Closing the card is staying: the demo goes on, and this phone is not offered again.
+            auto* card = new ModalCard(text("Switch to your iPhone?"), 480, [&model] { model.stayInDemo(); });
+            card->addRow(modalTitle(text("Switch to your iPhone?"), "iphone", Theme::accent()));
+            card->addRow(Controls::label(text("An iPhone is connected to this Mac. Switching leaves the demo; changes you haven’t "
+                                              "applied to the Demo iPhone are discarded."),
+                                         13, QFont::Normal, Theme::secondaryText()));
+            card->addRow(new ModalActions(text("Switch"), [&model] { model.switchToRealPhone(); }, text("Stay in Demo"),
+                                          [&model] { model.stayInDemo(); }));
+            return card;
+        }
         case Modal::Case::migrationFailure: {
             auto* card = new ModalCard(text("Couldn’t move your old data"), 480, [&model] { model.dismissMigrationFailure(); });
             card->addRow(modalTitle(text("Couldn’t move your old data"), "exclamationmark.triangle.fill", Theme::pending()));

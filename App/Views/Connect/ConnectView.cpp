@@ -114,6 +114,11 @@ ConnectView::ConnectView(ConnectionModel& model, bool reduceMotion, QWidget* par
     restore_->setToolTip(text("Restore from Backup"));
     QObject::connect(restore_, &QPushButton::clicked, this, [this] { model_.showBackups(); });
     header->addWidget(restore_);
+    leaveDemo_ = Controls::borderedButton(text("Leave Demo"));
+    leaveDemo_->setToolTip(text("Stop the demo iPhone and look for yours"));
+    QObject::connect(leaveDemo_, &QPushButton::clicked, this, [this] { model_.leaveDemo(); });
+    leaveDemo_->hide();
+    header->addWidget(leaveDemo_);
     QObject::connect(&model_, &ConnectionModel::changed, this, [this] { refresh(); });
     refresh();
 }
@@ -138,8 +143,13 @@ void ConnectView::showEvent(QShowEvent*) {
 void ConnectView::refresh() {
     const Phase& phase = model_.phase();
     const bool ready = phase.kind == Phase::Case::ready;
-    title_->setText(ready ? q(phase.snapshot->deviceName) + " · iOS " + q(phase.snapshot->productVersion) : QStringLiteral("Arranzo"));
+    // The demo phone is never taken for the user's own: the header names it for what it is.
+    const bool demo = model_.demo() != ConnectionModel::Demo::off;
+    const QString name = demo ? text("Demo iPhone") : ready ? q(phase.snapshot->deviceName) : QString();
+    title_->setText(ready ? name + " · iOS " + q(phase.snapshot->productVersion) : demo ? name : QStringLiteral("Arranzo"));
     restore_->setEnabled(model_.canAct());
+    leaveDemo_->setVisible(demo);
+    leaveDemo_->setEnabled(model_.canLeaveDemo());
     rebuildContent();
     if (ready && screen_) screen_->refresh();
     if (daemonLine_) daemonLine_->setVisible(model_.daemonUnreachable());
@@ -165,10 +175,11 @@ QStringList ConnectView::contentTexts() const {
 
 void ConnectView::rebuildContent() {
     const Phase& phase = model_.phase();
-    QString key = QString::number(static_cast<int>(phase.kind));
+    QString key = QString::number(static_cast<int>(phase.kind)) + QString::number(static_cast<int>(model_.demo()));
     switch (phase.kind) {
         case Phase::Case::searching:
             key += model_.lostConnection() ? (model_.discardedOnDisconnect() ? "lost-discarded" : "lost") : "guide";
+            if (model_.canTryDemo()) key += "demo";
             break;
         case Phase::Case::choosing:
             for (const auto& d : phase.devices) key += q(d.udid) + (d.isUSB ? "u" : "n");
@@ -203,8 +214,11 @@ QWidget* ConnectView::makeContent() {
                                                   ? text("Plug the USB cable back in. Changes you hadn’t applied were discarded.")
                                                   : text("Plug the USB cable back in."));
             }
-            return PhaseScreens::guide(model_.daemonUnreachable(), daemonLine_);
-        case Phase::Case::connecting: return PhaseScreens::progress(text("Connecting…"));
+            return PhaseScreens::guide(model_.daemonUnreachable(), daemonLine_,
+                                       model_.canTryDemo() ? std::function<void()>([this] { model_.tryDemo(); }) : nullptr);
+        case Phase::Case::connecting:
+            if (model_.demo() == ConnectionModel::Demo::starting) return PhaseScreens::progress(text("Starting the Demo iPhone…"));
+            return PhaseScreens::progress(text("Connecting…"));
         case Phase::Case::reading: return PhaseScreens::progress(text("Reading your Home Screen…"));
         case Phase::Case::choosing:
             return PhaseScreens::choice(phase.devices, [this](const gridmoor::DeviceInfo& device) { model_.connect(device); });

@@ -45,6 +45,8 @@ public:
     // What is shown, for the window's tests.
     QString headerTitle() const;
     QPushButton* restoreButton() const { return restore_; }
+    /// "Leave Demo", shown while the demo iPhone runs.
+    QPushButton* leaveDemoButton() const { return leaveDemo_; }
     QWidget* content() const { return content_; }
     PhonePreviewView* preview() const { return screen_ ? screen_->preview() : nullptr; }
     StatusArea* statusArea() const { return screen_ ? screen_->statusArea() : nullptr; }
@@ -113,6 +115,7 @@ private:
     QWidget* header_ = nullptr;
     QLabel* title_ = nullptr;
     QPushButton* restore_ = nullptr;
+    QPushButton* leaveDemo_ = nullptr;
     QWidget* content_ = nullptr;
     QString contentKey_;
     PreviewScreen* screen_ = nullptr;  // while a phone is shown

@@ -99,7 +99,7 @@ QWidget* PhaseScreens::progress(const QString& title, const QString& detail) {
     return centred(card);
 }
 
-QWidget* PhaseScreens::guide(bool daemonUnreachable, QWidget*& daemonLine) {
+QWidget* PhaseScreens::guide(bool daemonUnreachable, QWidget*& daemonLine, const std::function<void()>& tryDemo) {
     QWidget* guide = column(380);
     auto* layout = static_cast<QVBoxLayout*>(guide->layout());
     layout->addWidget(new Spinner, 0, Qt::AlignLeft);
@@ -112,6 +112,17 @@ QWidget* PhaseScreens::guide(bool daemonUnreachable, QWidget*& daemonLine) {
     daemonLine = Controls::label(q(gridmoor::daemonUnreachableAdvice()), 12, QFont::Normal, Theme::pending());
     daemonLine->setVisible(daemonUnreachable);
     layout->addWidget(daemonLine);
+    if (tryDemo) {
+        // Below the steps and apart from them: for someone with no iPhone at hand.
+        layout->addSpacing(16);
+        layout->addWidget(Controls::label(text("No iPhone at hand? The demo iPhone shows what Arranzo does, and nothing you do to it "
+                                               "touches a real phone."),
+                                          12, QFont::Normal, Theme::secondaryText()));
+        auto* demo = Controls::borderedButton(text("Try the Demo iPhone"));
+        demo->setIcon(Controls::symbolIcon("iphone", 16, Theme::text()));
+        QObject::connect(demo, &QPushButton::clicked, demo, tryDemo);
+        layout->addWidget(demo, 0, Qt::AlignLeft);
+    }
     return centred(guide);
 }
 

@@ -20,8 +20,9 @@ namespace PhaseScreens {
 QWidget* progress(const QString& title, const QString& detail = {});
 
 /// How to connect an iPhone, step by step. `daemonLine` is set to the line that says the phone
-/// daemon cannot be reached, shown when `daemonUnreachable`.
-QWidget* guide(bool daemonUnreachable, QWidget*& daemonLine);
+/// daemon cannot be reached, shown when `daemonUnreachable`. With `tryDemo`, a button below
+/// the steps offers the demo iPhone and calls it.
+QWidget* guide(bool daemonUnreachable, QWidget*& daemonLine, const std::function<void()>& tryDemo = {});
 
 /// The phones to choose from, by udid and connection; a click calls `connect`.
 QWidget* choice(const std::vector<gridmoor::DeviceInfo>& devices, const std::function<void(const gridmoor::DeviceInfo&)>& connect);

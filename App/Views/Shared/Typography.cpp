@@ -38,6 +38,7 @@ constexpr std::pair<std::string_view, char16_t> symbols[] = {
     {"arrow.uturn.backward", 0xE166},           // undo
     {"checkmark", 0xE5CA},                      // check
     {"xmark", 0xE5CD},                          // close
+    {"iphone", 0xE325},                         // phone_iphone
 };
 
 void load(const char* resource) {

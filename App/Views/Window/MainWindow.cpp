@@ -48,6 +48,11 @@ MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion
     iphone->addSeparator();
     iphone->addAction(commands_->restore);
     copyToOthers_ = iphone->addAction(text("Copy to Other iPhones…"), this, [this] { root_->model().requestCopyToOthers(); });
+    // One item that starts the demo iPhone or, while it runs, leaves it.
+    demo_ = iphone->addAction(text("Try the Demo iPhone"), this, [this] {
+        ConnectionModel& model = root_->model();
+        model.demo() == ConnectionModel::Demo::off ? model.tryDemo() : model.leaveDemo();
+    });
     iphone->addAction(commands_->forgetChoices);
     iphone->addSeparator();
     // One window and one program: closing the window ends it, so both wait for a write alike.
@@ -79,6 +84,11 @@ MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion
         deletePage_->setEnabled(canAct);
         copyToOthers_->setEnabled(canAct);
         newFolder_->setEnabled(canAct && root_->connectView()->allPages());
+        const ConnectionModel& model = root_->model();
+        const bool inDemo = model.demo() != ConnectionModel::Demo::off;
+        demo_->setVisible(model.demoAvailable());
+        demo_->setText(inDemo ? text("Leave Demo") : text("Try the Demo iPhone"));
+        demo_->setEnabled(inDemo ? model.canLeaveDemo() : model.canTryDemo());
     };
     QObject::connect(&root_->model(), &ConnectionModel::changed, this, refreshPageCommands);
     refreshPageCommands();

@@ -32,6 +32,8 @@ public:
     QAction* allPagesAction() const { return allPagesView_; }
     /// iPhone → Copy to Other iPhones….
     QAction* copyToOthersAction() const { return copyToOthers_; }
+    /// iPhone → Try the Demo iPhone, which reads "Leave Demo" while the demo runs.
+    QAction* demoAction() const { return demo_; }
     /// View → App Library (Ctrl+L).
     QAction* appLibraryAction() const { return appLibrary_; }
 
@@ -71,6 +73,7 @@ private:
     QAction* quit_;
     QAction* deletePage_ = nullptr;
     QAction* copyToOthers_ = nullptr;
+    QAction* demo_ = nullptr;
     QAction* newFolder_ = nullptr;
     QAction* phoneView_ = nullptr;
     QAction* allPagesView_ = nullptr;
