@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QUrl>
@@ -11,10 +13,12 @@
 #include "AppCatalog/GenreCache.hpp"
 #include "Controller/Assembly.hpp"
 #include "Controller/ConnectionModel.hpp"
+#include "Controller/DemoPhone.hpp"
 #include "Controller/QtScheduler.hpp"
 #include "DeviceKit/IdeviceTransport.hpp"
 #include "Files/Files.hpp"
 #include "support/ScopedEnv.hpp"
+#include "support/ScratchDir.hpp"
 #include "support/SimulatedPhone.hpp"
 
 using namespace std::chrono_literals;
@@ -357,4 +361,99 @@ TEST(ConnectionModelOnTheSimulatedPhone, TrustsWhatASlowChangingPhoneSays) {
     std::erase(expected, "com.apple.tips");
     expected.push_back("com.example.fresh");
     EXPECT_EQ(readFromOutside().allBundleIds(), expected);
+}
+
+namespace {
+
+// Whether a process with that id is still there.
+bool running(qint64 pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
+
+}  // namespace
+
+// Try the Demo iPhone with no phone daemon: the simulated phone starts as this process's child,
+// is worked on as a phone, ends with Leave Demo and with the controller, leaving no process,
+// and keeps what was written to it for the next time.
+TEST(ConnectionModelOnTheSimulatedPhone, TheDemoIPhoneIsAChildThatEndsWithItAndKeepsItsWrites) {
+    gridmoor::test::ScratchDir scratch("demo-phone");
+    const gridmoor::test::ScopedEnv noDaemon({{"USBMUXD_SOCKET_ADDRESS", "UNIX:" + (scratch / "no-daemon.sock").string()}});
+    const arranzo::SimulatedDemoPhone::Places places{PHONE_SIM_PATH, std::string(ARRANZO_SOURCE_DIR) + "/fixtures", scratch / "state"};
+
+    std::vector<std::string> written;
+    {
+        Window window;
+        auto demo = std::make_shared<arranzo::SimulatedDemoPhone>(places);
+        window.model->setDemoLauncher(demo);
+        window.model->start();
+        ASSERT_TRUE(window.waitUntil([&] { return window.model->daemonUnreachable(); }));
+        window.model->tryDemo();
+        ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->phase().message << " " << window.model->phase().hint.value_or("");
+        EXPECT_EQ(window.model->demo(), ConnectionModel::Demo::on);
+        EXPECT_EQ(window.model->phase().snapshot->deviceName, "Arranzo Demo iPhone");
+        const qint64 pid = demo->processId();
+        ASSERT_TRUE(running(pid));
+
+        window.organize(true);
+        const auto* applied = std::get_if<arranzo::ApplyOutcome::Applied>(&window.write([&] { window.model->confirmApply(true); }).value);
+        ASSERT_NE(applied, nullptr) << window.model->outcome()->id();
+        EXPECT_TRUE(applied->report.isVerified());
+        ASSERT_TRUE(applied->report.backup.has_value());
+        // The demo's backups are its own, named by its udid, beside its state.
+        EXPECT_EQ(applied->report.backup->url.parent_path(), places.state / "Backups");
+        EXPECT_NE(applied->report.backup->url.filename().string().find(window.model->connectedUdid()), std::string::npos);
+        written = window.model->phase().snapshot->layout.allBundleIds();
+        window.model->closeOutcome();
+
+        window.model->leaveDemo();
+        EXPECT_EQ(demo->processId(), 0);
+        EXPECT_FALSE(running(pid));
+        ASSERT_TRUE(window.waitFor(Phase::Case::searching));
+        EXPECT_EQ(window.model->demo(), ConnectionModel::Demo::off);
+
+        // Again, and the controller goes away with the demo running: so does the simulator.
+        window.model->tryDemo();
+        ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->phase().message;
+        EXPECT_EQ(window.model->phase().snapshot->layout.allBundleIds(), written);
+        const qint64 second = demo->processId();
+        ASSERT_TRUE(running(second));
+        demo.reset();
+        window.model.reset();
+        EXPECT_FALSE(running(second));
+    }
+
+    // Another run of the application: the demo iPhone comes back as it was left.
+    Window window;
+    window.model->setDemoLauncher(std::make_shared<arranzo::SimulatedDemoPhone>(places));
+    window.model->tryDemo();
+    ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->phase().message;
+    EXPECT_EQ(window.model->phase().snapshot->layout.allBundleIds(), written);
+    window.model->showBackups();
+    EXPECT_EQ(window.model->backups().size(), 1u);
+}
+
+// A simulator that is missing, or that cannot start, says so instead of hanging.
+TEST(ConnectionModelOnTheSimulatedPhone, ADemoIPhoneThatCannotStartSaysWhy) {
+    gridmoor::test::ScratchDir scratch("demo-phone");
+    const gridmoor::test::ScopedEnv noDaemon({{"USBMUXD_SOCKET_ADDRESS", "UNIX:" + (scratch / "no-daemon.sock").string()}});
+    std::filesystem::create_directories(scratch / "not-a-folder-parent");
+    gridmoor::writeFileAtomically((scratch / "state-file").string(), gridmoor::Bytes{'x'});
+    struct Case {
+        const char* name;
+        arranzo::SimulatedDemoPhone::Places places;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {"no simulator", {scratch / "missing-sim", std::string(ARRANZO_SOURCE_DIR) + "/fixtures", scratch / "state"}, "isn’t installed"},
+        {"no demo phone", {PHONE_SIM_PATH, scratch / "missing-phone", scratch / "state"}, "isn’t installed"},
+        {"state is a file", {PHONE_SIM_PATH, std::string(ARRANZO_SOURCE_DIR) + "/fixtures", scratch / "state-file"}, "arranzo-phone-sim:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window window;
+        window.model->setDemoLauncher(std::make_shared<arranzo::SimulatedDemoPhone>(c.places));
+        window.model->tryDemo();
+        ASSERT_TRUE(window.waitFor(Phase::Case::failed));
+        EXPECT_EQ(window.model->phase().message, "The Demo iPhone couldn’t start.");
+        EXPECT_NE(window.model->phase().hint.value_or("").find(c.hint), std::string::npos) << window.model->phase().hint.value_or("");
+        EXPECT_EQ(window.model->demo(), ConnectionModel::Demo::off);
+    }
 }
