@@ -296,3 +296,80 @@ TEST(ConnectView, AsksBeforeTheAppStoreIsAskedAndCancelsALookup) {
     ASSERT_TRUE(w.model.pendingSummary().has_value());
     EXPECT_NE(w.model.pendingSummary()->detail.find("without their App Store genre"), std::string::npos) << w.model.pendingSummary()->detail;
 }
+
+namespace {
+
+// A demo phone the test makes ready: a second scripted daemon with one phone.
+struct ScriptedDemo : arranzo::DemoLauncher {
+    std::shared_ptr<arranzo::test::Transport> transport = std::make_shared<arranzo::test::Transport>();
+    std::filesystem::path folder;
+    std::function<void(arranzo::DemoSetup)> ready;
+    explicit ScriptedDemo(std::filesystem::path at) : folder(std::move(at)) { transport->plugged = {arranzo::test::phoneB}; }
+    void start(std::function<void(arranzo::DemoSetup)> onReady, std::function<void(std::string)>) override { ready = std::move(onReady); }
+    void stop() override { ready = nullptr; }
+};
+
+QPushButton* buttonNamed(QWidget* in, const QString& text) {
+    for (QPushButton* button : in->findChildren<QPushButton*>()) {
+        if (button->text() == text && button->isVisibleTo(in)) return button;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// The searching screen offers the demo iPhone; while it runs the header names it and offers to
+// leave it, and a real iPhone plugged in is offered with a card.
+TEST(ConnectView, OffersTheDemoIPhoneAndNeverPassesItOffAsTheUsers) {
+    Window w;
+    EXPECT_EQ(buttonNamed(&w.view, "Try the Demo iPhone"), nullptr);  // none to offer
+    auto demo = std::make_shared<ScriptedDemo>(w.scratch / "demo");
+    w.model.setDemoLauncher(demo);
+    w.settle();
+    QPushButton* tryDemo = buttonNamed(&w.view, "Try the Demo iPhone");
+    ASSERT_NE(tryDemo, nullptr);
+    EXPECT_FALSE(w.view.leaveDemoButton()->isVisibleTo(&w.view));
+    tryDemo->click();
+    w.settle();
+    EXPECT_TRUE(has(w.view.contentTexts(), "Starting the Demo iPhone…"));
+    EXPECT_EQ(w.view.headerTitle(), "Demo iPhone");
+    EXPECT_TRUE(w.view.leaveDemoButton()->isVisibleTo(&w.view));
+
+    demo->ready(arranzo::DemoSetup{demo->transport, std::make_shared<gridmoor::FileBackupStore>(demo->folder / "backups"),
+                                   std::make_shared<gridmoor::IconCache>(demo->folder / "icons"), {}, {}});
+    w.scheduler.advance(2s);
+    w.settle();
+    ASSERT_EQ(w.model.phase().kind, Phase::Case::ready);
+    EXPECT_EQ(w.view.headerTitle(), "Demo iPhone · iOS fixture-mini");
+    EXPECT_TRUE(w.view.leaveDemoButton()->isEnabled());
+
+    w.transport->plugged = {phoneA};
+    w.scheduler.advance(2s);
+    w.settle();
+    ASSERT_NE(w.view.card(), nullptr);
+    QPushButton* switchTo = buttonNamed(w.view.card(), "Switch");
+    ASSERT_NE(switchTo, nullptr);
+    ASSERT_NE(buttonNamed(w.view.card(), "Stay in Demo"), nullptr);
+    switchTo->click();
+    w.scheduler.advance(2s);
+    w.settle();
+    ASSERT_EQ(w.model.phase().kind, Phase::Case::ready);
+    EXPECT_EQ(w.view.headerTitle(), "Fixture · iOS fixture-mini");
+    EXPECT_FALSE(w.view.leaveDemoButton()->isVisibleTo(&w.view));
+    EXPECT_EQ(w.view.card(), nullptr);
+
+    // Leave Demo from the header goes back to looking for the user's phone.
+    w.transport->plugged = {};
+    w.scheduler.advance(2s);
+    w.settle();
+    buttonNamed(&w.view, "Try the Demo iPhone")->click();
+    demo->ready(arranzo::DemoSetup{demo->transport, std::make_shared<gridmoor::FileBackupStore>(demo->folder / "backups"),
+                                   std::make_shared<gridmoor::IconCache>(demo->folder / "icons"), {}, {}});
+    w.settle();
+    ASSERT_EQ(w.model.phase().kind, Phase::Case::ready);
+    w.view.leaveDemoButton()->click();
+    w.settle();
+    EXPECT_EQ(w.model.phase().kind, Phase::Case::searching);
+    EXPECT_EQ(w.view.headerTitle(), "Arranzo");
+    EXPECT_NE(buttonNamed(&w.view, "Try the Demo iPhone"), nullptr);
+}
