@@ -19,6 +19,15 @@ std::string lastLine(const QByteArray& errors) {
     return lines.isEmpty() ? std::string() : lines.back().trimmed().toStdString();
 }
 
+// Where the private socket folder goes: the user's runtime folder, else the temporary one; /tmp
+// when either would make the socket's path longer than a socket address holds (108 bytes).
+QString socketParent() {
+    QString parent = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (parent.isEmpty() || !QDir(parent).exists()) parent = QDir::tempPath();
+    const QString longest = parent + "/arranzo-demo-XXXXXX/mux.sock";
+    return longest.toLocal8Bit().size() < 100 ? parent : QStringLiteral("/tmp");
+}
+
 }  // namespace
 
 SimulatedDemoPhone::Places SimulatedDemoPhone::installed() {
@@ -67,7 +76,7 @@ void SimulatedDemoPhone::start(std::function<void(DemoSetup)> ready, std::functi
         return later(gridmoor::formatText(gridmoor::tr("The demo iPhone’s Home Screen isn’t installed: %1 is missing."), {places_.phone.string()}));
     }
     // The socket lies in a folder only this user can enter, so no one else reaches the phone.
-    socketFolder_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/arranzo-demo-XXXXXX");
+    socketFolder_ = std::make_unique<QTemporaryDir>(socketParent() + "/arranzo-demo-XXXXXX");
     if (!socketFolder_->isValid()) return later(socketFolder_->errorString().toStdString());
 
     process_ = new QProcess(this);

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <numeric>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -31,6 +32,7 @@
 #include "support/ScopedEnv.hpp"
 #include "Views/Window/MainWindow.hpp"
 #include "Views/Preview/PhonePreviewView.hpp"
+#include "support/PhoneSimProcess.hpp"
 #include "support/ScratchDir.hpp"
 #include "support/SimulatedPhone.hpp"
 
@@ -330,6 +332,70 @@ TEST(EndToEnd, DragsAnAppFromTheAppLibraryOntoPageOneAndApplies) {
     ASSERT_FALSE(after.lists[1].empty());
     EXPECT_EQ(after.lists[1].back().bundleId(), "com.yelp.yelpiphone") << readText(artifacts / "arranzo.log");
     EXPECT_EQ(after.allBundleIds().size(), placed.size() + 1);  // nothing lost, one more
+}
+
+// Whether any process still runs with `text` among its arguments.
+bool anyProcessMentions(const std::string& text) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string arguments = readText(entry.path() / "cmdline");
+        std::replace(arguments.begin(), arguments.end(), '\0', ' ');
+        if (arguments.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// No phone daemon at all: "Try the Demo iPhone" on the searching screen, organise, apply. The
+// simulated phone ends with the program, and what was written is there when it starts again.
+TEST(EndToEnd, TriesTheDemoIPhoneWithNoPhoneDaemonOrganizesAndApplies) {
+    gridmoor::test::ScratchDir scratch("demo");
+    for (const char* folder : {"home", "config", "data", "cache", "tmp"}) fs::create_directories(scratch / folder);
+    const fs::path artifacts = fs::path(ARRANZO_BINARY_DIR) / "test-artifacts" / "demo";
+    fs::remove_all(artifacts);
+    const std::string command = "env -u ARRANZO_FIXTURES_DIR -u XDG_STATE_HOME HOME='" + (scratch / "home").string() +
+                                "' XDG_CONFIG_HOME='" + (scratch / "config").string() + "' XDG_DATA_HOME='" + (scratch / "data").string() +
+                                "' XDG_CACHE_HOME='" + (scratch / "cache").string() + "' TMPDIR='" + (scratch / "tmp").string() +
+                                "' XDG_RUNTIME_DIR='" + (scratch / "tmp").string() + "' USBMUXD_SOCKET_ADDRESS='UNIX:" +
+                                (scratch / "no-daemon.sock").string() + "' QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1366x768x24' '" +
+                                ARRANZO_SOURCE_DIR + "/tests/Views/demo.sh' '" + ARRANZO_BINARY + "' '" + artifacts.string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << readText(artifacts / "arranzo.log");
+
+    const fs::path state = scratch / "home" / ".local/state/arranzo/demo-phone";
+    EXPECT_FALSE(anyProcessMentions(state.string()));  // the simulated phone ended with the program
+    std::vector<fs::path> written, backups;
+    for (const auto& entry : fs::directory_iterator(state)) {
+        if (entry.path().string().ends_with(".layout.plist")) written.push_back(entry.path());
+    }
+    for (const auto& entry : fs::directory_iterator(state / "Backups")) backups.push_back(entry.path());
+    ASSERT_EQ(written.size(), 1u);
+    ASSERT_EQ(backups.size(), 1u);
+    const std::string udid = written.front().filename().string().substr(0, written.front().filename().string().find('.'));
+    EXPECT_NE(backups.front().filename().string().find("(" + udid + ")"), std::string::npos) << backups.front();
+    EXPECT_TRUE(fs::is_empty(scratch / "data") || !fs::exists(scratch / "data" / "Arranzo" / "Backups"));  // none among the user's
+
+    // The demo phone started again on its state: the organised layout, not the one it came with.
+    gridmoor::test::PhoneSimProcess again(state, {"--persist", "--phone", (fs::path(ARRANZO_BINARY).parent_path().parent_path() /
+                                                                           "share/arranzo/demo-phone").string()});
+    const gridmoor::test::ScopedEnv daemon({{"USBMUXD_SOCKET_ADDRESS", again.muxAddress()}});
+    gridmoor::IdeviceTransport transport;
+    const auto devices = transport.listDevices();
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices.front().udid, udid);
+    const gridmoor::IconState now = gridmoor::IconState::parse(transport.open(udid)->readIconState("2"));
+    std::vector<std::string> fresh;
+    {
+        gridmoor::test::ScratchDir other("demo-fresh");
+        gridmoor::test::PhoneSimProcess untouched(other.path());
+        const gridmoor::test::ScopedEnv daemon2({{"USBMUXD_SOCKET_ADDRESS", untouched.muxAddress()}});
+        gridmoor::IdeviceTransport first;
+        fresh = gridmoor::IconState::parse(first.open(first.listDevices().at(0).udid)->readIconState("2")).allBundleIds();
+    }
+    EXPECT_NE(now.allBundleIds(), fresh);
+    const auto apps = [](const std::vector<std::string>& ids) { return std::set<std::string>(ids.begin(), ids.end()); };
+    EXPECT_EQ(apps(now.allBundleIds()), apps(fresh));  // every app kept
 }
 
 // On a laptop's screen: the window opens inside the screen, whole, and after it is moved, resized

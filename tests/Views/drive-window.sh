@@ -1,6 +1,7 @@
 # Shared by the scripts that drive the arranzo window in a virtual display (sourced, not run):
 # `shot NAME` keeps a screenshot in $artifacts; `start_arranzo PROGRAM` starts it, waits for its
-# window (in $window) and for the phone to be read and drawn, and stops it when the script ends;
+# window (in $window) and for the phone to be read and drawn (with ARRANZO_WAIT_STILL=0, only for
+# ARRANZO_SETTLE_SECONDS: a screen with a spinner is never still), and stops it when the script ends;
 # `wait_until_still` and `wait_for_change NAME` wait for the screen; `step KEY NAME` presses a key
 # and keeps the screen's answer; `quit_arranzo` presses Ctrl+Q and fails the script when the
 # program is still running 5 s later.
@@ -20,7 +21,7 @@ start_arranzo() {
   # The phone is found, read, and its icons drawn: at least this long, then until the screen
   # stays the same for most of a second (at most 20 s more).
   sleep "${ARRANZO_SETTLE_SECONDS:-4}"
-  wait_until_still
+  [ "${ARRANZO_WAIT_STILL:-1}" = 0 ] || wait_until_still
   xdotool windowfocus --sync "$window" 2>/dev/null || true
 }
 
