@@ -38,11 +38,17 @@ cat > "$scratch/run.sh" <<SCRIPT
 set -eu
 cd "$scratch"
 export HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/home" QT_QPA_PLATFORM=offscreen
-unset DISPLAY WAYLAND_DISPLAY ARRANZO_FIXTURES_DIR
+unset DISPLAY WAYLAND_DISPLAY ARRANZO_FIXTURES_DIR XDG_STATE_HOME
 "$prefix/bin/arranzo" --version | grep -q "^arranzo [0-9]"
 "$prefix/bin/arranzo" --classify --fixture > classify.log 2>&1
 "$prefix/bin/arranzo" --preview-fixture --snapshot-dir="$scratch/snapshots" > snapshots.log 2>&1
 test -s "$scratch/snapshots/page-1.png"
+# The demo iPhone as someone without one would open it: the installed simulated phone started by
+# the program, reached over the phone protocol with no daemon of the system's, ended with it.
+USBMUXD_SOCKET_ADDRESS="UNIX:$scratch/no-daemon.sock" "$prefix/bin/arranzo" --demo --snapshot-dir="$scratch/snapshots/demo" > demo.log 2>&1
+test -s "$scratch/snapshots/demo/page-1.png"
+ls "$scratch/home/.local/state/arranzo/demo-phone/"*.pairrecord.plist > /dev/null
+! pgrep -f "arranzo-phone-sim.*$scratch" > /dev/null
 "$prefix/bin/arranzoctl" --help > help.txt
 grep -q "apply" help.txt
 "$prefix/bin/arranzoctl" fixture check "$prefix/share/arranzo/demo-phone" > fixture-check.log
