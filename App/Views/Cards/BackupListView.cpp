@@ -202,7 +202,9 @@ void BackupListView::setSelection(int row) {
     list_->scrollTo(index);
 }
 
-void BackupListView::setConnectedPhone(const std::string& udid) { rows_->setConnectedPhone(udid); }
+void BackupListView::setConnectedPhone(const std::string& udid) {
+    if (rows_) rows_->setConnectedPhone(udid);  // no rows: the card says there are no backups
+}
 
 QStringList BackupListView::rowTexts() const {
     QStringList texts;

@@ -94,6 +94,20 @@ TEST(BackupListView, ListsTheConnectedPhonesBackupsFirstAndAsksBeforeAnotherPhon
     EXPECT_TRUE(cardTexts().contains("Restore this backup?")) << cardTexts().join(" | ").toStdString();
 }
 
+// The first Restore from Backup on a phone: no backups at all, and the card says so (its list,
+// which has no rows then, is told the connected phone all the same).
+TEST(BackupListView, ACardWithNoBackupsSaysSo) {
+    arranzo::test::Window w({arranzo::test::phoneA});
+    ASSERT_EQ(w.model.phase().kind, arranzo::Phase::Case::ready);
+    w.model.showBackups();
+    w.settle();
+    ASSERT_NE(w.view.card(), nullptr);
+    QStringList texts;
+    for (const QLabel* label : w.view.card()->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains("No backups yet. Each time you apply, the layout from right before is saved automatically."))
+        << texts.join(" | ").toStdString();
+}
+
 // Copy to Other iPhones: the card lists the other phone with a check box, Copy writes to it, and
 // the result card names the phone and says how it went.
 TEST(CopyToPhonesCard, ListsTheOtherPhoneCopiesAndSaysHowItWent) {
