@@ -398,6 +398,59 @@ TEST(EndToEnd, TriesTheDemoIPhoneWithNoPhoneDaemonOrganizesAndApplies) {
     EXPECT_EQ(apps(now.allBundleIds()), apps(fresh));  // every app kept
 }
 
+// Three phones, two with the demo phone's apps and one with a few others: the first is sorted
+// A–Z and copied to the other two from iPhone → Copy to Other iPhones…. Each is backed up and
+// written; the first is left alone. Screenshots of both cards stay in test-artifacts/copy/.
+TEST(EndToEnd, CopiesALayoutToTheOtherTwoOfThreeIPhones) {
+    const std::string demo = std::string(ARRANZO_SOURCE_DIR) + "/fixtures", mini = std::string(ARRANZO_TEST_DATA) + "/fixture-mini";
+    gridmoor::test::SimulatedPhone phones({"--phone", demo, "--phone", mini, "--phone", demo});
+    ASSERT_TRUE(phones.ready());
+    gridmoor::IdeviceTransport transport;
+    const auto devices = transport.listDevices();
+    ASSERT_EQ(devices.size(), 3u);
+    const auto layoutOf = [&](std::size_t i) {
+        return gridmoor::IconState::parse(transport.open(devices[i].udid)->readIconState("2")).allBundleIds();
+    };
+    const std::vector<std::string> first = layoutOf(0), second = layoutOf(1);
+    ASSERT_EQ(layoutOf(2), first);
+
+    gridmoor::test::ScratchDir scratch("copy");
+    for (const char* folder : {"home", "config", "data", "cache", "tmp"}) fs::create_directories(scratch / folder);
+    const fs::path artifacts = fs::path(ARRANZO_BINARY_DIR) / "test-artifacts" / "copy";
+    fs::remove_all(artifacts);
+    const std::string command = "env HOME='" + (scratch / "home").string() + "' XDG_CONFIG_HOME='" + (scratch / "config").string() +
+                                "' XDG_DATA_HOME='" + (scratch / "data").string() + "' XDG_CACHE_HOME='" + (scratch / "cache").string() +
+                                "' TMPDIR='" + (scratch / "tmp").string() + "' XDG_RUNTIME_DIR='" + (scratch / "tmp").string() +
+                                "' QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1366x768x24' '" + ARRANZO_SOURCE_DIR +
+                                "/tests/Views/copy.sh' '" + ARRANZO_BINARY + "' '" + artifacts.string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << readText(artifacts / "arranzo.log");
+
+    const auto apps = [](const std::vector<std::string>& ids) { return std::set<std::string>(ids.begin(), ids.end()); };
+    EXPECT_EQ(layoutOf(0), first);  // the phone the layout came from was not written
+    const std::vector<std::string> third = layoutOf(2);
+    EXPECT_NE(third, first);  // sorted A–Z, as the first phone's pending layout was
+    EXPECT_EQ(apps(third), apps(first));
+    EXPECT_EQ(apps(layoutOf(1)), apps(second));  // its own apps kept, none it lacks added
+    for (const char* which : {"phone 2", "phone 3"}) {
+        ASSERT_EQ(phones.command(which), std::string("ok ") + which);
+        EXPECT_TRUE(phones.statsReach("writes=1")) << which;
+    }
+    ASSERT_EQ(phones.command("phone 1"), "ok phone 1");
+    EXPECT_TRUE(phones.statsReach("writes=0"));
+    // One backup for each phone written, each named by its phone.
+    std::vector<std::string> backups;
+    for (const auto& entry : fs::directory_iterator(scratch / "data" / "Arranzo" / "backups")) backups.push_back(entry.path().filename());
+    ASSERT_EQ(backups.size(), 2u);
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_EQ(std::count_if(backups.begin(), backups.end(),
+                                [&](const std::string& name) { return name.find("(" + devices[i].udid + ")") != std::string::npos; }),
+                  1)
+            << devices[i].udid;
+    }
+}
+
 // On a laptop's screen: the window opens inside the screen, whole, and after it is moved, resized
 // and quit it opens again where it was.
 TEST(EndToEnd, TheWindowFitsALaptopScreenAndReopensWhereItWasClosed) {

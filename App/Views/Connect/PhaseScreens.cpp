@@ -131,6 +131,7 @@ QWidget* PhaseScreens::choice(const std::vector<gridmoor::DeviceInfo>& devices,
     QWidget* list = column(380);
     auto* layout = static_cast<QVBoxLayout*>(list->layout());
     layout->addWidget(heading(text("Choose an iPhone to connect")));
+    QPushButton* first = nullptr;
     for (const gridmoor::DeviceInfo& device : devices) {
         auto* row = new QPushButton;
         row->setMinimumHeight(40);
@@ -153,8 +154,11 @@ QWidget* PhaseScreens::choice(const std::vector<gridmoor::DeviceInfo>& devices,
         row->setMinimumHeight(std::max(40, inner->sizeHint().height()));
         QObject::connect(row, &QPushButton::clicked, row, [connect, device] { connect(device); });
         layout->addWidget(row);
+        if (!first) first = row;
     }
-    return centred(list);
+    QWidget* area = centred(list);
+    if (first) first->setFocus();  // Space takes the first phone; Tab goes on to the next
+    return area;
 }
 
 QWidget* PhaseScreens::failure(const std::string& message, const std::optional<std::string>& hint, const std::function<void()>& retry) {
