@@ -362,7 +362,7 @@ TEST(ConnectView, OffersTheDemoIPhoneAndNeverPassesItOffAsTheUsers) {
     w.transport->plugged = {};
     w.scheduler.advance(2s);
     w.settle();
-    buttonNamed(&w.view, "Try the Demo iPhone")->click();
+    w.model.tryDemo();  // as from the iPhone menu: the screen of a phone gone offers no button
     demo->ready(arranzo::DemoSetup{demo->transport, std::make_shared<gridmoor::FileBackupStore>(demo->folder / "backups"),
                                    std::make_shared<gridmoor::IconCache>(demo->folder / "icons"), {}, {}});
     w.settle();
