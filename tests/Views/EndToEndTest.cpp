@@ -110,6 +110,22 @@ double changed(const QImage& a, const QImage& b, const QRect& area) {
     return static_cast<double>(differing) / (area.width() * area.height());
 }
 
+// Runs tests/Views/SCRIPT on the application in a virtual display `screen` ("1366x768") with the
+// scratch folder's home, config, data, cache and tmp folders (made here) as the user's, and
+// `environment` ("NAME='value' …") besides; its exit status. Its screenshots and the program's
+// output go to `artifacts`, emptied first.
+int runScript(const std::string& script, const fs::path& scratch, const fs::path& artifacts, const std::string& screen,
+              const std::string& environment = "") {
+    for (const char* folder : {"home", "config", "data", "cache", "tmp"}) fs::create_directories(scratch / folder);
+    fs::remove_all(artifacts);
+    const std::string command = "env " + environment + " HOME='" + (scratch / "home").string() + "' XDG_CONFIG_HOME='" +
+                                (scratch / "config").string() + "' XDG_DATA_HOME='" + (scratch / "data").string() + "' XDG_CACHE_HOME='" +
+                                (scratch / "cache").string() + "' TMPDIR='" + (scratch / "tmp").string() + "' XDG_RUNTIME_DIR='" +
+                                (scratch / "tmp").string() + "' QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 " + screen + "x24' '" +
+                                ARRANZO_SOURCE_DIR + "/tests/Views/" + script + "' '" + ARRANZO_BINARY + "' '" + artifacts.string() + "'";
+    return std::system(command.c_str());
+}
+
 }  // namespace
 
 TEST(EndToEnd, UndoesADragWithCtrlZAndFindsAnAppWithCtrlF) {
@@ -273,9 +289,7 @@ TEST(EndToEnd, MovesASelectionAcrossPagesInAllPagesAndApplies) {
     gridmoor::test::SimulatedPhone phone;
     ASSERT_TRUE(phone.ready());
     gridmoor::test::ScratchDir scratch("all-pages");
-    for (const char* folder : {"home", "config", "data", "cache", "tmp"}) fs::create_directories(scratch / folder);
     const fs::path artifacts = fs::path(ARRANZO_BINARY_DIR) / "test-artifacts" / "all-pages";
-    fs::remove_all(artifacts);
 
     const gridmoor::IconState before = readPhone();
     std::vector<std::string> moved;
@@ -286,12 +300,7 @@ TEST(EndToEnd, MovesASelectionAcrossPagesInAllPagesAndApplies) {
     ASSERT_EQ(moved, (std::vector<std::string>{"com.google.Gmail", "com.fogcreek.trello", "com.todoist.ios"}));
     const gridmoor::IconState expected = gridmoor::LayoutEditor::moveApps(moved, {gridmoor::DropTarget::Page{6, std::nullopt}}, before);
 
-    const std::string command = "env HOME='" + (scratch / "home").string() + "' XDG_CONFIG_HOME='" + (scratch / "config").string() +
-                                "' XDG_DATA_HOME='" + (scratch / "data").string() + "' XDG_CACHE_HOME='" + (scratch / "cache").string() +
-                                "' TMPDIR='" + (scratch / "tmp").string() + "' XDG_RUNTIME_DIR='" + (scratch / "tmp").string() +
-                                "' QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1366x1024x24' '" + ARRANZO_SOURCE_DIR +
-                                "/tests/Views/all-pages.sh' '" + ARRANZO_BINARY + "' '" + artifacts.string() + "'";
-    const int status = std::system(command.c_str());
+    const int status = runScript("all-pages.sh", scratch.path(), artifacts, "1366x1024");
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << readText(artifacts / "arranzo.log");
 
@@ -311,19 +320,12 @@ TEST(EndToEnd, DragsAnAppFromTheAppLibraryOntoPageOneAndApplies) {
     gridmoor::test::SimulatedPhone phone;
     ASSERT_TRUE(phone.ready());
     gridmoor::test::ScratchDir scratch("app-library");
-    for (const char* folder : {"home", "config", "data", "cache", "tmp"}) fs::create_directories(scratch / folder);
     const fs::path artifacts = fs::path(ARRANZO_BINARY_DIR) / "test-artifacts" / "app-library";
-    fs::remove_all(artifacts);
     const gridmoor::IconState before = readPhone();
     const auto placed = before.allBundleIds();
     ASSERT_EQ(std::find(placed.begin(), placed.end(), "com.yelp.yelpiphone"), placed.end());
 
-    const std::string command = "env HOME='" + (scratch / "home").string() + "' XDG_CONFIG_HOME='" + (scratch / "config").string() +
-                                "' XDG_DATA_HOME='" + (scratch / "data").string() + "' XDG_CACHE_HOME='" + (scratch / "cache").string() +
-                                "' TMPDIR='" + (scratch / "tmp").string() + "' XDG_RUNTIME_DIR='" + (scratch / "tmp").string() +
-                                "' QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1366x768x24' '" + ARRANZO_SOURCE_DIR +
-                                "/tests/Views/app-library.sh' '" + ARRANZO_BINARY + "' '" + artifacts.string() + "'";
-    const int status = std::system(command.c_str());
+    const int status = runScript("app-library.sh", scratch.path(), artifacts, "1366x768");
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << readText(artifacts / "arranzo.log");
 
@@ -350,16 +352,10 @@ bool anyProcessMentions(const std::string& text) {
 // simulated phone ends with the program, and what was written is there when it starts again.
 TEST(EndToEnd, TriesTheDemoIPhoneWithNoPhoneDaemonOrganizesAndApplies) {
     gridmoor::test::ScratchDir scratch("demo");
-    for (const char* folder : {"home", "config", "data", "cache", "tmp"}) fs::create_directories(scratch / folder);
     const fs::path artifacts = fs::path(ARRANZO_BINARY_DIR) / "test-artifacts" / "demo";
-    fs::remove_all(artifacts);
-    const std::string command = "env -u ARRANZO_FIXTURES_DIR -u XDG_STATE_HOME HOME='" + (scratch / "home").string() +
-                                "' XDG_CONFIG_HOME='" + (scratch / "config").string() + "' XDG_DATA_HOME='" + (scratch / "data").string() +
-                                "' XDG_CACHE_HOME='" + (scratch / "cache").string() + "' TMPDIR='" + (scratch / "tmp").string() +
-                                "' XDG_RUNTIME_DIR='" + (scratch / "tmp").string() + "' USBMUXD_SOCKET_ADDRESS='UNIX:" +
-                                (scratch / "no-daemon.sock").string() + "' QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1366x768x24' '" +
-                                ARRANZO_SOURCE_DIR + "/tests/Views/demo.sh' '" + ARRANZO_BINARY + "' '" + artifacts.string() + "'";
-    const int status = std::system(command.c_str());
+    const int status = runScript("demo.sh", scratch.path(), artifacts, "1366x768",
+                                 "-u ARRANZO_FIXTURES_DIR -u XDG_STATE_HOME USBMUXD_SOCKET_ADDRESS='UNIX:" +
+                                     (scratch / "no-daemon.sock").string() + "'");
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << readText(artifacts / "arranzo.log");
 
@@ -415,15 +411,8 @@ TEST(EndToEnd, CopiesALayoutToTheOtherTwoOfThreeIPhones) {
     ASSERT_EQ(layoutOf(2), first);
 
     gridmoor::test::ScratchDir scratch("copy");
-    for (const char* folder : {"home", "config", "data", "cache", "tmp"}) fs::create_directories(scratch / folder);
     const fs::path artifacts = fs::path(ARRANZO_BINARY_DIR) / "test-artifacts" / "copy";
-    fs::remove_all(artifacts);
-    const std::string command = "env HOME='" + (scratch / "home").string() + "' XDG_CONFIG_HOME='" + (scratch / "config").string() +
-                                "' XDG_DATA_HOME='" + (scratch / "data").string() + "' XDG_CACHE_HOME='" + (scratch / "cache").string() +
-                                "' TMPDIR='" + (scratch / "tmp").string() + "' XDG_RUNTIME_DIR='" + (scratch / "tmp").string() +
-                                "' QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1366x768x24' '" + ARRANZO_SOURCE_DIR +
-                                "/tests/Views/copy.sh' '" + ARRANZO_BINARY + "' '" + artifacts.string() + "'";
-    const int status = std::system(command.c_str());
+    const int status = runScript("copy.sh", scratch.path(), artifacts, "1366x768");
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << readText(artifacts / "arranzo.log");
 
@@ -466,16 +455,8 @@ TEST(EndToEnd, TheWindowFitsALaptopScreenAndReopensWhereItWasClosed) {
     gridmoor::test::SimulatedPhone phone;
     ASSERT_TRUE(phone.ready());
     gridmoor::test::ScratchDir scratch("window-place");
-    for (const char* folder : {"home", "config", "data", "cache", "tmp"}) fs::create_directories(scratch / folder);
     const fs::path artifacts = fs::path(ARRANZO_BINARY_DIR) / "test-artifacts" / "window-place";
-    fs::remove_all(artifacts);
-    const std::string command = "env HOME='" + (scratch / "home").string() + "' XDG_CONFIG_HOME='" + (scratch / "config").string() +
-                                "' XDG_DATA_HOME='" + (scratch / "data").string() + "' XDG_CACHE_HOME='" + (scratch / "cache").string() +
-                                "' TMPDIR='" + (scratch / "tmp").string() + "' XDG_RUNTIME_DIR='" + (scratch / "tmp").string() +
-                                "' ARRANZO_SETTLE_SECONDS=2 QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1366x768x24' '" +
-                                ARRANZO_SOURCE_DIR + "/tests/Views/window-place.sh' '" + ARRANZO_BINARY + "' '" + artifacts.string() +
-                                "'";
-    const int status = std::system(command.c_str());
+    const int status = runScript("window-place.sh", scratch.path(), artifacts, "1366x768", "ARRANZO_SETTLE_SECONDS=2");
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << readText(artifacts / "arranzo.log");
     const QRect screen(0, 0, 1366, 768);

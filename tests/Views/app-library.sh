@@ -12,9 +12,7 @@ arranzo=$1 artifacts=$2
 mkdir -p "$artifacts"
 . "$(dirname "$0")/drive-window.sh"
 start_arranzo "$arranzo"
-xdotool windowmove --sync "$window" 0 0 2>/dev/null || true
-xdotool windowsize --sync "$window" 1366 768 2>/dev/null || true
-sleep 1
+fill_laptop_screen
 wait_until_still
 step ctrl+l 1-library
 xdotool type --window "$window" --delay 80 yelp

@@ -11,9 +11,7 @@ mkdir -p "$artifacts"
 . "$(dirname "$0")/drive-window.sh"
 ARRANZO_WAIT_STILL=0 ARRANZO_SETTLE_SECONDS=2
 start_arranzo "$arranzo"
-xdotool windowmove --sync "$window" 0 0 2>/dev/null || true
-xdotool windowsize --sync "$window" 1366 768 2>/dev/null || true
-sleep 1
+fill_laptop_screen
 shot 1-choosing
 xdotool key --window "$window" space
 sleep 3

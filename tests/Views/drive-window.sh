@@ -3,7 +3,8 @@
 # window (in $window) and for the phone to be read and drawn (with ARRANZO_WAIT_STILL=0, only for
 # ARRANZO_SETTLE_SECONDS: a screen with a spinner is never still), and stops it when the script ends;
 # `wait_until_still` and `wait_for_change NAME` wait for the screen; `step KEY NAME` presses a key
-# and keeps the screen's answer; `quit_arranzo` presses Ctrl+Q and fails the script when the
+# and keeps the screen's answer; `fill_laptop_screen` puts the window in the corner at 1366 × 768;
+# `quit_arranzo` presses Ctrl+Q and fails the script when the
 # program is still running 5 s later.
 
 shot() { xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$artifacts/$1.png"; }
@@ -23,6 +24,12 @@ start_arranzo() {
   sleep "${ARRANZO_SETTLE_SECONDS:-4}"
   [ "${ARRANZO_WAIT_STILL:-1}" = 0 ] || wait_until_still
   xdotool windowfocus --sync "$window" 2>/dev/null || true
+}
+
+fill_laptop_screen() {
+  xdotool windowmove --sync "$window" 0 0 2>/dev/null || true
+  xdotool windowsize --sync "$window" 1366 768 2>/dev/null || true
+  sleep 1
 }
 
 # Waits until the screen stays the same for most of a second (at most 20 s).

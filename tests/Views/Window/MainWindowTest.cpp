@@ -87,3 +87,37 @@ TEST(MainWindow, QuitAndCloseWindowEndTheIPhoneMenuAndCloseTheWindow) {
         EXPECT_FALSE(shown->isVisible());
     }
 }
+
+// iPhone → Try the Demo iPhone, only where there is a demo to offer; while the demo runs the same
+// item reads "Leave Demo" and ends it.
+TEST(MainWindow, TheIPhoneMenuStartsAndLeavesTheDemo) {
+    struct Launcher : arranzo::DemoLauncher {
+        int starts = 0, stops = 0;
+        void start(std::function<void(arranzo::DemoSetup)>, std::function<void(std::string)>) override { ++starts; }
+        void stop() override { ++stops; }
+    };
+    arranzo::test::qtApp();
+    gridmoor::test::ScratchDir scratch{"window-demo"};
+    ManualScheduler scheduler;
+    arranzo::IconLibrary icons{std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler};
+    auto owned = std::make_unique<ConnectionModel>(
+        ConnectionModel::Collaborators{std::make_shared<Transport>(), std::make_shared<gridmoor::FileBackupStore>(scratch / "backups"),
+                                       &icons, {}, {}, {}},
+        scheduler);
+    ConnectionModel& model = *owned;
+    arranzo::MainWindow window(std::move(owned), false, nullptr);
+    EXPECT_FALSE(window.demoAction()->isVisible());
+    auto launcher = std::make_shared<Launcher>();
+    model.setDemoLauncher(launcher);
+    model.start();
+    scheduler.settle();
+    ASSERT_TRUE(window.demoAction()->isVisible());
+    EXPECT_EQ(window.demoAction()->text(), "Try the Demo iPhone");
+    window.demoAction()->trigger();
+    EXPECT_EQ(launcher->starts, 1);
+    EXPECT_EQ(window.demoAction()->text(), "Leave Demo");
+    window.demoAction()->trigger();
+    EXPECT_EQ(launcher->stops, 1);
+    EXPECT_EQ(model.demo(), ConnectionModel::Demo::off);
+    EXPECT_EQ(window.demoAction()->text(), "Try the Demo iPhone");
+}
