@@ -350,6 +350,11 @@ TEST(ConnectView, OffersTheDemoIPhoneAndNeverPassesItOffAsTheUsers) {
     QPushButton* switchTo = buttonNamed(w.view.card(), "Switch");
     ASSERT_NE(switchTo, nullptr);
     ASSERT_NE(buttonNamed(w.view.card(), "Stay in Demo"), nullptr);
+#ifndef __APPLE__
+    for (const QLabel* label : w.view.card()->findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->text().contains("Mac")) << label->text().toStdString();  // "this computer" here
+    }
+#endif
     switchTo->click();
     w.scheduler.advance(2s);
     w.settle();
