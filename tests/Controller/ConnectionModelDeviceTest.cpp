@@ -400,8 +400,19 @@ TEST(ConnectionModelOnTheSimulatedPhone, TheDemoIPhoneIsAChildThatEndsWithItAndK
         // The demo's backups are its own, named by its udid, beside its state.
         EXPECT_EQ(applied->report.backup->url.parent_path(), places.state / "Backups");
         EXPECT_NE(applied->report.backup->url.filename().string().find(window.model->connectedUdid()), std::string::npos);
-        written = window.model->phase().snapshot->layout.allBundleIds();
         window.model->closeOutcome();
+        // Its backup restores as any phone's does, and the organised layout is written again.
+        window.model->showBackups();
+        ASSERT_EQ(window.model->backups().size(), 1u);
+        window.model->pickBackup(window.model->backups().front());
+        const auto* restored = std::get_if<arranzo::ApplyOutcome::Restored>(&window.write([&] { window.model->confirmRestore(false); }).value);
+        ASSERT_NE(restored, nullptr) << window.model->outcome()->id();
+        EXPECT_TRUE(restored->report.isVerified());
+        window.model->closeOutcome();
+        window.organize(true);
+        window.write([&] { window.model->confirmApply(false); });
+        window.model->closeOutcome();
+        written = window.model->phase().snapshot->layout.allBundleIds();
 
         window.model->leaveDemo();
         EXPECT_EQ(demo->processId(), 0);
