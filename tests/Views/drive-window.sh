@@ -14,7 +14,8 @@ start_arranzo() {
   app=$!
   trap 'kill $app 2>/dev/null || true' EXIT
   window=
-  for _ in $(seq 1 100); do
+  # Up to 30 s: a program built with the sanitizers starts slowly on a busy machine.
+  for _ in $(seq 1 300); do
     window=$(xdotool search --onlyvisible --name '^Arranzo$' 2>/dev/null | head -n 1) && [ -n "$window" ] && break
     sleep 0.1
   done
