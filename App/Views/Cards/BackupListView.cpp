@@ -22,6 +22,10 @@ namespace {
 
 constexpr int rowHeight = 44, rowGap = 6, buttonHeight = 28, trashWidth = 36, restoreGap = 10;
 
+// A row's two parts as drawn: when it was saved, and (for another phone's or an unknown one's)
+// which phone it is from, on a line of its own so that neither is cut short.
+constexpr int whenRole = Qt::UserRole + 1, fromRole = Qt::UserRole + 2;
+
 // A row's parts, in the row's rectangle (the gap below it left out).
 struct RowGeometry {
     QRect card, restore, trash, size, when;
@@ -64,6 +68,8 @@ public:
         switch (role) {
             case Qt::DisplayRole: return Formatting::savedAt(backups_, backup, false) + from(backup);
             case Qt::UserRole: return Formatting::byteCount(backup.size);
+            case whenRole: return Formatting::savedAt(backups_, backup, false);
+            case fromRole: return from(backup).mid(3);  // without its " · ": a line of its own
             case Qt::AccessibleTextRole:
                 return Formatting::savedAt(backups_, backup, false) + from(backup) + ", " + Formatting::byteCount(backup.size);
             default: return {};
@@ -104,10 +110,22 @@ public:
         painter->fillPath(shape, selected ? Theme::selectedFill() : Theme::cardFill());
         if (selected) painter->strokePath(shape, QPen(Theme::accent(), 1.5));
         const QFontMetrics whenMetrics(Typography::systemFont(13, QFont::DemiBold));
+        const QString from = index.data(fromRole).toString();
+        QRect when = row.when;
+        if (!from.isEmpty()) {
+            const QFont small = Typography::systemFont(11);
+            const QFontMetrics fromMetrics(small);
+            const int height = whenMetrics.height() + fromMetrics.height();
+            when = QRect(row.when.left(), row.when.center().y() - height / 2, row.when.width(), whenMetrics.height());
+            painter->setFont(small);
+            painter->setPen(Theme::secondaryText());
+            painter->drawText(QRect(when.left(), when.bottom() + 1, when.width(), fromMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                              fromMetrics.elidedText(from, Qt::ElideRight, when.width()));
+        }
         painter->setFont(Typography::systemFont(13, QFont::DemiBold));
         painter->setPen(Theme::text());
-        painter->drawText(row.when, Qt::AlignLeft | Qt::AlignVCenter,
-                          whenMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, row.when.width()));
+        painter->drawText(when, Qt::AlignLeft | Qt::AlignVCenter,
+                          whenMetrics.elidedText(index.data(whenRole).toString(), Qt::ElideRight, when.width()));
         painter->setFont(Typography::systemFont(13));
         painter->setPen(Theme::secondaryText());
         painter->drawText(row.size, Qt::AlignRight | Qt::AlignVCenter, index.data(Qt::UserRole).toString());
