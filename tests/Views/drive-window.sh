@@ -7,12 +7,19 @@
 # `quit_arranzo` presses Ctrl+Q and fails the script when the
 # program is still running 5 s later.
 
+# One client stays connected all along: the display resets when its last client leaves, and a
+# program opened again in that moment cannot connect to it.
+xev -root > /dev/null 2>&1 &
+display_holder=$!
+trap 'kill $display_holder 2>/dev/null || true' EXIT
+
 shot() { xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$artifacts/$1.png"; }
 
 start_arranzo() {
-  "$1" > "$artifacts/arranzo.log" 2>&1 &
+  # Appended: a script that opens the program twice keeps what both said.
+  "$1" >> "$artifacts/arranzo.log" 2>&1 &
   app=$!
-  trap 'kill $app 2>/dev/null || true' EXIT
+  trap 'kill $app $display_holder 2>/dev/null || true' EXIT
   window=
   # Up to 30 s: a program built with the sanitizers starts slowly on a busy machine.
   for _ in $(seq 1 300); do
@@ -68,7 +75,18 @@ step() {
 quit_arranzo() {
   xdotool key --window "$window" ctrl+q 2>/dev/null || true  # the window may be gone before the keys are let go
   for _ in $(seq 1 50); do
-    kill -0 "$app" 2>/dev/null || return 0
+    if ! kill -0 "$app" 2>/dev/null; then
+      # When the window went before xdotool let go of the keys, the display still holds Ctrl and Q
+      # down and repeats them: the program opened next would take them and quit.
+      xdotool keyup ctrl+q 2>/dev/null || true
+      # The display may not have dropped the window yet; a program started next must not find it.
+      for _ in $(seq 1 50); do
+        xwininfo -id "$window" > /dev/null 2>&1 || return 0
+        sleep 0.1
+      done
+      echo "the window outlived the program"
+      exit 1
+    fi
     sleep 0.1
   done
   echo "still running after Ctrl+Q"
