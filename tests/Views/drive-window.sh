@@ -11,7 +11,8 @@
 # program opened again in that moment cannot connect to it.
 xev -root > /dev/null 2>&1 &
 display_holder=$!
-trap 'kill $display_holder 2>/dev/null || true' EXIT
+app=
+trap 'kill $app $display_holder 2>/dev/null || true' EXIT
 
 shot() { xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$artifacts/$1.png"; }
 
@@ -19,7 +20,6 @@ start_arranzo() {
   # Appended: a script that opens the program twice keeps what both said.
   "$1" >> "$artifacts/arranzo.log" 2>&1 &
   app=$!
-  trap 'kill $app $display_holder 2>/dev/null || true' EXIT
   window=
   # Up to 30 s: a program built with the sanitizers starts slowly on a busy machine.
   for _ in $(seq 1 300); do
