@@ -49,6 +49,9 @@ struct Window {
             ConnectionModel::Collaborators{std::make_shared<arranzo::FixtureTransport>(demo, arranzo::FixtureTransport::Device::connected),
                                            std::make_shared<gridmoor::FileBackupStore>(scratch / "backups"), icons.get(), genres, {}, {}},
             scheduler);
+        // Answered as the window's question card would be, or the first organise by purpose only
+        // asks; the lookup here is the saved answer, so nothing leaves the machine.
+        model->setStoreLookup(true);
         model->start();
         spin([&] { return model->phase().kind == arranzo::Phase::Case::ready && !model->busy(); });
         QThreadPool::globalInstance()->waitForDone();  // the icons, through the cache

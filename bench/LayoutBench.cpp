@@ -83,7 +83,7 @@ void BM_Preflight(benchmark::State& state) {
     const IconState original = bench::syntheticLayout(static_cast<int>(state.range(0)));
     const IconState target = readBack(original);
     for (auto _ : state) {
-        auto violations = WritePreflight::check(original, target);
+        auto violations = WritePreflight::check(original, target, HomeScreenGeometry::iPhone);
         benchmark::DoNotOptimize(violations.data());
     }
     setApps(state, original);

@@ -40,7 +40,7 @@ std::vector<LayoutUnit> plan(const IconState& layout) {
 void BM_Compose(benchmark::State& state) {
     const IconState layout = bench::syntheticLayout(static_cast<int>(state.range(0)));
     const auto units = plan(layout);
-    const Composer composer{"Archive"};
+    const Composer composer{HomeScreenGeometry::iPhone, "Archive"};
     for (auto _ : state) {
         IconState target = composer.compose(units, layout);
         benchmark::DoNotOptimize(target.lists.data());
@@ -55,7 +55,7 @@ BENCHMARK(BM_Compose)->Apply(pageArgs);
 void BM_ComposeWithinPages(benchmark::State& state) {
     const IconState layout = bench::syntheticLayout(static_cast<int>(state.range(0)));
     const auto units = plan(layout);
-    const Composer composer{"Archive"};
+    const Composer composer{HomeScreenGeometry::iPhone, "Archive"};
     auto groups = std::make_shared<std::unordered_map<std::string, std::string>>();  // as the purpose plan names them
     for (std::size_t u = 0; u < units.size(); ++u) {
         if (const auto* run = std::get_if<LayoutUnit::Apps>(&units[u].unit)) {
@@ -78,7 +78,7 @@ void BM_Move(benchmark::State& state) {
     const std::string app = *layout.lists.back()[3].bundleId();
     const DropTarget target{DropTarget::Folder{{1, 20}, 0}};
     for (auto _ : state) {
-        IconState moved = LayoutEditor::move(app, target, layout);
+        IconState moved = LayoutEditor::move(app, target, layout, HomeScreenGeometry::iPhone);
         benchmark::DoNotOptimize(moved.lists.data());
     }
     state.counters["apps"] = static_cast<double>(layout.allBundleIds().size());

@@ -28,7 +28,7 @@ void BM_PaintPage(benchmark::State& state) {
     const arranzo::LayoutSnapshot snapshot = arranzo::FixtureSource::snapshot(demo);
     icons.loadSynchronously(snapshot.layout.allBundleIds(), gridmoor::IconCache::oneByOne(arranzo::FixtureSource::iconFetch(demo / "icons")));
     arranzo::PhonePreviewView view(&icons, 1.0);
-    view.setIconState(snapshot.layout);
+    view.setIconState(snapshot.layout, gridmoor::HomeScreenGeometry::iPhone);
     view.resize(view.sizeHint());
     std::size_t fullest = 0;
     for (std::size_t p = 1; p < snapshot.layout.lists.size(); ++p) {
@@ -103,7 +103,7 @@ struct FullPhone {
 void BM_PaintAllPages(benchmark::State& state) {
     FullPhone phone;
     arranzo::AllPagesView view(&phone.icons, 1.0);
-    view.setIconState(phone.layout);
+    view.setIconState(phone.layout, gridmoor::HomeScreenGeometry::iPhone);
     view.resize(1300, view.heightForWidth(1300));
     QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
@@ -120,7 +120,7 @@ BENCHMARK(BM_PaintAllPages)->Unit(benchmark::kMillisecond)->Repetitions(5)->Repo
 void BM_DragFrameOverAllPages(benchmark::State& state) {
     FullPhone phone;
     arranzo::AllPagesView view(&phone.icons, 1.0);
-    view.setIconState(phone.layout);
+    view.setIconState(phone.layout, gridmoor::HomeScreenGeometry::iPhone);
     view.resize(1300, view.heightForWidth(1300));
     view.setEditing(arranzo::AllPagesView::Editing{[](const auto&, const auto&) { return true; }, [](const auto&, const auto&) { return true; },
                                                    [](auto, auto) { return true; }});

@@ -245,6 +245,7 @@ void ConnectionModel::quietRetry(int token) {
 
 void ConnectionModel::show(LayoutSnapshot snapshot) {
     if (!session_) return;  // the phone went away while it was read
+    geometry_ = snapshot.geometry;
     phase_ = Phase::ready(std::move(snapshot));
     loadIcons();
     readInstalledApps();  // apps come and go on the phone: the list is read with every layout

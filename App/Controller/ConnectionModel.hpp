@@ -96,6 +96,8 @@ public:
     const std::optional<gridmoor::Backup>& trashCandidate() const { return trashCandidate_; }
     const std::optional<std::string>& migrationFailure() const { return migrationFailure_; }
     const std::vector<gridmoor::GroupDefinition>& groups() const { return groups_; }
+    /// The Home Screen of the phone shown last: what the preview draws and every edit keeps.
+    const gridmoor::HomeScreenGeometry& geometry() const { return geometry_; }
     IconLibrary* icons() const { return collaborators_.icons; }
     const std::shared_ptr<gridmoor::DeviceSession>& session() const { return session_; }
     /// The last search could not reach the phone daemon at all (not installed or not running).
@@ -390,6 +392,7 @@ private:
     std::optional<gridmoor::Backup> trashCandidate_;
     std::optional<std::string> migrationFailure_;
     std::vector<gridmoor::GroupDefinition> groups_;
+    gridmoor::HomeScreenGeometry geometry_ = gridmoor::HomeScreenGeometry::iPhone;
     std::shared_ptr<gridmoor::DeviceSession> session_;
     std::shared_ptr<Loop> polling_;
     std::shared_ptr<Loop> watching_;

@@ -85,7 +85,7 @@ void ConnectionModel::confirmCopy() {
             for (const CopyTarget& target : chosen) {
                 CopyResult result{target.udid, target.name, std::nullopt, {}, std::nullopt};
                 try {
-                    gridmoor::LayoutApplier applier(target.session, *store, archive);
+                    gridmoor::LayoutApplier applier(target.session, *store, archive, target.geometry);
                     applier.recordPhone(gridmoor::BackupPhone{target.udid, target.name});
                     result.report = applier.copy(layout, true);
                 } catch (const gridmoor::ApplyError& refusal) {

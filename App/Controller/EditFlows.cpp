@@ -45,7 +45,7 @@ const gridmoor::IconState* ConnectionModel::phoneLayout() const {
 }
 
 bool ConnectionModel::moveApp(const std::string& bundleId, const gridmoor::DropTarget& target) {
-    return edit([&](const gridmoor::IconState& phone) { pending_.move(bundleId, target, phone); });
+    return edit([&](const gridmoor::IconState& phone) { pending_.move(bundleId, target, phone, geometry_); });
 }
 
 void ConnectionModel::renameFolder(const gridmoor::FolderPath& path, const std::string& name) {
@@ -59,11 +59,11 @@ bool ConnectionModel::makeFolder(const std::string& dragged, const std::string& 
 }
 
 bool ConnectionModel::addPage() {
-    return edit([&](const gridmoor::IconState& phone) { pending_.addPage(phone); });
+    return edit([&](const gridmoor::IconState& phone) { pending_.addPage(phone, geometry_); });
 }
 
 bool ConnectionModel::moveApps(const std::vector<std::string>& bundleIds, const gridmoor::DropTarget& target) {
-    return edit([&](const gridmoor::IconState& phone) { pending_.moveApps(bundleIds, target, phone); });
+    return edit([&](const gridmoor::IconState& phone) { pending_.moveApps(bundleIds, target, phone, geometry_); });
 }
 
 bool ConnectionModel::movePage(std::int64_t from, std::int64_t to) {
@@ -76,7 +76,7 @@ bool ConnectionModel::deletePage(std::int64_t list) {
 }
 
 bool ConnectionModel::makeFolder(const std::vector<std::string>& bundleIds) {
-    return edit([&](const gridmoor::IconState& phone) { pending_.makeFolder(bundleIds, groups_, phone); });
+    return edit([&](const gridmoor::IconState& phone) { pending_.makeFolder(bundleIds, groups_, phone, geometry_); });
 }
 
 bool ConnectionModel::edit(const std::function<void(const gridmoor::IconState& phoneLayout)>& change) {

@@ -69,7 +69,7 @@ std::optional<gridmoor::IconItem> ConnectionModel::libraryItem(const std::string
 bool ConnectionModel::addFromLibrary(const std::string& bundleId, const gridmoor::DropTarget& target) {
     const auto item = libraryItem(bundleId);
     if (!item) return false;
-    return edit([&](const gridmoor::IconState& phone) { pending_.addApp(*item, target, phone); });
+    return edit([&](const gridmoor::IconState& phone) { pending_.addApp(*item, target, phone, geometry_); });
 }
 
 bool ConnectionModel::addFromLibraryOnto(const std::string& bundleId, const std::string& onto) {

@@ -7,7 +7,8 @@
 namespace arranzo {
 
 gridmoor::IconState ManualEdits::archiving(const std::string& bundleId, const gridmoor::IconState& target,
-                                           const gridmoor::IconState& current, const std::string& archiveName) {
+                                           const gridmoor::IconState& current, const std::string& archiveName,
+                                           const gridmoor::HomeScreenGeometry& geometry) {
     using gridmoor::LayoutUnit;
     const auto without = [&](std::vector<std::string> ids) {
         std::erase(ids, bundleId);
@@ -23,7 +24,7 @@ gridmoor::IconState ManualEdits::archiving(const std::string& bundleId, const gr
             units.push_back(std::move(unit));
         }
     }
-    gridmoor::Composer composer{archiveName};
+    gridmoor::Composer composer{geometry, archiveName};
     composer.keepPages = true;
     return composer.compose(units, current);
 }

@@ -123,7 +123,7 @@ void ConnectionModel::organizeByPurpose(bool intoFolders) {
     organizeInBackground<Sorted>(
         Activity{request.lookUp ? Activity::Case::lookingUp : Activity::Case::sorting},
         [layout, groups = groups_, genreSource = collaborators_.genreSource, request, choices = collaborators_.choices,
-         keepFolders = keepFolders_] {
+         keepFolders = keepFolders_, geometry = geometry_] {
             Sorted sorted;
             const std::vector<gridmoor::AppInfo> apps = arranzo::appsWithGenres(layout, genreSource, &sorted.withoutGenre, request);
             gridmoor::ChoicesFile::Loaded taught = choices ? choices->load() : gridmoor::ChoicesFile::Loaded{};
@@ -133,7 +133,7 @@ void ConnectionModel::organizeByPurpose(bool intoFolders) {
             if (keepFolders) {
                 std::vector<std::string> ids;
                 for (const gridmoor::AppInfo& app : apps) ids.push_back(app.bundleId);
-                sorted.kept = gridmoor::withRememberedApps(gridmoor::userFolders(layout, groups), taught.choices, ids, &joined);
+                sorted.kept = gridmoor::withRememberedApps(gridmoor::userFolders(layout, groups), taught.choices, ids, geometry, &joined);
             }
             const std::set<std::string> keptApps = gridmoor::appsIn(sorted.kept);
             for (const gridmoor::Assignment& a : sorted.classification.assignments) {
@@ -148,7 +148,7 @@ void ConnectionModel::organizeByPurpose(bool intoFolders) {
             const std::string other = gridmoor::otherFolderName();
             const gridmoor::Gathering gathering = gridmoor::purposeGathering(classification, model.groups_, other);
             if (intoFolders) {
-                const std::vector<gridmoor::LayoutUnit> units = gridmoor::folderUnits(classification, model.groups_, other, sorted.kept);
+                const std::vector<gridmoor::LayoutUnit> units = gridmoor::folderUnits(classification, model.groups_, other, model.geometry_, sorted.kept);
                 model.compose(units, layout,
                               units.size() == 1 ? gridmoor::tr("Organized your apps into one folder by purpose.")
                                                 : gridmoor::formatText(gridmoor::tr("Organized your apps into %1 folders by purpose."),
@@ -266,13 +266,13 @@ void ConnectionModel::organizeByColor() {
 void ConnectionModel::compose(const std::vector<gridmoor::LayoutUnit>& units, const gridmoor::IconState& layout, std::string origin,
                               const gridmoor::Gathering& gathering) {
     try {
-        const gridmoor::Composer composer{gridmoor::archiveName(groups_)};
+        const gridmoor::Composer composer{geometry_, gridmoor::archiveName(groups_)};
         std::size_t gathered = 0;
         setPending(gridmoor::composeWithinPages(composer, units, layout, gathering, &gathered), std::move(origin));
         // Why some apps are in folders the user did not ask for.
         if (gathered > 0) {
-            pending_.setNote(gridmoor::formatText(gridmoor::tr("%1 apps in folders to fit the iPhone’s 15 pages"),
-                                                  {number(static_cast<std::int64_t>(gathered))}));
+            pending_.setNote(gridmoor::formatText(gridmoor::tr("%1 apps in folders to fit the iPhone’s %2 pages"),
+                                                  {number(static_cast<std::int64_t>(gathered)), number(geometry_.maxPages)}));
         }
     } catch (...) {
         setOutcomeFailed(gridmoor::tr("Couldn’t build the layout: ") + describe(std::current_exception()));

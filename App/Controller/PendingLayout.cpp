@@ -65,8 +65,9 @@ void PendingLayout::edited(gridmoor::IconState layout) {
     ++editCount_;
 }
 
-void PendingLayout::move(const std::string& bundleId, const gridmoor::DropTarget& target, const gridmoor::IconState& phoneLayout) {
-    edited(gridmoor::LayoutEditor::move(bundleId, target, base(phoneLayout)));
+void PendingLayout::move(const std::string& bundleId, const gridmoor::DropTarget& target, const gridmoor::IconState& phoneLayout,
+                         const gridmoor::HomeScreenGeometry& geometry) {
+    edited(gridmoor::LayoutEditor::move(bundleId, target, base(phoneLayout), geometry));
     movedByHand_.insert(bundleId);
 }
 
@@ -95,8 +96,9 @@ void PendingLayout::makeFolder(const std::string& dragged, const std::string& on
     movedByHand_.insert(onto);
 }
 
-void PendingLayout::addApp(const gridmoor::IconItem& app, const gridmoor::DropTarget& target, const gridmoor::IconState& phoneLayout) {
-    edited(gridmoor::LayoutEditor::addApp(app, target, base(phoneLayout)));
+void PendingLayout::addApp(const gridmoor::IconItem& app, const gridmoor::DropTarget& target, const gridmoor::IconState& phoneLayout,
+                           const gridmoor::HomeScreenGeometry& geometry) {
+    edited(gridmoor::LayoutEditor::addApp(app, target, base(phoneLayout), geometry));
     movedByHand_.insert(app.app()->bundleId);
 }
 
@@ -112,11 +114,13 @@ void PendingLayout::addAppOnto(const gridmoor::IconItem& app, const std::string&
     movedByHand_.insert(onto);
 }
 
-void PendingLayout::addPage(const gridmoor::IconState& phoneLayout) { edited(gridmoor::LayoutEditor::addPage(base(phoneLayout))); }
+void PendingLayout::addPage(const gridmoor::IconState& phoneLayout, const gridmoor::HomeScreenGeometry& geometry) {
+    edited(gridmoor::LayoutEditor::addPage(base(phoneLayout), geometry));
+}
 
 void PendingLayout::moveApps(const std::vector<std::string>& bundleIds, const gridmoor::DropTarget& target,
-                             const gridmoor::IconState& phoneLayout) {
-    edited(gridmoor::LayoutEditor::moveApps(bundleIds, target, base(phoneLayout)));
+                             const gridmoor::IconState& phoneLayout, const gridmoor::HomeScreenGeometry& geometry) {
+    edited(gridmoor::LayoutEditor::moveApps(bundleIds, target, base(phoneLayout), geometry));
     movedByHand_.insert(bundleIds.begin(), bundleIds.end());
 }
 
@@ -132,7 +136,7 @@ void PendingLayout::deletePage(std::int64_t list, const gridmoor::IconState& pho
 }
 
 void PendingLayout::makeFolder(const std::vector<std::string>& bundleIds, const std::vector<gridmoor::GroupDefinition>& groups,
-                               const gridmoor::IconState& phoneLayout) {
+                               const gridmoor::IconState& phoneLayout, const gridmoor::HomeScreenGeometry& geometry) {
     const gridmoor::IconState& layout = base(phoneLayout);
     const gridmoor::Classification classes =
         gridmoor::RuleClassifier(gridmoor::RuleTables::bundled()).classify(gridmoor::movableApps(layout), groups);
@@ -141,7 +145,7 @@ void PendingLayout::makeFolder(const std::vector<std::string>& bundleIds, const 
     for (const std::string& id : bundleIds) {
         if (classes.group(id) != shared) shared.reset();
     }
-    edited(gridmoor::LayoutEditor::makeFolder(bundleIds, gridmoor::LayoutEditor::folderName(shared, shared), layout));
+    edited(gridmoor::LayoutEditor::makeFolder(bundleIds, gridmoor::LayoutEditor::folderName(shared, shared), layout, geometry));
     movedByHand_.insert(bundleIds.begin(), bundleIds.end());
 }
 

@@ -24,7 +24,8 @@ struct PendingSummary {
 /// the history that takes every change back and makes it again.
 ///
 /// Edits work on the pending target, or on the phone's layout when there is none (the first
-/// edit starts a target without an origin). An edit the layout editor refuses raises its
+/// edit starts a target without an origin), within the limits of the phone's Home Screen
+/// `geometry`. An edit the layout editor refuses raises its
 /// `gridmoor::EditError` and changes nothing.
 class PendingLayout {
 public:
@@ -56,16 +57,17 @@ public:
 
     // The edits, each counted and undoable.
 
-    void move(const std::string& bundleId, const gridmoor::DropTarget& target, const gridmoor::IconState& phoneLayout);
+    void move(const std::string& bundleId, const gridmoor::DropTarget& target, const gridmoor::IconState& phoneLayout, const gridmoor::HomeScreenGeometry& geometry);
     /// False, and nothing counted, for an empty or unchanged name or a path that holds no folder.
     bool renameFolder(const gridmoor::FolderPath& path, const std::string& name, const gridmoor::IconState& phoneLayout);
     /// A new folder of the two apps, named by their shared purpose group (the built-in rules) or "Folder".
     void makeFolder(const std::string& dragged, const std::string& onto, const std::vector<gridmoor::GroupDefinition>& groups,
                     const gridmoor::IconState& phoneLayout);
     /// A new empty page at the end.
-    void addPage(const gridmoor::IconState& phoneLayout);
+    void addPage(const gridmoor::IconState& phoneLayout, const gridmoor::HomeScreenGeometry& geometry);
     /// Several apps moved at once, in their order: one edit.
-    void moveApps(const std::vector<std::string>& bundleIds, const gridmoor::DropTarget& target, const gridmoor::IconState& phoneLayout);
+    void moveApps(const std::vector<std::string>& bundleIds, const gridmoor::DropTarget& target, const gridmoor::IconState& phoneLayout,
+                  const gridmoor::HomeScreenGeometry& geometry);
     /// A page moved to another place, widgets and all; false, and nothing counted, for a page
     /// moved onto itself.
     bool movePage(std::int64_t from, std::int64_t to, const gridmoor::IconState& phoneLayout);
@@ -73,12 +75,13 @@ public:
     void deletePage(std::int64_t list, const gridmoor::IconState& phoneLayout);
     /// An app from the App Library put at `target`, or dropped onto `onto` (a new folder of the
     /// two, named as `makeFolder` names it).
-    void addApp(const gridmoor::IconItem& app, const gridmoor::DropTarget& target, const gridmoor::IconState& phoneLayout);
+    void addApp(const gridmoor::IconItem& app, const gridmoor::DropTarget& target, const gridmoor::IconState& phoneLayout,
+                const gridmoor::HomeScreenGeometry& geometry);
     void addAppOnto(const gridmoor::IconItem& app, const std::string& onto, const std::vector<gridmoor::GroupDefinition>& groups,
                     const gridmoor::IconState& phoneLayout);
     /// One folder of several apps, named by their shared purpose group (the built-in rules) or "Folder".
     void makeFolder(const std::vector<std::string>& bundleIds, const std::vector<gridmoor::GroupDefinition>& groups,
-                    const gridmoor::IconState& phoneLayout);
+                    const gridmoor::IconState& phoneLayout, const gridmoor::HomeScreenGeometry& geometry);
 
     /// The headline and second line under the preview; none without a target.
     std::optional<PendingSummary> summary() const;

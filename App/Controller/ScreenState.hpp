@@ -87,6 +87,8 @@ struct CopyTarget {
     std::shared_ptr<gridmoor::DeviceSession> session;
     bool checked = true;
     std::optional<std::string> problem;
+    /// Its Home Screen, whose limits the copy keeps.
+    gridmoor::HomeScreenGeometry geometry = gridmoor::HomeScreenGeometry::iPhone;
 };
 
 /// What copying did on one phone: written (its report, with its backup), refused by the check,

@@ -20,7 +20,8 @@ void ConnectionModel::confirmApply(bool backingUp) {
     confirmingApply_ = false;
     emit changed();
     if (!session_ || !pending_.target() || busy_) return;
-    auto applier = std::make_shared<gridmoor::LayoutApplier>(session_, *collaborators_.backupStore, gridmoor::archiveName(groups_));
+    auto applier =
+        std::make_shared<gridmoor::LayoutApplier>(session_, *collaborators_.backupStore, gridmoor::archiveName(groups_), geometry_);
     applier->recordPhone(backupPhone());
     // The pending target was made from the layout shown; apps installed or deleted on the phone
     // since are the phone's doing, not the target's.
@@ -42,7 +43,8 @@ void ConnectionModel::confirmRestore(bool backingUp) {
     restoreCandidate_.reset();
     emit changed();
     if (!session_ || busy_) return;
-    auto applier = std::make_shared<gridmoor::LayoutApplier>(session_, *collaborators_.backupStore, gridmoor::archiveName(groups_));
+    auto applier =
+        std::make_shared<gridmoor::LayoutApplier>(session_, *collaborators_.backupStore, gridmoor::archiveName(groups_), geometry_);
     applier->recordPhone(backupPhone());
     runApply(
         Activity{Activity::Case::restoring},

@@ -62,7 +62,7 @@ int classify(const std::vector<std::string>& arguments) {
             log("agreement with manual layout " + std::to_string(agreement.agreed) + "/" + std::to_string(agreement.compared));
         }
         const gridmoor::IconState target = gridmoor::composeWithinPages(
-            gridmoor::Composer{gridmoor::archiveName(groups)}, gridmoor::layoutUnits(classification, groups), layout,
+            gridmoor::Composer{geometry, gridmoor::archiveName(groups)}, gridmoor::layoutUnits(classification, groups), layout,
             gridmoor::purposeGathering(classification, groups, gridmoor::otherFolderName()));
         log("target: pages " + ints(pageCounts(target)) + ", preflight " + violations(layout, target));
         return 0;

@@ -175,7 +175,7 @@ int colorSort(const std::vector<std::string>& arguments) {
     // The target, and its preview when asked: on this, the UI thread.
     try {
         const gridmoor::IconState target = gridmoor::composeWithinPages(
-            gridmoor::Composer{gridmoor::archiveName(gridmoor::GroupDefinition::defaults())}, organization->layoutUnits(), layout,
+            gridmoor::Composer{geometry, gridmoor::archiveName(gridmoor::GroupDefinition::defaults())}, organization->layoutUnits(), layout,
             gridmoor::colorGathering(organization->result));
         log("target: pages " + ints(pageCounts(target)) + ", last page " + lastPage(target) + ", preflight " + violations(layout, target));
         if (const auto directory = LaunchMode::value("--snapshot-dir", arguments); directory && !directory->empty()) {

@@ -59,7 +59,7 @@ std::string lastPage(const gridmoor::IconState& layout) {
 
 std::string violations(const gridmoor::IconState& current, const gridmoor::IconState& target) {
     std::vector<std::string> messages;
-    for (const auto& v : gridmoor::WritePreflight::check(current, target)) messages.push_back(v.message());
+    for (const auto& v : gridmoor::WritePreflight::check(current, target, geometry)) messages.push_back(v.message());
     return texts(messages);
 }
 

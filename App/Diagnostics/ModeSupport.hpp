@@ -13,9 +13,13 @@
 #include <vector>
 
 #include "DeviceKit/DeviceTransport.hpp"
+#include "LayoutModel/HomeScreenGeometry.hpp"
 #include "LayoutModel/IconState.hpp"
 
 namespace arranzo::Diagnostics {
+
+/// The Home Screen the modes plan and check for: they were made for the iPhones of their day.
+inline constexpr const gridmoor::HomeScreenGeometry& geometry = gridmoor::HomeScreenGeometry::iPhone;
 
 using Clock = std::chrono::steady_clock;
 

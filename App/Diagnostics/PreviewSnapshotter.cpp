@@ -71,7 +71,7 @@ void PreviewSnapshotter::write(const LayoutSnapshot& snapshot, IconLibrary& icon
     const auto pages = static_cast<int>(layout.pages().size());
     if (pages > 0) {
         PhonePreviewView view(&icons, 1.0);
-        view.setIconState(layout);
+        view.setIconState(layout, snapshot.geometry);
         view.resize(view.sizeHint());
         for (int page = 0; page < pages; ++page) {
             view.showPage(page);
@@ -85,7 +85,8 @@ void PreviewSnapshotter::write(const LayoutSnapshot& snapshot, IconLibrary& icon
         IconImages images(&icons);
         const std::optional<PreviewEditing> noEditing;
         const std::unordered_map<std::string, std::string> noReasons;
-        PreviewContext context{&images, &noEditing, &noReasons, nullptr, nullptr, nullptr, false};
+        const PageGeometry geometry(snapshot.geometry);
+        PreviewContext context{&images, &noEditing, &noReasons, nullptr, nullptr, nullptr, false, false, &geometry};
         FolderDetailView folder(&frame, 1.0, context, found->first, [] {});
         folder.setGeometry(frame.rect());
         folder.place(QRectF(0, 0, PhoneMetrics::screenWidth, PhoneMetrics::screenHeight));

@@ -70,7 +70,7 @@ int verify(const std::vector<std::string>& arguments) {
 
         gridmoor::FileBackupStore backups(gridmoor::FileBackupStore::defaultDirectory());
         const std::string archive = gridmoor::archiveName(gridmoor::GroupDefinition::defaults());
-        gridmoor::LayoutApplier applier(phone.session, backups, archive);
+        gridmoor::LayoutApplier applier(phone.session, backups, archive, geometry);
         if (has(arguments, "--swap-last")) {
             if (layout.lists.empty() || layout.lists.back().size() < 2) {
                 log("last page has < 2 items");
@@ -85,7 +85,7 @@ int verify(const std::vector<std::string>& arguments) {
         const auto archiveArgument = std::find_if(arguments.begin(), arguments.end(), [](const std::string& a) { return a.rfind("--archive=", 0) == 0; });
         if (archiveArgument != arguments.end()) {
             const std::string bundleId = archiveArgument->substr(std::string("--archive=").size());
-            const gridmoor::IconState target = ManualEdits::archiving(bundleId, layout, layout, archive);
+            const gridmoor::IconState target = ManualEdits::archiving(bundleId, layout, layout, archive, geometry);
             log("archive target: pages " + ints(pageCounts(target)) + ", last page " + lastPage(target));
             const Applied archived = applyAndLog("archived", [&] { return applier.apply(target, true); });
             if (archived.report && archived.report->backup) {

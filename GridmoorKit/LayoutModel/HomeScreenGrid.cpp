@@ -1,7 +1,6 @@
 #include "LayoutModel/HomeScreenGrid.hpp"
 
 #include <algorithm>
-#include <array>
 #include <numeric>
 #include <string_view>
 
@@ -16,32 +15,19 @@ bool isWidget(const plist::Dictionary& entry) {
     return type && (*type == "widget" || *type == "widgetStack");
 }
 
+// Which slots of a page are taken, row by row; rows are added as blocks reach down.
 class Occupancy {
 public:
-    bool isFree(int row, int column, Span span) const {
-        for (int r = row; r < row + span.rows; ++r) {
-            for (int c = column; c < column + span.columns; ++c) {
-                if (r < static_cast<int>(cells_.size()) && cells_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]) return false;
-            }
-        }
-        return true;
-    }
-
-    void take(const Position& position) {
-        const auto last = static_cast<std::size_t>(position.row + position.span.rows);
-        if (cells_.size() < last) cells_.resize(last, {});
-        for (int r = position.row; r < position.row + position.span.rows; ++r) {
-            for (int c = position.column; c < position.column + position.span.columns; ++c) {
-                cells_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = true;
-            }
-        }
-    }
+    explicit Occupancy(int columns) : columns_(std::max(1, columns)) {}
 
     Position place(Span span) {
+        span.columns = std::clamp(span.columns, 1, columns_);
+        span.rows = std::max(1, span.rows);
         // A block is tried at every row from the top; within a row, at every column where it
-        // fits whole: a 1-wide icon anywhere, a 2-wide widget in either half, a 4-wide at 0.
+        // fits whole: a 1-wide icon anywhere, a 2-wide widget at every other column, a block
+        // as wide as the grid at 0.
         for (int row = 0;; ++row) {
-            for (int column = 0; column + span.columns <= columns; column += span.columns) {
+            for (int column = 0; column + span.columns <= columns_; column += span.columns) {
                 if (isFree(row, column, span)) {
                     const Position position{row, column, span};
                     take(position);
@@ -52,7 +38,28 @@ public:
     }
 
 private:
-    std::vector<std::array<bool, columns>> cells_;
+    bool isFree(int row, int column, Span span) const {
+        for (int r = row; r < row + span.rows && r < rows(); ++r) {
+            for (int c = column; c < column + span.columns; ++c) {
+                if (cells_[index(r, c)]) return false;
+            }
+        }
+        return true;
+    }
+
+    void take(const Position& position) {
+        const int last = position.row + position.span.rows;
+        if (rows() < last) cells_.resize(static_cast<std::size_t>(last * columns_), false);
+        for (int r = position.row; r < last; ++r) {
+            for (int c = position.column; c < position.column + position.span.columns; ++c) cells_[index(r, c)] = true;
+        }
+    }
+
+    int rows() const { return static_cast<int>(cells_.size()) / columns_; }
+    std::size_t index(int row, int column) const { return static_cast<std::size_t>(row * columns_ + column); }
+
+    int columns_;
+    std::vector<bool> cells_;
 };
 
 }  // namespace
@@ -63,9 +70,14 @@ Span span(const IconItem& item) {
     if (!entry || !isWidget(*entry)) return {};
     const plist::Value* size = entry->find("gridSize");
     const std::string* name = size ? size->asString() : nullptr;
-    if (name && *name == "medium") return {4, 2};
-    if (name && *name == "large") return {4, 4};
-    return {2, 2};
+    return widgetSpan(name ? std::string_view(*name) : std::string_view());
+}
+
+Span widgetSpan(std::string_view gridSize) {
+    const auto known = std::find_if(widgetSizes.begin(), widgetSizes.end(),
+                                    [gridSize](const WidgetSize& size) { return size.gridSize == gridSize; });
+    const WidgetSize& size = known == widgetSizes.end() ? widgetSizes.front() : *known;
+    return {size.columns, size.rows};
 }
 
 std::size_t slotsUsed(const IconList& items) {
@@ -73,16 +85,16 @@ std::size_t slotsUsed(const IconList& items) {
                            [](std::size_t sum, const IconItem& item) { return sum + static_cast<std::size_t>(span(item).slotCount()); });
 }
 
-std::vector<Position> arrange(const IconList& items) {
-    Occupancy grid;
+std::vector<Position> arrange(const IconList& items, const HomeScreenGeometry& geometry) {
+    Occupancy grid(geometry.columns);
     std::vector<Position> positions;
     positions.reserve(items.size());
     for (const IconItem& item : items) positions.push_back(grid.place(span(item)));
     return positions;
 }
 
-std::vector<Position> arrange(const std::vector<Span>& spans) {
-    Occupancy grid;
+std::vector<Position> arrange(const std::vector<Span>& spans, const HomeScreenGeometry& geometry) {
+    Occupancy grid(geometry.columns);
     std::vector<Position> positions;
     positions.reserve(spans.size());
     for (const Span& block : spans) positions.push_back(grid.place(block));
@@ -93,6 +105,10 @@ int rowsReached(const std::vector<Position>& positions) {
     int reached = 0;
     for (const Position& p : positions) reached = std::max(reached, p.row + p.span.rows);
     return reached;
+}
+
+bool shown(const Position& position, const HomeScreenGeometry& geometry) {
+    return position.row + position.span.rows <= geometry.rows;
 }
 
 }  // namespace gridmoor::HomeScreenGrid

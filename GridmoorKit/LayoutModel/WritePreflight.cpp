@@ -37,22 +37,22 @@ struct Message {
         return formatText(tr("Apps that aren’t installed on your iPhone: %1"), {joined(v.bundleIds)});
     }
     std::string operator()(const PreflightViolation::DockOverflow& v) const {
-        return formatText(tr("The Dock has %1 items (max %2)"), {number(v.count), number(WritePreflight::dockSlots)});
+        return formatText(tr("The Dock has %1 items (max %2)"), {number(v.count), number(v.max)});
     }
     std::string operator()(const PreflightViolation::PageOverflow& v) const {
         if (v.slotsUsed == v.count) {
             return formatText(tr("Page %1 has %2 items (max %3)"),
-                              {number(v.page), number(v.count), number(WritePreflight::slotsPerPage)});
+                              {number(v.page), number(v.count), number(v.max)});
         }
         return formatText(tr("Page %1 has %2 items taking %3 spots (max %4)"),
-                          {number(v.page), number(v.count), number(v.slotsUsed), number(WritePreflight::slotsPerPage)});
+                          {number(v.page), number(v.count), number(v.slotsUsed), number(v.max)});
     }
     std::string operator()(const PreflightViolation::FolderPageOverflow& v) const {
         return formatText(tr("Page %1 of folder “%2” has %3 items (max %4)"),
-                          {number(v.page + 1), v.folder, number(v.count), number(WritePreflight::slotsPerFolderPage)});
+                          {number(v.page + 1), v.folder, number(v.count), number(v.max)});
     }
     std::string operator()(const PreflightViolation::TooManyPages& v) const {
-        return formatText(tr("There are %1 pages (max %2)"), {number(v.count), number(WritePreflight::maxPages)});
+        return formatText(tr("There are %1 pages (max %2)"), {number(v.count), number(v.max)});
     }
 };
 
@@ -85,7 +85,7 @@ std::string_view PreflightViolation::caseName() const {
 
 std::string PreflightViolation::message() const { return std::visit(Message{}, case_); }
 
-std::vector<PreflightViolation> WritePreflight::check(const IconState& original, const IconState& target,
+std::vector<PreflightViolation> WritePreflight::check(const IconState& original, const IconState& target, const HomeScreenGeometry& geometry,
                                                       const std::optional<std::unordered_set<std::string>>& installed) {
     std::vector<PreflightViolation> violations;
     const auto before = counts(original);
@@ -124,26 +124,29 @@ std::vector<PreflightViolation> WritePreflight::check(const IconState& original,
     const auto othersAfter = static_cast<std::int64_t>(target.otherItemCount());
     if (othersAfter < othersBefore) violations.emplace_back(PreflightViolation::MissingOtherItems{othersBefore, othersAfter});
 
-    if (size(target.dock()) > dockSlots) violations.emplace_back(PreflightViolation::DockOverflow{size(target.dock())});
+    if (size(target.dock()) > geometry.dockSlots) {
+        violations.emplace_back(PreflightViolation::DockOverflow{size(target.dock()), geometry.dockSlots});
+    }
 
     for (std::size_t p = 1; p < target.lists.size(); ++p) {
         const auto slots = static_cast<std::int64_t>(HomeScreenGrid::slotsUsed(target.lists[p]));
-        if (slots > slotsPerPage) {
-            violations.emplace_back(PreflightViolation::PageOverflow{static_cast<std::int64_t>(p), size(target.lists[p]), slots});
+        if (slots > geometry.slotsPerPage()) {
+            violations.emplace_back(
+                PreflightViolation::PageOverflow{static_cast<std::int64_t>(p), size(target.lists[p]), slots, geometry.slotsPerPage()});
         }
     }
 
     for (const FolderEntry& folder : target.folders()) {
         for (std::size_t i = 0; i < folder.pages.size(); ++i) {
-            if (size(folder.pages[i]) > slotsPerFolderPage) {
+            if (size(folder.pages[i]) > geometry.slotsPerFolderPage()) {
                 violations.emplace_back(PreflightViolation::FolderPageOverflow{
-                    std::string(folder.name), static_cast<std::int64_t>(i), size(folder.pages[i])});
+                    std::string(folder.name), static_cast<std::int64_t>(i), size(folder.pages[i]), geometry.slotsPerFolderPage()});
             }
         }
     }
 
     const auto pages = static_cast<std::int64_t>(target.pages().size());
-    if (pages > maxPages) violations.emplace_back(PreflightViolation::TooManyPages{pages});
+    if (pages > geometry.maxPages) violations.emplace_back(PreflightViolation::TooManyPages{pages, geometry.maxPages});
     return violations;
 }
 

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "LayoutModel/HomeScreenGeometry.hpp"
 #include "LayoutModel/IconState.hpp"
 
 namespace gridmoor {
@@ -40,9 +41,11 @@ public:
         std::vector<std::string> bundleIds;
         friend bool operator==(const NotInstalled&, const NotInstalled&) = default;
     };
+    /// Each limit is the device's, as the check was given it.
     struct DockOverflow {
         static constexpr std::string_view caseName = "dockOverflow";
         std::int64_t count = 0;
+        std::int64_t max = HomeScreenGeometry::iPhone.dockSlots;
         friend bool operator==(const DockOverflow&, const DockOverflow&) = default;
     };
     /// `page` is the list number: 1 is the first Home Screen page. `count` items take
@@ -52,6 +55,7 @@ public:
         std::int64_t page = 0;
         std::int64_t count = 0;
         std::int64_t slotsUsed = 0;
+        std::int64_t max = HomeScreenGeometry::iPhone.slotsPerPage();
         friend bool operator==(const PageOverflow&, const PageOverflow&) = default;
     };
     /// `page` counts from 0 within the folder.
@@ -60,11 +64,13 @@ public:
         std::string folder;
         std::int64_t page = 0;
         std::int64_t count = 0;
+        std::int64_t max = HomeScreenGeometry::iPhone.slotsPerFolderPage();
         friend bool operator==(const FolderPageOverflow&, const FolderPageOverflow&) = default;
     };
     struct TooManyPages {
         static constexpr std::string_view caseName = "tooManyPages";
         std::int64_t count = 0;
+        std::int64_t max = HomeScreenGeometry::iPhone.maxPages;
         friend bool operator==(const TooManyPages&, const TooManyPages&) = default;
     };
     using Case = std::variant<MissingItems, MissingOtherItems, DuplicateApps, DockOverflow, PageOverflow,
@@ -84,21 +90,16 @@ private:
     Case case_;
 };
 
-/// The phone's Home Screen limits, and the check run before every write.
+/// The check run before every write, against the limits of the device's Home Screen.
 namespace WritePreflight {
 
-inline constexpr std::int64_t dockSlots = 4;
-inline constexpr std::int64_t slotsPerPage = 24;
-inline constexpr std::int64_t slotsPerFolderPage = 9;
-inline constexpr std::int64_t maxPages = 15;
-
-/// Every reason not to write `target` over `original`, the layout now on the phone; empty
-/// when the write may go ahead. Counts icons, not positions: moving an app is no violation.
+/// Every reason not to write `target` over `original`, the layout now on the phone whose Home
+/// Screen is `geometry`; empty when the write may go ahead. Counts icons, not positions: moving an app is no violation.
 /// With `installed`, the phone's installed apps, an app on no page of `original` may appear
 /// once when it is installed (it comes from the App Library) and is `NotInstalled` when it is
 /// not; without, any app `original` lacks is a duplicate, as nothing says the phone has it.
 /// Precondition: `target` has at least the dock.
-std::vector<PreflightViolation> check(const IconState& original, const IconState& target,
+std::vector<PreflightViolation> check(const IconState& original, const IconState& target, const HomeScreenGeometry& geometry,
                                       const std::optional<std::unordered_set<std::string>>& installed = std::nullopt);
 
 }  // namespace WritePreflight

@@ -114,9 +114,10 @@ std::vector<IconList> chunked(IconList items, std::size_t size) {
     return pages;
 }
 
-IconItem makeFolder(const std::string& name, IconList items, plist::Dictionary raw) {
+IconItem makeFolder(const std::string& name, IconList items, plist::Dictionary raw, const HomeScreenGeometry& geometry) {
     raw.set("displayName", name);
-    return IconItem::Folder{name, chunked(std::move(items), Composer::slotsPerFolderPage), std::move(raw)};
+    const auto perPage = static_cast<std::size_t>(std::max(1, geometry.slotsPerFolderPage()));
+    return IconItem::Folder{name, chunked(std::move(items), perPage), std::move(raw)};
 }
 
 // An item and, for a folder, everything in it, depth first.
@@ -199,7 +200,8 @@ FixedSlots fixedSlots(const IconState& state, const IdSet& fixed, const KeptPlac
 // The pages being filled: flowed items only, leaving room on each page for its fixed items.
 class PageFlow {
 public:
-    PageFlow(const FixedSlots& fixed, bool keepPages) : keepPages_(keepPages), pages_(1) {
+    PageFlow(const FixedSlots& fixed, bool keepPages, const HomeScreenGeometry& geometry)
+        : geometry_(geometry), keepPages_(keepPages), pages_(1) {
         for (const auto& [listNumber, items] : fixed) {
             auto& blocks = fixedBlocks_[listNumber];
             for (const auto& [slot, item] : items) blocks.emplace_back(slot, HomeScreenGrid::span(item));
@@ -249,26 +251,26 @@ private:
 
     bool fits(std::size_t listNumber, std::size_t flowed) const {
         const auto found = fixedBlocks_.find(listNumber);
-        if (found == fixedBlocks_.end()) return flowed <= Composer::slotsPerPage;
+        if (found == fixedBlocks_.end()) return flowed <= static_cast<std::size_t>(geometry_.slotsPerPage());
         return fixedPlaces(flowed, found->second).has_value();
     }
 
-    static bool standsWithinRows(std::size_t flowed, const Blocks& blocks, const std::vector<std::size_t>& places) {
+    bool standsWithinRows(std::size_t flowed, const Blocks& blocks, const std::vector<std::size_t>& places) const {
         std::vector<HomeScreenGrid::Span> page(flowed);
         for (std::size_t k = 0; k < blocks.size(); ++k) {
             page.insert(page.begin() + static_cast<std::ptrdiff_t>(places[k]), blocks[k].second);
         }
-        return HomeScreenGrid::rowsReached(HomeScreenGrid::arrange(page)) <= HomeScreenGrid::rows;
+        return HomeScreenGrid::rowsReached(HomeScreenGrid::arrange(page, geometry_)) <= geometry_.rows;
     }
 
     // Places for the fixed items that let the page stand within its rows as the phone arranges
     // it, or none. Each goes at its recorded slot when it can; counting slots is not enough,
     // since a widget after the icons starts on a fresh row, so a widget that would reach below
     // the page moves up, as little as it takes; else the widgets stand first.
-    static std::optional<std::vector<std::size_t>> fixedPlaces(std::size_t flowed, const Blocks& blocks) {
+    std::optional<std::vector<std::size_t>> fixedPlaces(std::size_t flowed, const Blocks& blocks) const {
         std::size_t slots = flowed;
         for (const auto& [slot, span] : blocks) slots += static_cast<std::size_t>(span.slotCount());
-        if (slots > Composer::slotsPerPage) return std::nullopt;
+        if (slots > static_cast<std::size_t>(geometry_.slotsPerPage())) return std::nullopt;
         std::vector<std::size_t> places;
         for (std::size_t k = 0; k < blocks.size(); ++k) places.push_back(std::min(blocks[k].first, flowed + k));
         if (standsWithinRows(flowed, blocks, places)) return places;
@@ -286,6 +288,7 @@ private:
         return std::nullopt;
     }
 
+    const HomeScreenGeometry& geometry_;
     bool keepPages_;
     std::size_t breaks_ = 0;
     std::map<std::size_t, Blocks> fixedBlocks_;
@@ -294,11 +297,12 @@ private:
 
 // The user's folder `original` composed again whole: its pages as they were, each of `unit`'s
 // apps it holds made by `appItem` in its place and everything else it holds (web clips, apps
-// with another icon) copied; apps of `unit` it did not hold follow on its last page, 9 to a
-// page. An app of its own that the plan put elsewhere is left out here.
+// with another icon) copied; apps of `unit` it did not hold follow on its last page, a folder
+// page full to a page. An app of its own that the plan put elsewhere is left out here.
 template <typename AppItem>
 IconItem keptFolder(const LayoutUnit::Folder& unit, const IconItem& original, const AppItem& appItem, const IdSet& fixed,
-                    plist::Dictionary raw) {
+                    plist::Dictionary raw, const HomeScreenGeometry& geometry) {
+    const auto perPage = static_cast<std::size_t>(std::max(1, geometry.slotsPerFolderPage()));
     const std::unordered_set<std::string_view> wanted(unit.apps.begin(), unit.apps.end());
     std::unordered_set<std::string_view> held;
     std::vector<IconList> pages;
@@ -316,7 +320,7 @@ IconItem keptFolder(const LayoutUnit::Folder& unit, const IconItem& original, co
     }
     for (const std::string& id : unit.apps) {
         if (held.contains(id)) continue;
-        if (pages.empty() || pages.back().size() >= Composer::slotsPerFolderPage) pages.emplace_back();
+        if (pages.empty() || pages.back().size() >= perPage) pages.emplace_back();
         pages.back().push_back(appItem(id));
     }
     if (pages.empty()) pages.emplace_back();
@@ -360,7 +364,7 @@ IconState Composer::compose(const std::vector<LayoutUnit>& units, const IconStat
     const FixedSlots slots = fixedSlots(current, fixed, kept);
     IdSet placed;
     placed.reserve(raws.size());
-    PageFlow flow(slots, keepPages);
+    PageFlow flow(slots, keepPages, geometry);
 
     KeptPlaces composedKept;  // a second unit naming the same folder gets none of its contents
     const auto appItem = [&](std::string_view id) -> IconItem {
@@ -378,12 +382,12 @@ IconState Composer::compose(const std::vector<LayoutUnit>& units, const IconStat
             if (folder->source && kept.contains({folder->source->list, folder->source->slot}) &&
                 composedKept.emplace(folder->source->list, folder->source->slot).second) {
                 flow.append(keptFolder(*folder, current.lists[folder->source->list][folder->source->slot], appItem, fixed,
-                                       dictionaries.take(folder->name)));
+                                       dictionaries.take(folder->name), geometry));
                 continue;
             }
             IconList items;
             for (const std::string& id : folder->apps) items.push_back(appItem(id));
-            flow.append(makeFolder(folder->name, std::move(items), dictionaries.take(folder->name)));
+            flow.append(makeFolder(folder->name, std::move(items), dictionaries.take(folder->name), geometry));
         } else {
             flow.breakPage();
         }
@@ -397,7 +401,7 @@ IconState Composer::compose(const std::vector<LayoutUnit>& units, const IconStat
     }
     if (!leftovers.empty()) {
         flow.freshPage();  // the archive keeps a page of its own, which the user may hide
-        flow.append(makeFolder(archiveName, std::move(leftovers), dictionaries.take(archiveName)));
+        flow.append(makeFolder(archiveName, std::move(leftovers), dictionaries.take(archiveName), geometry));
     }
 
     std::vector<IconList>& pages = flow.pages();
@@ -425,7 +429,7 @@ IconItem Composer::archiveFolder(const std::vector<std::string>& bundleIds, cons
         if (raw == raws.end()) throw ComposerError(ComposerError::Kind::unknownApp, id);
         items.push_back(IconItem::App{id, *raw->second});
     }
-    return makeFolder(archiveName, std::move(items), folderTemplate(state));
+    return makeFolder(archiveName, std::move(items), folderTemplate(state), geometry);
 }
 
 std::vector<LayoutUnit> layoutUnits(const IconState& state) {

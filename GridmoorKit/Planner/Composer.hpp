@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "LayoutModel/HomeScreenGeometry.hpp"
 #include "LayoutModel/IconState.hpp"
 #include "Planner/LayoutUnit.hpp"
 
@@ -38,14 +39,12 @@ private:
     std::string description_;
 };
 
-/// Turns a plan into a complete target layout. The dock is copied unchanged; widgets and
-/// other entries, and apps with several icons, stay on their page at their slot; every
-/// other app of the pages goes where the plan puts it, or into a folder named
-/// `archiveName` after the planned content. Never checks the phone's limits.
+/// Turns a plan into a complete target layout on the device's Home Screen `geometry`. The dock
+/// is copied unchanged; widgets and other entries, and apps with several icons, stay on their
+/// page at their slot; every other app of the pages goes where the plan puts it, or into a
+/// folder named `archiveName` after the planned content. Never checks the phone's limits.
 struct Composer {
-    static constexpr std::size_t slotsPerPage = 24;
-    static constexpr std::size_t slotsPerFolderPage = 9;
-
+    HomeScreenGeometry geometry;
     std::string archiveName;
     /// Recomposing a layout page by page rather than following a plan: a page that holds only
     /// widgets stays apart instead of taking the next apps beside them.
@@ -54,7 +53,7 @@ struct Composer {
     /// Raises `ComposerError` for the first id the plan may not use; returns nothing then.
     IconState compose(const std::vector<LayoutUnit>& units, const IconState& current) const;
 
-    /// A folder named `archiveName` holding these apps of `state`, 9 to a page. Raises
+    /// A folder named `archiveName` holding these apps of `state`, a folder page full to a page. Raises
     /// `ComposerError` (unknownApp) for an id `state` does not have.
     IconItem archiveFolder(const std::vector<std::string>& bundleIds, const IconState& state) const;
 

@@ -5,16 +5,11 @@
 
 #include "LayoutModel/HomeScreenGrid.hpp"
 #include "LayoutModel/Walk.hpp"
-#include "LayoutModel/WritePreflight.hpp"
 #include "Localization/Text.hpp"
 
 namespace gridmoor {
 
 namespace {
-
-constexpr std::size_t folderPageSize = 9;
-// The phone's 15 folder pages of 9.
-constexpr std::size_t maxFolderApps = 15 * folderPageSize;
 
 struct Describe {
     std::string operator()(const EditError::InDock&) const { return tr("Apps in the Dock can’t be moved."); }
@@ -23,23 +18,23 @@ struct Describe {
         return formatText(tr("This app isn’t in the layout: %1"), {e.bundleId});
     }
     std::string operator()(const EditError::PageFull& e) const {
-        return formatText(tr("Page %1 is full (%2 spots)."), {std::to_string(e.list), std::to_string(WritePreflight::slotsPerPage)});
+        return formatText(tr("Page %1 is full (%2 spots)."), {std::to_string(e.list), std::to_string(e.capacity)});
     }
     std::string operator()(const EditError::PageNotFound& e) const {
         return formatText(tr("Page %1 doesn’t exist."), {std::to_string(e.list)});
     }
     std::string operator()(const EditError::FolderNotFound&) const { return tr("Couldn’t find the folder."); }
     std::string operator()(const EditError::Dock&) const { return tr("Apps can’t be dropped on the Dock."); }
-    std::string operator()(const EditError::TooManyPages&) const {
-        return formatText(tr("An iPhone can’t have more than %1 pages."), {std::to_string(WritePreflight::maxPages)});
+    std::string operator()(const EditError::TooManyPages& e) const {
+        return formatText(tr("An iPhone can’t have more than %1 pages."), {std::to_string(e.max)});
     }
     std::string operator()(const EditError::FolderInDock&) const { return tr("Folders can’t be made in the Dock."); }
     std::string operator()(const EditError::SameApp&) const { return tr("An app can’t be put in a folder with itself."); }
     std::string operator()(const EditError::NoRoom& e) const {
         return formatText(tr("There isn’t room for %1 apps from page %2 on."), {std::to_string(e.count), std::to_string(e.list)});
     }
-    std::string operator()(const EditError::FolderFull&) const {
-        return formatText(tr("A folder holds at most %1 apps."), {std::to_string(maxFolderApps)});
+    std::string operator()(const EditError::FolderFull& e) const {
+        return formatText(tr("A folder holds at most %1 apps."), {std::to_string(e.max)});
     }
     std::string operator()(const EditError::PageNotEmpty& e) const {
         return formatText(tr("Page %1 isn’t empty: only an empty page can be deleted."), {std::to_string(e.list)});
@@ -58,8 +53,10 @@ IconList flattenedFolder(const IconItem::Folder& folder) {
     return items;
 }
 
-// The folder holding `items`, cut into pages of 9; no items give a folder with no pages.
-IconItem::Folder refolded(const IconItem::Folder& folder, IconList items) {
+// The folder holding `items`, cut into the folder pages of `geometry`; no items give a folder
+// with no pages.
+IconItem::Folder refolded(const IconItem::Folder& folder, IconList items, const HomeScreenGeometry& geometry) {
+    const auto folderPageSize = static_cast<std::size_t>(std::max(1, geometry.slotsPerFolderPage()));
     IconItem::Folder result{folder.name, {}, folder.raw};
     for (std::size_t start = 0; start < items.size(); start += folderPageSize) {
         const auto begin = items.begin() + static_cast<std::ptrdiff_t>(start);
@@ -94,19 +91,23 @@ std::optional<Location> locate(const std::string& bundleId, const IconState& lay
     return std::nullopt;
 }
 
-// Removes the app at `from` from its page or its folder and hands it over.
-IconItem takeOut(IconState& layout, const Location& from) {
+// Removes the app standing loose at `from` from its page and hands it over.
+IconItem takeLoose(IconState& layout, const Location& from) {
     IconList& page = layout.lists[from.list];
-    if (!from.position) {
-        IconItem item = std::move(page[from.slot]);
-        page.erase(page.begin() + static_cast<std::ptrdiff_t>(from.slot));
-        return item;
-    }
+    IconItem item = std::move(page[from.slot]);
+    page.erase(page.begin() + static_cast<std::ptrdiff_t>(from.slot));
+    return item;
+}
+
+// Removes the app at `from` from its page or its folder and hands it over.
+IconItem takeOut(IconState& layout, const Location& from, const HomeScreenGeometry& geometry) {
+    if (!from.position) return takeLoose(layout, from);
+    IconList& page = layout.lists[from.list];
     IconItem::Folder& folder = *page[from.slot].folder();
     IconList items = flattenedFolder(folder);
     IconItem item = std::move(items[*from.position]);
     items.erase(items.begin() + static_cast<std::ptrdiff_t>(*from.position));
-    folder = refolded(folder, std::move(items));
+    folder = refolded(folder, std::move(items), geometry);
     return item;
 }
 
@@ -181,7 +182,8 @@ std::size_t looseBefore(const std::unordered_set<std::string>& ids, const IconSt
 
 // Takes every app of `ids` out of the pages and their folders, by id; leaves empty folders
 // and pages for `cleaned`, so that places counted before stay valid.
-std::unordered_map<std::string, IconItem> takeOutAll(IconState& layout, const std::unordered_set<std::string>& ids) {
+std::unordered_map<std::string, IconItem> takeOutAll(IconState& layout, const std::unordered_set<std::string>& ids,
+                                                     const HomeScreenGeometry& geometry) {
     std::unordered_map<std::string, IconItem> taken;
     for (std::size_t list = 1; list < layout.lists.size(); ++list) {
         IconList kept;
@@ -201,7 +203,7 @@ std::unordered_map<std::string, IconItem> takeOutAll(IconState& layout, const st
                         inside.push_back(std::move(inner));
                     }
                 }
-                if (changed) *folder = refolded(*folder, std::move(inside));
+                if (changed) *folder = refolded(*folder, std::move(inside), geometry);
             }
             kept.push_back(std::move(item));
         }
@@ -210,9 +212,9 @@ std::unordered_map<std::string, IconItem> takeOutAll(IconState& layout, const st
     return taken;
 }
 
-std::size_t roomOn(const IconList& page) {
+std::size_t roomOn(const IconList& page, const HomeScreenGeometry& geometry) {
     const std::size_t used = HomeScreenGrid::slotsUsed(page);
-    const auto slots = static_cast<std::size_t>(WritePreflight::slotsPerPage);
+    const auto slots = static_cast<std::size_t>(geometry.slotsPerPage());
     return used >= slots ? 0 : slots - used;
 }
 
@@ -247,7 +249,8 @@ std::optional<EditError> LayoutEditor::fixedReason(const std::string& bundleId, 
     return std::nullopt;
 }
 
-IconState LayoutEditor::move(const std::string& bundleId, const DropTarget& target, const IconState& layout) {
+IconState LayoutEditor::move(const std::string& bundleId, const DropTarget& target, const IconState& layout,
+                             const HomeScreenGeometry& geometry) {
     if (auto reason = fixedReason(bundleId, layout)) throw *reason;
     checkTarget(target, layout);
 
@@ -255,15 +258,15 @@ IconState LayoutEditor::move(const std::string& bundleId, const DropTarget& targ
     if (!from) throw EditError(EditError::UnknownApp{bundleId});
 
     IconState result = layout;
-    IconItem moving = takeOut(result, *from);
+    IconItem moving = takeOut(result, *from, geometry);
 
     if (const auto* page = std::get_if<DropTarget::Page>(&target.target)) {
         const auto list = static_cast<std::size_t>(page->list);
         std::optional<std::int64_t> index = page->index;
         if (!from->position && from->list == list && index && static_cast<std::int64_t>(from->slot) < *index) --*index;
         IconList& destination = result.lists[list];
-        if (HomeScreenGrid::slotsUsed(destination) >= static_cast<std::size_t>(WritePreflight::slotsPerPage)) {
-            throw EditError(EditError::PageFull{page->list});
+        if (HomeScreenGrid::slotsUsed(destination) >= static_cast<std::size_t>(geometry.slotsPerPage())) {
+            throw EditError(EditError::PageFull{page->list, geometry.slotsPerPage()});
         }
         destination.insert(destination.begin() + static_cast<std::ptrdiff_t>(clampedIndex(index, destination.size())), std::move(moving));
     } else {
@@ -279,15 +282,16 @@ IconState LayoutEditor::move(const std::string& bundleId, const DropTarget& targ
         IconItem::Folder& folder = *result.lists[list][slot].folder();
         IconList items = flattenedFolder(folder);
         items.insert(items.begin() + static_cast<std::ptrdiff_t>(clampedIndex(index, items.size())), std::move(moving));
-        folder = refolded(folder, std::move(items));
+        folder = refolded(folder, std::move(items), geometry);
     }
     return cleaned(std::move(result));
 }
 
-IconState LayoutEditor::moveApps(const std::vector<std::string>& bundleIds, const DropTarget& target, const IconState& layout) {
+IconState LayoutEditor::moveApps(const std::vector<std::string>& bundleIds, const DropTarget& target, const IconState& layout,
+                                 const HomeScreenGeometry& geometry) {
     const std::vector<std::string> ids = distinct(bundleIds);
     if (ids.empty()) return layout;
-    if (ids.size() == 1) return move(ids.front(), target, layout);
+    if (ids.size() == 1) return move(ids.front(), target, layout, geometry);
     checkMovable(ids, layout);
     checkTarget(target, layout);
     checkFound(ids, layout);
@@ -298,18 +302,18 @@ IconState LayoutEditor::moveApps(const std::vector<std::string>& bundleIds, cons
         const auto first = static_cast<std::size_t>(page->list);
         std::optional<std::int64_t> index = page->index;
         if (index && *index > 0) *index -= static_cast<std::int64_t>(looseBefore(moving, layout, first, static_cast<std::size_t>(*index)));
-        std::unordered_map<std::string, IconItem> taken = takeOutAll(result, moving);
+        std::unordered_map<std::string, IconItem> taken = takeOutAll(result, moving, geometry);
         // The run fills the page's free slots, then flows onto the start of the pages after it.
         std::size_t next = 0, list = first, at = clampedIndex(index, result.lists[first].size());
         while (next < ids.size()) {
             if (list >= result.lists.size()) {
-                if (static_cast<std::int64_t>(result.lists.size()) - 1 >= WritePreflight::maxPages) {
+                if (static_cast<std::int64_t>(result.lists.size()) - 1 >= geometry.maxPages) {
                     throw EditError(EditError::NoRoom{page->list, ids.size()});
                 }
                 result.lists.emplace_back();
             }
             IconList& destination = result.lists[list];
-            const std::size_t count = std::min(roomOn(destination), ids.size() - next);
+            const std::size_t count = std::min(roomOn(destination, geometry), ids.size() - next);
             for (std::size_t k = 0; k < count; ++k, ++next) {
                 destination.insert(destination.begin() + static_cast<std::ptrdiff_t>(at + k), std::move(taken.at(ids[next])));
             }
@@ -332,15 +336,17 @@ IconState LayoutEditor::moveApps(const std::vector<std::string>& bundleIds, cons
             *index -= leaving;
         }
         const std::size_t folderSlot = slot - looseBefore(moving, layout, list, slot);
-        std::unordered_map<std::string, IconItem> taken = takeOutAll(result, moving);
+        std::unordered_map<std::string, IconItem> taken = takeOutAll(result, moving, geometry);
         IconItem::Folder& folder = *result.lists[list][folderSlot].folder();
         IconList items = flattenedFolder(folder);
-        if (items.size() + ids.size() > maxFolderApps) throw EditError(EditError::FolderFull{});
+        if (items.size() + ids.size() > static_cast<std::size_t>(geometry.maxFolderApps())) {
+            throw EditError(EditError::FolderFull{geometry.maxFolderApps()});
+        }
         const std::size_t at = clampedIndex(index, items.size());
         for (std::size_t k = 0; k < ids.size(); ++k) {
             items.insert(items.begin() + static_cast<std::ptrdiff_t>(at + k), std::move(taken.at(ids[k])));
         }
-        folder = refolded(folder, std::move(items));
+        folder = refolded(folder, std::move(items), geometry);
     }
     return cleaned(std::move(result));
 }
@@ -367,12 +373,13 @@ IconState LayoutEditor::deletePage(std::int64_t list, const IconState& layout) {
     return result;
 }
 
-IconState LayoutEditor::makeFolder(const std::vector<std::string>& bundleIds, const std::string& name, const IconState& layout) {
+IconState LayoutEditor::makeFolder(const std::vector<std::string>& bundleIds, const std::string& name, const IconState& layout,
+                                   const HomeScreenGeometry& geometry) {
     const std::vector<std::string> ids = distinct(bundleIds);
     if (ids.size() < 2) throw EditError(EditError::TooFewApps{});
     checkMovable(ids, layout);
     checkFound(ids, layout);
-    if (ids.size() > maxFolderApps) throw EditError(EditError::FolderFull{});
+    if (ids.size() > static_cast<std::size_t>(geometry.maxFolderApps())) throw EditError(EditError::FolderFull{geometry.maxFolderApps()});
     const std::unordered_set<std::string> moving(ids.begin(), ids.end());
     // Where the first app stood, or just after the folder it stood in.
     const Location first = *locate(ids.front(), layout);
@@ -380,9 +387,9 @@ IconState LayoutEditor::makeFolder(const std::vector<std::string>& bundleIds, co
     const std::size_t slot = anchor - looseBefore(moving, layout, first.list, anchor);
 
     IconState result = layout;
-    std::unordered_map<std::string, IconItem> taken = takeOutAll(result, moving);
+    std::unordered_map<std::string, IconItem> taken = takeOutAll(result, moving, geometry);
     IconList& page = result.lists[first.list];
-    if (roomOn(page) == 0) throw EditError(EditError::PageFull{static_cast<std::int64_t>(first.list)});
+    if (roomOn(page, geometry) == 0) throw EditError(EditError::PageFull{static_cast<std::int64_t>(first.list), geometry.slotsPerPage()});
     IconList items;
     for (const std::string& id : ids) items.push_back(std::move(taken.at(id)));
     plist::Dictionary raw;
@@ -390,13 +397,13 @@ IconState LayoutEditor::makeFolder(const std::vector<std::string>& bundleIds, co
     raw.set("displayName", name);
     raw.set("iconLists", plist::Array{});
     page.insert(page.begin() + static_cast<std::ptrdiff_t>(std::min(slot, page.size())),
-                IconItem(refolded(IconItem::Folder{name, {}, std::move(raw)}, std::move(items))));
+                IconItem(refolded(IconItem::Folder{name, {}, std::move(raw)}, std::move(items), geometry)));
     return cleaned(std::move(result));
 }
 
-IconState LayoutEditor::addPage(const IconState& layout) {
+IconState LayoutEditor::addPage(const IconState& layout, const HomeScreenGeometry& geometry) {
     const auto pages = static_cast<std::int64_t>(layout.lists.size()) - 1;
-    if (pages >= WritePreflight::maxPages) throw EditError(EditError::TooManyPages{});
+    if (pages >= geometry.maxPages) throw EditError(EditError::TooManyPages{geometry.maxPages});
     IconState result = layout;
     if (result.lists.empty()) result.lists.emplace_back();  // a layout without even a dock
     result.lists.emplace_back();
@@ -419,7 +426,7 @@ IconState LayoutEditor::makeFolder(const std::string& dragged, const std::string
     if (!at || at->position) throw EditError(EditError::UnknownApp{onto});
 
     IconState result = layout;
-    IconItem moving = takeOut(result, *from);
+    IconItem moving = takeLoose(result, *from);
     std::size_t slot = at->slot;
     if (from->list == at->list && from->slot < slot) --slot;
     IconItem& target = result.lists[at->list][slot];
@@ -457,10 +464,11 @@ IconState staged(const IconItem& app, const IconState& layout) {
 
 }  // namespace
 
-IconState LayoutEditor::addApp(const IconItem& app, const DropTarget& target, const IconState& layout) {
+IconState LayoutEditor::addApp(const IconItem& app, const DropTarget& target, const IconState& layout,
+                               const HomeScreenGeometry& geometry) {
     IconState with = staged(app, layout);
     checkTarget(target, layout);  // the staging page is no place to drop on
-    return move(app.app()->bundleId, target, with);
+    return move(app.app()->bundleId, target, with, geometry);
 }
 
 IconState LayoutEditor::addAppOnto(const IconItem& app, const std::string& onto, const std::string& name, const IconState& layout) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "LayoutModel/WritePreflight.hpp"
 
 namespace gridmoor {
 
@@ -11,7 +10,9 @@ namespace {
 
 // The folders of `apps` by label: one label to a folder, or runs of labels with `ranges`; a
 // label with more apps than a folder holds goes on in a second folder of the same name.
-std::vector<LayoutUnit> folders(const std::vector<std::string>& apps, const Gathering& gathering, FolderNames& names) {
+std::vector<LayoutUnit> folders(const std::vector<std::string>& apps, const Gathering& gathering, FolderNames& names,
+                                const HomeScreenGeometry& geometry) {
+    const auto maxFolderApps = static_cast<std::size_t>(geometry.maxFolderApps());
     // Consecutive apps of one label.
     struct Block {
         std::string label;
@@ -26,7 +27,7 @@ std::vector<LayoutUnit> folders(const std::vector<std::string>& apps, const Gath
     std::vector<LayoutUnit> out;
     if (!gathering.ranges) {
         for (const Block& block : blocks) {
-            for (LayoutUnit& unit : chunkedFolders(block.label, block.apps, names)) out.push_back(std::move(unit));
+            for (LayoutUnit& unit : chunkedFolders(block.label, block.apps, names, geometry)) out.push_back(std::move(unit));
         }
         return out;
     }
@@ -41,7 +42,7 @@ std::vector<LayoutUnit> folders(const std::vector<std::string>& apps, const Gath
     for (const Block& block : blocks) {
         if (block.apps.size() > maxFolderApps) {
             flush();
-            for (LayoutUnit& unit : chunkedFolders(block.label, block.apps, names)) out.push_back(std::move(unit));
+            for (LayoutUnit& unit : chunkedFolders(block.label, block.apps, names, geometry)) out.push_back(std::move(unit));
             continue;
         }
         if (pending.size() + block.apps.size() > maxFolderApps) flush();
@@ -55,7 +56,9 @@ std::vector<LayoutUnit> folders(const std::vector<std::string>& apps, const Gath
 
 std::size_t pagesOf(const IconState& state) { return state.lists.empty() ? 0 : state.lists.size() - 1; }
 
-bool fits(const IconState& state) { return pagesOf(state) <= static_cast<std::size_t>(WritePreflight::maxPages); }
+bool fits(const IconState& state, const HomeScreenGeometry& geometry) {
+    return pagesOf(state) <= static_cast<std::size_t>(geometry.maxPages);
+}
 
 }  // namespace
 
@@ -67,7 +70,9 @@ std::string FolderNames::next(const std::string& name) {
     return name;
 }
 
-std::vector<LayoutUnit> chunkedFolders(const std::string& name, const std::vector<std::string>& apps, FolderNames& names) {
+std::vector<LayoutUnit> chunkedFolders(const std::string& name, const std::vector<std::string>& apps, FolderNames& names,
+                                       const HomeScreenGeometry& geometry) {
+    const auto maxFolderApps = static_cast<std::size_t>(std::max(1, geometry.maxFolderApps()));
     std::vector<LayoutUnit> out;
     for (std::size_t start = 0; start < apps.size(); start += maxFolderApps) {
         const auto begin = apps.begin() + static_cast<std::ptrdiff_t>(start);
@@ -76,7 +81,8 @@ std::vector<LayoutUnit> chunkedFolders(const std::string& name, const std::vecto
     return out;
 }
 
-std::vector<LayoutUnit> gathered(const std::vector<LayoutUnit>& units, std::size_t keep, const Gathering& gathering) {
+std::vector<LayoutUnit> gathered(const std::vector<LayoutUnit>& units, std::size_t keep, const Gathering& gathering,
+                                 const HomeScreenGeometry& geometry) {
     FolderNames names;
     for (const LayoutUnit& unit : units) {
         if (const auto* folder = std::get_if<LayoutUnit::Folder>(&unit.unit)) names.next(folder->name);
@@ -92,7 +98,7 @@ std::vector<LayoutUnit> gathered(const std::vector<LayoutUnit>& units, std::size
         const std::vector<std::string>& ids = run->bundleIds;
         for (std::size_t loose = keep;; --loose) {
             FolderNames trial = names;
-            std::vector<LayoutUnit> rest = folders({ids.begin() + static_cast<std::ptrdiff_t>(loose), ids.end()}, gathering, trial);
+            std::vector<LayoutUnit> rest = folders({ids.begin() + static_cast<std::ptrdiff_t>(loose), ids.end()}, gathering, trial, geometry);
             if (loose + rest.size() <= keep || loose == 0) {
                 if (loose > 0) out.push_back(LayoutUnit::apps({ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(loose)}));
                 for (LayoutUnit& folder : rest) out.push_back(std::move(folder));
@@ -107,6 +113,8 @@ std::vector<LayoutUnit> gathered(const std::vector<LayoutUnit>& units, std::size
 IconState composeWithinPages(const Composer& composer, const std::vector<LayoutUnit>& units, const IconState& current,
                              const Gathering& gathering, std::size_t* gatheredApps) {
     if (gatheredApps) *gatheredApps = 0;
+    const HomeScreenGeometry& geometry = composer.geometry;
+    const auto fits = [&geometry](const IconState& state) { return gridmoor::fits(state, geometry); };
     IconState whole = composer.compose(units, current);
     if (fits(whole)) return whole;
     // The apps of the plan's runs that a plan of `keep` leaves out of them.
@@ -116,7 +124,7 @@ IconState composeWithinPages(const Composer& composer, const std::vector<LayoutU
         for (const LayoutUnit& unit : plan) {
             if (const auto* run = std::get_if<LayoutUnit::Apps>(&unit.unit)) planned += run->bundleIds.size();
         }
-        for (const LayoutUnit& unit : gathered(plan, keep, gathering)) {
+        for (const LayoutUnit& unit : gathered(plan, keep, gathering, geometry)) {
             if (const auto* run = std::get_if<LayoutUnit::Apps>(&unit.unit)) loose += run->bundleIds.size();
         }
         *gatheredApps = planned - loose;
@@ -131,12 +139,12 @@ IconState composeWithinPages(const Composer& composer, const std::vector<LayoutU
         }
         std::optional<IconState> best;
         std::size_t low = 0, high = longest + 1;  // `high` does not fit, or is beyond every run
-        IconState none = composer.compose(gathered(plan, 0, gathering), current);
+        IconState none = composer.compose(gathered(plan, 0, gathering, geometry), current);
         if (!fits(none)) return std::nullopt;
         best = std::move(none);
         while (low + 1 < high) {
             const std::size_t middle = low + (high - low) / 2;
-            IconState trial = composer.compose(gathered(plan, middle, gathering), current);
+            IconState trial = composer.compose(gathered(plan, middle, gathering, geometry), current);
             if (fits(trial)) {
                 low = middle;
                 best = std::move(trial);
@@ -164,10 +172,10 @@ IconState composeWithinPages(const Composer& composer, const std::vector<LayoutU
         if (!named.contains(id)) archived.push_back(std::move(id));
     }
     FolderNames archiveNames;
-    for (LayoutUnit& folder : chunkedFolders(composer.archiveName, archived, archiveNames)) flowing.push_back(std::move(folder));
+    for (LayoutUnit& folder : chunkedFolders(composer.archiveName, archived, archiveNames, geometry)) flowing.push_back(std::move(folder));
     if (auto fitted = within(flowing)) return std::move(*fitted);
     count(flowing, 0);
-    return composer.compose(gathered(flowing, 0, gathering), current);
+    return composer.compose(gathered(flowing, 0, gathering, geometry), current);
 }
 
 }  // namespace gridmoor

@@ -21,9 +21,6 @@ struct Gathering {
     bool ranges = false;
 };
 
-/// The most apps a gathered folder holds: the phone's 15 folder pages of 9.
-inline constexpr std::size_t maxFolderApps = 15 * Composer::slotsPerFolderPage;
-
 /// `name`, then "`name` 2", "`name` 3"… for the same name met again.
 class FolderNames {
 public:
@@ -33,10 +30,13 @@ private:
     std::vector<std::pair<std::string, int>> used_;
 };
 
-/// `apps` in folders of at most `maxFolderApps` in their order, each named `name`, "`name` 2"…
-std::vector<LayoutUnit> chunkedFolders(const std::string& name, const std::vector<std::string>& apps, FolderNames& names);
+/// `apps` in folders of at most what a folder of `geometry` holds, in their order, each named
+/// `name`, "`name` 2"…
+std::vector<LayoutUnit> chunkedFolders(const std::string& name, const std::vector<std::string>& apps, FolderNames& names,
+                                       const HomeScreenGeometry& geometry);
 
-/// Composes `units` over `current` as the composer does, but within the phone's page limit:
+/// Composes `units` over `current` as the composer does, but within the page limit of the
+/// composer's geometry:
 /// when the plan's loose apps would need more pages than it allows, every run of loose apps
 /// keeps as many apps loose as fit (the same number for every run) and the rest go, in their
 /// order, into folders named by `gathering` right after them. Page breaks and the plan's
@@ -47,7 +47,8 @@ IconState composeWithinPages(const Composer& composer, const std::vector<LayoutU
                              const Gathering& gathering, std::size_t* gatheredApps = nullptr);
 
 /// `units` with every run of loose apps longer than `keep` reduced to `keep` slots: loose apps
-/// first, then the folders of the rest.
-std::vector<LayoutUnit> gathered(const std::vector<LayoutUnit>& units, std::size_t keep, const Gathering& gathering);
+/// first, then the folders of the rest, each holding at most what a folder of `geometry` holds.
+std::vector<LayoutUnit> gathered(const std::vector<LayoutUnit>& units, std::size_t keep, const Gathering& gathering,
+                                 const HomeScreenGeometry& geometry);
 
 }  // namespace gridmoor

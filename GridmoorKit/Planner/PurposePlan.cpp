@@ -83,13 +83,14 @@ std::vector<LayoutUnit> layoutUnits(const Classification& classification, const 
 std::string otherFolderName() { return tr("Other"); }
 
 std::vector<LayoutUnit> folderUnits(const Classification& classification, const std::vector<GroupDefinition>& groups,
-                                    const std::string& otherName, const std::vector<LayoutUnit::Folder>& kept) {
+                                    const std::string& otherName, const HomeScreenGeometry& geometry,
+                                    const std::vector<LayoutUnit::Folder>& kept) {
     const std::set<std::string> keptApps = appsIn(kept);
     std::map<std::string, std::vector<LayoutUnit>> folders = keptByGroup(classification, kept);
     std::vector<LayoutUnit> units;
     FolderNames names;
     const auto emit = [&](const std::string& name, const std::vector<std::string>& ids, std::vector<LayoutUnit>& keptHere) {
-        for (LayoutUnit& unit : chunkedFolders(name, ids, names)) units.push_back(std::move(unit));
+        for (LayoutUnit& unit : chunkedFolders(name, ids, names, geometry)) units.push_back(std::move(unit));
         for (LayoutUnit& folder : keptHere) units.push_back(std::move(folder));
         keptHere.clear();
     };

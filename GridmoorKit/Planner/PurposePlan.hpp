@@ -36,13 +36,14 @@ std::vector<LayoutUnit> layoutUnits(const Classification& classification, const 
 std::string otherFolderName();
 
 /// The folders plan: each group's apps in one folder named after the group (a second one,
-/// "Media 2", past what a folder holds), in the order of `groups` with the development group's
+/// "Media 2", past what a folder of `geometry` holds), in the order of `groups` with the development group's
 /// and the archive's last, the unclassified apps in a folder `otherName` before them. No page
 /// breaks: the folders stand side by side from the first page on. The user's `kept` folders
 /// stand whole after their majority group's folder (the archive's and the unclassified ones'
 /// after `otherName`); their apps are in no other folder.
 std::vector<LayoutUnit> folderUnits(const Classification& classification, const std::vector<GroupDefinition>& groups,
-                                    const std::string& otherName, const std::vector<LayoutUnit::Folder>& kept = {});
+                                    const std::string& otherName, const HomeScreenGeometry& geometry,
+                                    const std::vector<LayoutUnit::Folder>& kept = {});
 
 /// The purpose plan's gathering: an app's folder is named after its group, `otherName` for the
 /// unclassified.

@@ -123,7 +123,9 @@ std::set<std::string> appsIn(const std::vector<LayoutUnit::Folder>& folders) {
 }
 
 std::vector<LayoutUnit::Folder> withRememberedApps(std::vector<LayoutUnit::Folder> folders, const RememberedChoices& remembered,
-                                                   const std::vector<std::string>& movable, std::set<std::string>* added) {
+                                                   const std::vector<std::string>& movable, const HomeScreenGeometry& geometry,
+                                                   std::set<std::string>* added) {
+    const auto maxFolderApps = static_cast<std::size_t>(geometry.maxFolderApps());
     std::set<std::string> placed = appsIn(folders);
     for (const std::string& id : movable) {
         const auto choice = remembered.find(id);

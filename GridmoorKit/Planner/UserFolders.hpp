@@ -8,6 +8,7 @@
 #include "Classifier/Classification.hpp"
 #include "Classifier/GroupDefinition.hpp"
 #include "Classifier/RememberedChoices.hpp"
+#include "LayoutModel/HomeScreenGeometry.hpp"
 #include "LayoutModel/IconState.hpp"
 #include "Planner/LayoutUnit.hpp"
 
@@ -28,10 +29,11 @@ std::vector<LayoutUnit::Folder> userFolders(const IconState& layout, const std::
 std::set<std::string> appsIn(const std::vector<LayoutUnit::Folder>& folders);
 
 /// `folders` with the apps that `remembered` puts into one of them by name, and that stand in
-/// none of them, added at its end (its last page, then pages of 9) (the first folder of that name; never past what a folder
+/// none of them, added at its end (the first folder of that name; never past what a folder of `geometry`
 /// holds). Only ids among `movable` are added. `added`, when given, receives their ids.
 std::vector<LayoutUnit::Folder> withRememberedApps(std::vector<LayoutUnit::Folder> folders, const RememberedChoices& remembered,
-                                                   const std::vector<std::string>& movable, std::set<std::string>* added = nullptr);
+                                                   const std::vector<std::string>& movable, const HomeScreenGeometry& geometry,
+                                                   std::set<std::string>* added = nullptr);
 
 /// The group a kept folder goes with in a purpose organise: the one most of its apps belong to,
 /// ties to the first app's; none when most of them are unclassified.

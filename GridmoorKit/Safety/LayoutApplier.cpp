@@ -105,9 +105,9 @@ plist::Dictionary rawOf(const std::string& bundleId, const IconState& state) {
 
 // Puts `items` on new pages after the last while the phone allows more pages, and otherwise on
 // the last page with room for each one's block.
-void placeOnLastPages(IconState& state, IconList items) {
-    const auto maxPages = static_cast<std::size_t>(WritePreflight::maxPages);
-    const auto capacity = static_cast<std::size_t>(WritePreflight::slotsPerPage);
+void placeOnLastPages(IconState& state, IconList items, const HomeScreenGeometry& geometry) {
+    const auto maxPages = static_cast<std::size_t>(geometry.maxPages);
+    const auto capacity = static_cast<std::size_t>(geometry.slotsPerPage());
     bool opened = false;
     for (IconItem& item : items) {
         const auto size = static_cast<std::size_t>(HomeScreenGrid::span(item).slotCount());
@@ -144,7 +144,7 @@ void dropFromPages(IconState& target, const std::unordered_map<std::string, std:
 // Puts `gathered` after the last page: each app once in one folder named `archiveName`, an
 // app's further icons beside the folder, then `widgets`.
 void placeArrivals(IconState& target, const std::vector<std::string>& gathered, const IconState& current,
-                   const std::string& archiveName, std::vector<IconItem> widgets) {
+                   const std::string& archiveName, std::vector<IconItem> widgets, const HomeScreenGeometry& geometry) {
     std::vector<std::string> folder;
     IconList extraIcons;
     std::unordered_set<std::string> seen;
@@ -157,13 +157,12 @@ void placeArrivals(IconState& target, const std::vector<std::string>& gathered, 
     }
     IconList arriving;
     if (!folder.empty()) {
-        Composer composer;
-        composer.archiveName = archiveName;
+        const Composer composer{geometry, archiveName};
         arriving.push_back(composer.archiveFolder(folder, current));
     }
     std::move(extraIcons.begin(), extraIcons.end(), std::back_inserter(arriving));
     std::move(widgets.begin(), widgets.end(), std::back_inserter(arriving));
-    placeOnLastPages(target, std::move(arriving));
+    placeOnLastPages(target, std::move(arriving), geometry);
 }
 
 }  // namespace
@@ -183,7 +182,7 @@ ApplyReport LayoutApplier::write(const IconState& current, const IconState& targ
         installed.emplace();
         for (const InstalledApp& app : session_->installedApps()) installed->insert(app.bundleId);
     }
-    auto violations = WritePreflight::check(current, target, installed);
+    auto violations = WritePreflight::check(current, target, geometry_, installed);
     if (!violations.empty()) throw ApplyError(std::move(violations));
     session_->writeIconState(target.serialize(), formatVersion);
     IconState actual = readBack(current, target);
@@ -198,7 +197,7 @@ ApplyReport LayoutApplier::apply(const IconState& target, bool backingUp, const 
     if (backingUp) backup = backups_.save(bytes, std::chrono::system_clock::now(), phone_);
     std::vector<std::string> installed, deleted;
     const IconState written =
-        plannedFrom ? upToDateTarget(target, *plannedFrom, original, archiveName_, &installed, &deleted) : target;
+        plannedFrom ? upToDateTarget(target, *plannedFrom, original, archiveName_, geometry_, &installed, &deleted) : target;
     ApplyReport report = write(original, written, std::move(backup));
     report.installedSince = std::move(installed);
     report.deletedSince = std::move(deleted);
@@ -210,7 +209,7 @@ ApplyReport LayoutApplier::restore(const Backup& from, bool backingUp) {
     const Bytes bytes = session_->readIconState(formatVersion);
     const IconState current = IconState::parse(bytes);
     std::vector<std::string> removed;
-    const IconState target = restoreTarget(std::move(saved), current, archiveName_, &removed);
+    const IconState target = restoreTarget(std::move(saved), current, archiveName_, geometry_, &removed);
 
     std::optional<Backup> backup;
     if (backingUp) backup = backups_.save(bytes, std::chrono::system_clock::now(), phone_);
@@ -223,7 +222,7 @@ ApplyReport LayoutApplier::copy(const IconState& layout, bool backingUp) {
     const Bytes bytes = session_->readIconState(formatVersion);
     const IconState current = IconState::parse(bytes);
     std::vector<std::string> removed;
-    const IconState target = restoreTarget(layout, current, archiveName_, &removed);
+    const IconState target = restoreTarget(layout, current, archiveName_, geometry_, &removed);
     std::optional<Backup> backup;
     if (backingUp) backup = backups_.save(bytes, std::chrono::system_clock::now(), phone_);
     ApplyReport report = write(current, target, std::move(backup));
@@ -239,7 +238,7 @@ ApplyReport LayoutApplier::copy(const IconState& layout, bool backingUp) {
 }
 
 IconState LayoutApplier::restoreTarget(IconState target, const IconState& current, const std::string& archiveName,
-                                       std::vector<std::string>* removed) {
+                                       const HomeScreenGeometry& geometry, std::vector<std::string>* removed) {
     // Icons per app now and in the backup. The backup keeps as many icons of an app as the phone
     // still has (the first ones in document order); the phone's further icons are gathered.
     std::unordered_map<std::string, std::int64_t> now, kept;
@@ -254,13 +253,13 @@ IconState LayoutApplier::restoreTarget(IconState target, const IconState& curren
         ++kept[id];
         gathered.push_back(id);
     }
-    placeArrivals(target, gathered, current, archiveName, widgetsAddedSince(target, current));
+    placeArrivals(target, gathered, current, archiveName, widgetsAddedSince(target, current), geometry);
     return target;
 }
 
 IconState LayoutApplier::upToDateTarget(IconState target, const IconState& plannedFrom, const IconState& current,
-                                        const std::string& archiveName, std::vector<std::string>* installed,
-                                        std::vector<std::string>* deleted) {
+                                        const std::string& archiveName, const HomeScreenGeometry& geometry,
+                                        std::vector<std::string>* installed, std::vector<std::string>* deleted) {
     std::unordered_map<std::string, std::int64_t> before, now;
     for (const std::string& id : plannedFrom.allBundleIds()) ++before[id];
     for (const std::string& id : current.allBundleIds()) ++now[id];
@@ -299,7 +298,7 @@ IconState LayoutApplier::upToDateTarget(IconState target, const IconState& plann
         gathered.push_back(id);
         arrived.insert(id);
     }
-    placeArrivals(target, gathered, current, archiveName, widgetsAddedSince(plannedFrom, current));
+    placeArrivals(target, gathered, current, archiveName, widgetsAddedSince(plannedFrom, current), geometry);
     if (installed) installed->assign(arrived.begin(), arrived.end());
     if (deleted) deleted->assign(gone.begin(), gone.end());
     return target;

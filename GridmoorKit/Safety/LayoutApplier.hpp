@@ -82,9 +82,15 @@ public:
     /// The format version of every read and write of the layout.
     static constexpr const char* formatVersion = "2";
 
+    /// `geometry` is the phone's Home Screen: its limits are checked before every write, and
+    /// what arrives since a layout was read is placed within them.
     LayoutApplier(std::shared_ptr<DeviceSession> session, BackupStoring& backups, std::string archiveName,
-                  ReadBackPacing pacing = {})
-        : session_(std::move(session)), backups_(backups), archiveName_(std::move(archiveName)), pacing_(std::move(pacing)) {}
+                  const HomeScreenGeometry& geometry, ReadBackPacing pacing = {})
+        : session_(std::move(session)),
+          backups_(backups),
+          archiveName_(std::move(archiveName)),
+          geometry_(geometry),
+          pacing_(std::move(pacing)) {}
 
     /// The phone the backups of this applier are recorded as coming from.
     void recordPhone(std::optional<BackupPhone> phone) { phone_ = std::move(phone); }
@@ -106,12 +112,12 @@ public:
 
     /// The layout a restore writes: `backup` brought up to date with `current` as above.
     static IconState restoreTarget(IconState backup, const IconState& current, const std::string& archiveName,
-                                   std::vector<std::string>* removed = nullptr);
+                                   const HomeScreenGeometry& geometry, std::vector<std::string>* removed = nullptr);
     /// `target` brought up to date with the apps and widgets the phone gained or lost between
     /// `plannedFrom` and `current`; everything else stays as the target has it.
     static IconState upToDateTarget(IconState target, const IconState& plannedFrom, const IconState& current,
-                                    const std::string& archiveName, std::vector<std::string>* installed = nullptr,
-                                    std::vector<std::string>* deleted = nullptr);
+                                    const std::string& archiveName, const HomeScreenGeometry& geometry,
+                                    std::vector<std::string>* installed = nullptr, std::vector<std::string>* deleted = nullptr);
 
 private:
     ApplyReport write(const IconState& current, const IconState& target, std::optional<Backup> backup);
@@ -121,6 +127,7 @@ private:
     std::shared_ptr<DeviceSession> session_;
     BackupStoring& backups_;
     std::string archiveName_;
+    HomeScreenGeometry geometry_;
     ReadBackPacing pacing_;
     std::optional<BackupPhone> phone_;
 };

@@ -41,7 +41,7 @@ struct Demo : Phone {
         (model.get()->*how)();
         scheduler.settle();
         ASSERT_TRUE(model->pendingTarget().has_value()) << failedText();
-        for (const auto& v : gridmoor::WritePreflight::check(shown(), *model->pendingTarget())) ADD_FAILURE() << v.message();
+        for (const auto& v : gridmoor::WritePreflight::check(shown(), *model->pendingTarget(), gridmoor::HomeScreenGeometry::iPhone)) ADD_FAILURE() << v.message();
     }
     std::string detail() const { return model->pendingSummary() ? model->pendingSummary()->detail : std::string(); }
 };

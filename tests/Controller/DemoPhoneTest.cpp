@@ -39,7 +39,7 @@ std::uint32_t bigEndian(const gridmoor::Bytes& b, std::size_t at) {
 
 TEST(DemoPhone, IsACrowdedPhoneWithinTheLimits) {
     const gridmoor::IconState layout = FixtureSource::snapshot(demo).layout;
-    EXPECT_TRUE(gridmoor::WritePreflight::check(layout, layout).empty());
+    EXPECT_TRUE(gridmoor::WritePreflight::check(layout, layout, gridmoor::HomeScreenGeometry::iPhone).empty());
     EXPECT_EQ(layout.dock().size(), 4u);
     EXPECT_GE(layout.pages().size(), 7u);
     EXPECT_LE(layout.pages().size(), 9u);

@@ -42,7 +42,7 @@ TEST(PendingLayout, SummaryReadsAsTheOriginAndTheEditsSay) {
         SCOPED_TRACE(c.edits);
         PendingLayout pending;
         if (c.origin) pending.propose(phone, *c.origin);
-        for (int i = 0; i < c.edits; ++i) pending.move("com.example.blue", DropTarget{DropTarget::Page{2, 0}}, phone);
+        for (int i = 0; i < c.edits; ++i) pending.move("com.example.blue", DropTarget{DropTarget::Page{2, 0}}, phone, gridmoor::HomeScreenGeometry::iPhone);
         EXPECT_EQ(pending.summary(), c.expected);
     }
     PendingLayout noted;
@@ -55,11 +55,11 @@ TEST(PendingLayout, SummaryReadsAsTheOriginAndTheEditsSay) {
 TEST(PendingLayout, ARefusalChangesNothingRevertIsUndoableAndClearForgetsAll) {
     const IconState phone = phoneLayout();
     PendingLayout pending;
-    pending.move("com.example.blue", DropTarget{DropTarget::Page{1, 0}}, phone);
+    pending.move("com.example.blue", DropTarget{DropTarget::Page{1, 0}}, phone, gridmoor::HomeScreenGeometry::iPhone);
     const IconState edited = *pending.target();
 
     // The dock's app is fixed: the editor refuses, and neither the target nor the history moves.
-    EXPECT_THROW(pending.move("com.example.phone", DropTarget{DropTarget::Page{2, std::nullopt}}, phone), gridmoor::EditError);
+    EXPECT_THROW(pending.move("com.example.phone", DropTarget{DropTarget::Page{2, std::nullopt}}, phone, gridmoor::HomeScreenGeometry::iPhone), gridmoor::EditError);
     EXPECT_EQ(*pending.target(), edited);
     EXPECT_EQ(pending.editCount(), 1);
     EXPECT_FALSE(pending.renameFolder({1, 1}, "Tools", phone));  // the same name: no edit

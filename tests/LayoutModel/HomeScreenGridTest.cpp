@@ -61,6 +61,36 @@ TEST(HomeScreenGrid, IconsFlowAroundWidgetsAsOnThePhone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(HomeScreenGrid::arrange(page(c.items)), c.expected);
+        EXPECT_EQ(HomeScreenGrid::arrange(page(c.items), HomeScreenGeometry::iPhone), c.expected);
     }
+}
+
+TEST(HomeScreenGrid, ArrangesOnTheDevicesOwnGrid) {
+    HomeScreenGeometry wide = HomeScreenGeometry::iPhone;
+    wide.columns = 5;
+    HomeScreenGeometry narrow = HomeScreenGeometry::iPhone;
+    narrow.columns = 3;
+    struct Case {
+        const char* name;
+        const HomeScreenGeometry& geometry;
+        plist::Array items;
+        std::vector<Position> expected;
+    };
+    const Span icon{1, 1}, small{2, 2};
+    const std::vector<Case> cases = {
+        {"five icons fill a row of five", wide, apps("a", 6), {{0, 0, icon}, {0, 1, icon}, {0, 2, icon}, {0, 3, icon}, {0, 4, icon}, {1, 0, icon}}},
+        {"a small widget stands at every other column; the fifth column takes icons", wide,
+         {sizedWidget("small"), sizedWidget("small"), app("a"), app("b")},
+         {{0, 0, small}, {0, 2, small}, {0, 4, icon}, {1, 4, icon}}},
+        // A block wider than the grid would never find a place: it takes the grid's width.
+        {"a medium widget on three columns is as wide as the grid", narrow, {app("a"), sizedWidget("medium"), app("b")},
+         {{0, 0, icon}, {1, 0, Span{3, 2}}, {0, 1, icon}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Position> positions = HomeScreenGrid::arrange(page(c.items), c.geometry);
+        EXPECT_EQ(positions, c.expected);
+    }
+    EXPECT_TRUE(HomeScreenGrid::shown({5, 0, icon}, HomeScreenGeometry::iPhone));
+    EXPECT_FALSE(HomeScreenGrid::shown({4, 0, Span{4, 4}}, HomeScreenGeometry::iPhone));
 }

@@ -54,7 +54,7 @@ TEST(WritePreflight, FindsEveryReasonNotToWrite) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(WritePreflight::check(state(c.original), state(c.target)), c.expected);
+        EXPECT_EQ(WritePreflight::check(state(c.original), state(c.target), HomeScreenGeometry::iPhone), c.expected);
     }
 }
 
@@ -77,10 +77,10 @@ TEST(WritePreflight, LetsAnInstalledAppComeInOnceFromTheAppLibrary) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(WritePreflight::check(state({{app("a")}}), state(c.target), installed), c.expected);
+        EXPECT_EQ(WritePreflight::check(state({{app("a")}}), state(c.target), HomeScreenGeometry::iPhone, installed), c.expected);
     }
     // Without the installed apps, nothing says the phone has one: refused as before.
-    EXPECT_EQ(WritePreflight::check(state({{app("a")}}), state({{app("a")}, {app("lib")}})), (std::vector<V>{V::DuplicateApps{{"lib"}}}));
+    EXPECT_EQ(WritePreflight::check(state({{app("a")}}), state({{app("a")}, {app("lib")}}), HomeScreenGeometry::iPhone), (std::vector<V>{V::DuplicateApps{{"lib"}}}));
 }
 
 TEST(WritePreflight, MessagesAreTheUserTexts) {
@@ -97,5 +97,36 @@ TEST(WritePreflight, MessagesAreTheUserTexts) {
     };
     for (const auto& [violation, text] : cases) {
         EXPECT_EQ(violation.message(), text) << violation.caseName();
+    }
+}
+
+TEST(WritePreflight, ChecksAgainstTheDevicesOwnLimits) {
+    // A grid of 5 × 6 with a dock of 8, folders of 4 × 4 and 10 pages.
+    HomeScreenGeometry grid = HomeScreenGeometry::iPhone;
+    grid.columns = 5;
+    grid.dockSlots = 8;
+    grid.folderColumns = grid.folderRows = 4;
+    grid.maxPages = 10;
+    struct Case {
+        const char* name;
+        std::vector<plist::Array> layout;
+        std::vector<V> expected;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"a dock of eight and a page of thirty fit", {apps("d", 8), apps("a", 30)}, {}, ""},
+        {"a dock of nine", {apps("d", 9)}, {V::DockOverflow{9, 8}}, "The Dock has 9 items (max 8)"},
+        {"a page of thirty-one", {{}, apps("a", 31)}, {V::PageOverflow{1, 31, 31, 30}}, "Page 1 has 31 items (max 30)"},
+        {"a folder page of sixteen fits, seventeen does not", {{}, {folder("F", {apps("a", 16), apps("b", 17)})}},
+         {V::FolderPageOverflow{"F", 1, 17, 16}}, "Page 2 of folder “F” has 17 items (max 16)"},
+        {"eleven pages", pagesOf(11, 1), {V::TooManyPages{11, 10}}, "There are 11 pages (max 10)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<V> found = WritePreflight::check(state(c.layout), state(c.layout), grid);
+        EXPECT_EQ(found, c.expected);
+        if (!found.empty()) {
+            EXPECT_EQ(found.front().message(), c.message);
+        }
     }
 }

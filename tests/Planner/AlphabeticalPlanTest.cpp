@@ -51,7 +51,7 @@ TEST(AlphabeticalPlan, SortsTheDemoPhoneWithItsDevAndArchiveFolders) {
     const auto units = alphabeticalUnits(sortable.apps, dev, foldedNameOrder);
     ASSERT_EQ(units.size(), 2u);
 
-    const IconState target = Composer{archiveName(groups)}.compose(units, layout);
+    const IconState target = Composer{HomeScreenGeometry::iPhone, archiveName(groups)}.compose(units, layout);
     std::unordered_map<std::string, std::string> names;
     for (const AppInfo& app : movableApps(layout)) names.emplace(app.bundleId, app.displayName);
     // The loose apps on the pages, in page order, are the sortable ones by name.

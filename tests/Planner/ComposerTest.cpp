@@ -16,7 +16,7 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-const Composer composer{"Archive"};
+const Composer composer{HomeScreenGeometry::iPhone, "Archive"};
 
 // A short picture of a layout: per page, its items as ids, "w" for a widget, and
 // "Name[a b | c]" for a folder with its pages.
@@ -105,7 +105,7 @@ TEST(Composer, APageItsWidgetsFillTakesNoFlowedApps) {
     const IconState layout = state({{}, {sizedWidget("large"), app("a"), sizedWidget("medium")}, {app("b"), app("c")}});
     const IconState result = composer.compose({LayoutUnit::apps({"c", "a", "b"})}, layout);
     EXPECT_EQ(picture(result), (std::vector<Strings>{{}, {"w", "w"}, {"c", "a", "b"}}));
-    EXPECT_TRUE(WritePreflight::check(layout, result).empty());
+    EXPECT_TRUE(WritePreflight::check(layout, result, HomeScreenGeometry::iPhone).empty());
 }
 
 TEST(Composer, CutsFoldersIntoPagesOfNine) {
@@ -188,8 +188,8 @@ TEST(Composer, TheFirstGroupFillsTheFirstPageBesideItsWidgets) {
         const IconState result = composer.compose({LayoutUnit::newPage(), LayoutUnit::apps(ids("a", 30))}, layout);
         ASSERT_GE(result.lists.size(), 3u) << size;
         EXPECT_EQ(result.lists[1].size(), room + 1) << size;
-        EXPECT_LE(HomeScreenGrid::rowsReached(HomeScreenGrid::arrange(result.lists[1])), HomeScreenGrid::rows) << size;
-        EXPECT_TRUE(WritePreflight::check(layout, result).empty()) << size;
+        EXPECT_LE(HomeScreenGrid::rowsReached(HomeScreenGrid::arrange(result.lists[1], HomeScreenGeometry::iPhone)), HomeScreenGeometry::iPhone.rows) << size;
+        EXPECT_TRUE(WritePreflight::check(layout, result, HomeScreenGeometry::iPhone).empty()) << size;
     }
 }
 
@@ -203,9 +203,9 @@ TEST(Composer, AWidgetThatWouldFollowTheIconsStillFitsInTheRows) {
     for (const std::string& id : ids("b", 10)) all.push_back(id);
     const IconState result = composer.compose({LayoutUnit::apps(all)}, layout);
     for (std::size_t list = 1; list < result.lists.size(); ++list) {
-        EXPECT_LE(HomeScreenGrid::rowsReached(HomeScreenGrid::arrange(result.lists[list])), HomeScreenGrid::rows) << "page " << list;
+        EXPECT_LE(HomeScreenGrid::rowsReached(HomeScreenGrid::arrange(result.lists[list], HomeScreenGeometry::iPhone)), HomeScreenGeometry::iPhone.rows) << "page " << list;
     }
-    EXPECT_TRUE(WritePreflight::check(layout, result).empty());
+    EXPECT_TRUE(WritePreflight::check(layout, result, HomeScreenGeometry::iPhone).empty());
 }
 
 TEST(Composer, FixedItemsFarBackMoveUpAndTheArchiveFollows) {
@@ -226,7 +226,7 @@ TEST(Composer, PageIconsOfADockAppStayAtTheirSlot) {
     const IconState layout = state({{app("x")}, {app("a"), app("x"), app("b")}, {folder("F", {{app("x"), app("c")}})}});
     const IconState result = composer.compose({LayoutUnit::apps({"b", "a", "c"})}, layout);
     EXPECT_EQ(picture(result), (std::vector<Strings>{{"x"}, {"b", "x", "a", "c"}, {"x"}}));
-    EXPECT_TRUE(WritePreflight::check(layout, result).empty());
+    EXPECT_TRUE(WritePreflight::check(layout, result, HomeScreenGeometry::iPhone).empty());
 }
 
 TEST(Composer, ArchiveFolderOfAnyApps) {
@@ -327,7 +327,7 @@ std::vector<std::size_t> pagesBelowTheRows(const IconState& layout, const IconSt
     const auto fixed = Composer::fixedBundleIds(layout);
     std::vector<std::size_t> out;
     for (std::size_t list = 1; list < result.lists.size(); ++list) {
-        if (HomeScreenGrid::rowsReached(HomeScreenGrid::arrange(result.lists[list])) <= HomeScreenGrid::rows) continue;
+        if (HomeScreenGrid::rowsReached(HomeScreenGrid::arrange(result.lists[list], HomeScreenGeometry::iPhone)) <= HomeScreenGeometry::iPhone.rows) continue;
         const bool placed = std::any_of(result.lists[list].begin(), result.lists[list].end(), [&](const IconItem& item) {
             return item.folder() || (item.app() && !fixed.contains(item.app()->bundleId));
         });
@@ -400,7 +400,7 @@ TEST(Composer, NeverLosesOrDuplicatesAnythingOnRandomLayouts) {
                 continue;
             }
             ++composed;
-            const auto violations = WritePreflight::check(layout, result);
+            const auto violations = WritePreflight::check(layout, result, HomeScreenGeometry::iPhone);
             ASSERT_FALSE(losesOrDuplicates(violations)) << "round " << round << ": " << violations.front().message();
             ASSERT_EQ(overfullPages(layout), std::vector<std::size_t>{}) << "round " << round << " (the generator)";
             ASSERT_EQ(overfullPages(result), std::vector<std::size_t>{}) << "round " << round;
@@ -436,19 +436,19 @@ TEST(LayoutEditor, RandomEditsNeverLoseAnythingNorTouchTheirInput) {
             // apps, a page moved or deleted, a folder of several apps.
             const unsigned kind = random() % 14;
             const auto edit = [&] {
-                if (kind == 0) return LayoutEditor::addPage(layout);
+                if (kind == 0) return LayoutEditor::addPage(layout, HomeScreenGeometry::iPhone);
                 if (kind <= 2) return LayoutEditor::makeFolder(id, other, "Folder", layout);
-                if (kind <= 5) return LayoutEditor::moveApps(several, target, layout);
+                if (kind <= 5) return LayoutEditor::moveApps(several, target, layout, HomeScreenGeometry::iPhone);
                 if (kind == 6) return LayoutEditor::movePage(from, to, layout);
                 if (kind == 7) return LayoutEditor::deletePage(from, layout);
-                if (kind == 8) return LayoutEditor::makeFolder(several, "Folder", layout);
-                return LayoutEditor::move(id, target, layout);
+                if (kind == 8) return LayoutEditor::makeFolder(several, "Folder", layout, HomeScreenGeometry::iPhone);
+                return LayoutEditor::move(id, target, layout, HomeScreenGeometry::iPhone);
             };
             const IconState before = layout;
             try {
                 IconState after = edit();
                 ASSERT_EQ(layout, before);
-                ASSERT_FALSE(losesOrDuplicates(WritePreflight::check(before, after))) << round << "/" << step;
+                ASSERT_FALSE(losesOrDuplicates(WritePreflight::check(before, after, HomeScreenGeometry::iPhone))) << round << "/" << step;
                 ASSERT_EQ(overfullPages(after), std::vector<std::size_t>{}) << round << "/" << step;
                 layout = std::move(after);
                 ++moved;

@@ -55,7 +55,7 @@ TEST(LayoutEditor, RefusesWithTheUsersText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            LayoutEditor::move(c.id, c.target, layout);
+            LayoutEditor::move(c.id, c.target, layout, HomeScreenGeometry::iPhone);
             ADD_FAILURE() << "moved";
         } catch (const EditError& e) {
             EXPECT_EQ(e, EditError(c.expected));
@@ -72,30 +72,30 @@ TEST(LayoutEditor, RefusesWithTheUsersText) {
 
 TEST(LayoutEditor, MovesWithinAndBetweenPages) {
     const IconState layout = state({{}, apps("a", 8), {app("b")}});
-    EXPECT_EQ(ids(LayoutEditor::move("a2", toPage(1, 5), layout).lists[1]), (Strings{"a0", "a1", "a3", "a4", "a2", "a5", "a6", "a7"}));
-    EXPECT_EQ(ids(LayoutEditor::move("a2", toPage(1, 99), layout).lists[1]).back(), "a2");
-    const IconState moved = LayoutEditor::move("a0", toPage(2, 0), layout);
+    EXPECT_EQ(ids(LayoutEditor::move("a2", toPage(1, 5), layout, HomeScreenGeometry::iPhone).lists[1]), (Strings{"a0", "a1", "a3", "a4", "a2", "a5", "a6", "a7"}));
+    EXPECT_EQ(ids(LayoutEditor::move("a2", toPage(1, 99), layout, HomeScreenGeometry::iPhone).lists[1]).back(), "a2");
+    const IconState moved = LayoutEditor::move("a0", toPage(2, 0), layout, HomeScreenGeometry::iPhone);
     EXPECT_EQ(ids(moved.lists[2]), (Strings{"a0", "b"}));
 
     const IconState full = state({{}, apps("f", 24)});
-    EXPECT_EQ(ids(LayoutEditor::move("f0", toPage(1), full).lists[1]).back(), "f0");  // taken out first, so it fits
+    EXPECT_EQ(ids(LayoutEditor::move("f0", toPage(1), full, HomeScreenGeometry::iPhone).lists[1]).back(), "f0");  // taken out first, so it fits
 }
 
 TEST(LayoutEditor, FoldersGrowShrinkAndVanish) {
     const IconState layout = state({{}, {app("x"), folder("Nine", {apps("n", 9)}), folder("One", {{app("only")}})}, {app("last")}});
-    const IconState tenth = LayoutEditor::move("x", toFolder(1, 1), layout);
+    const IconState tenth = LayoutEditor::move("x", toFolder(1, 1), layout, HomeScreenGeometry::iPhone);
     const auto& nine = *tenth.lists[1][0].folder();  // the folder moved up a slot
     ASSERT_EQ(nine.pages.size(), 2u);
     EXPECT_EQ(ids(nine.pages[1]), (Strings{"x"}));
 
-    const IconState emptied = LayoutEditor::move("only", toPage(2), layout);
+    const IconState emptied = LayoutEditor::move("only", toPage(2), layout, HomeScreenGeometry::iPhone);
     EXPECT_EQ(ids(emptied.lists[1]), (Strings{"x", "folder:Nine"}));
     EXPECT_EQ(ids(emptied.lists[2]), (Strings{"last", "only"}));
 
-    const IconState pageGone = LayoutEditor::move("last", toFolder(1, 2), layout);
+    const IconState pageGone = LayoutEditor::move("last", toFolder(1, 2), layout, HomeScreenGeometry::iPhone);
     EXPECT_EQ(pageGone.lists.size(), 2u);  // the page left empty is dropped
 
-    const IconState within = LayoutEditor::move("n1", toFolder(1, 1, 4), layout);
+    const IconState within = LayoutEditor::move("n1", toFolder(1, 1, 4), layout, HomeScreenGeometry::iPhone);
     EXPECT_EQ(ids(within.lists[1][1].folder()->pages[0]), (Strings{"n0", "n2", "n3", "n1", "n4", "n5", "n6", "n7", "n8"}));
 }
 
@@ -111,14 +111,14 @@ TEST(LayoutEditor, RenamesFoldersOnly) {
 
 TEST(LayoutEditor, AddsPagesUpToFifteen) {
     IconState layout = state({{app("d")}, {app("a")}});
-    layout = LayoutEditor::addPage(layout);
+    layout = LayoutEditor::addPage(layout, HomeScreenGeometry::iPhone);
     ASSERT_EQ(layout.lists.size(), 3u);
     EXPECT_TRUE(layout.lists[2].empty());
     // The empty page takes a drop; one left empty goes with the next move, as on the phone.
-    EXPECT_EQ(ids(LayoutEditor::move("a", toPage(2), layout).lists[1]), (Strings{"a"}));
-    while (layout.lists.size() < 16) layout = LayoutEditor::addPage(layout);
+    EXPECT_EQ(ids(LayoutEditor::move("a", toPage(2), layout, HomeScreenGeometry::iPhone).lists[1]), (Strings{"a"}));
+    while (layout.lists.size() < 16) layout = LayoutEditor::addPage(layout, HomeScreenGeometry::iPhone);
     try {
-        LayoutEditor::addPage(layout);
+        LayoutEditor::addPage(layout, HomeScreenGeometry::iPhone);
         ADD_FAILURE() << "a 16th page";
     } catch (const EditError& e) {
         EXPECT_EQ(e, EditError(EditError::TooManyPages{}));
@@ -175,20 +175,20 @@ TEST(LayoutEditor, MovesSeveralAppsAtOnceInTheirOrder) {
     const IconState layout = state({{app("dock")}, {app("a0"), app("a1"), app("a2"), app("a3"), app("a4"), folder("F", {apps("f", 5)})},
                                     {app("b0"), app("b1")}});
     // From a page, another page and a folder, to before a3: the run stands there in its order.
-    const IconState gathered = LayoutEditor::moveApps({"b1", "a1", "f0", "b1"}, toPage(1, 3), layout);
+    const IconState gathered = LayoutEditor::moveApps({"b1", "a1", "f0", "b1"}, toPage(1, 3), layout, HomeScreenGeometry::iPhone);
     EXPECT_EQ(ids(gathered.lists[1]), (Strings{"a0", "a2", "b1", "a1", "f0", "a3", "a4", "folder:F"}));
     EXPECT_EQ(ids(gathered.lists[2]), (Strings{"b0"}));
     // Into a folder before its second app, with one of its own apps among them.
-    const IconState intoFolder = LayoutEditor::moveApps({"a4", "f3"}, toFolder(1, 5, 1), layout);
+    const IconState intoFolder = LayoutEditor::moveApps({"a4", "f3"}, toFolder(1, 5, 1), layout, HomeScreenGeometry::iPhone);
     EXPECT_EQ(ids(intoFolder.lists[1][4].folder()->pages[0]), (Strings{"f0", "a4", "f3", "f1", "f2", "f4"}));
     // One app moves as a single move does: onto a full page it is refused, not flowed.
     const IconState crowded = state({{}, apps("x", 24), {app("one")}});
-    EXPECT_THROW(LayoutEditor::moveApps({"one"}, toPage(1), crowded), EditError);
-    EXPECT_EQ(LayoutEditor::moveApps({}, toPage(1), layout), layout);
+    EXPECT_THROW(LayoutEditor::moveApps({"one"}, toPage(1), crowded, HomeScreenGeometry::iPhone), EditError);
+    EXPECT_EQ(LayoutEditor::moveApps({}, toPage(1), layout, HomeScreenGeometry::iPhone), layout);
 
     // A page fills, and the rest flows onto the start of the pages after it.
     const IconState tight = state({{}, apps("x", 22), apps("y", 23), {app("z0"), app("z1"), app("z2"), app("z3"), app("z4"), app("k")}});
-    const IconState flowed = LayoutEditor::moveApps({"z0", "z1", "z2", "z3", "z4"}, toPage(1), tight);
+    const IconState flowed = LayoutEditor::moveApps({"z0", "z1", "z2", "z3", "z4"}, toPage(1), tight, HomeScreenGeometry::iPhone);
     const Strings first = ids(flowed.lists[1]);
     EXPECT_EQ(first.size(), 24u);
     EXPECT_EQ(Strings(first.end() - 2, first.end()), (Strings{"z0", "z1"}));
@@ -196,7 +196,7 @@ TEST(LayoutEditor, MovesSeveralAppsAtOnceInTheirOrder) {
     EXPECT_EQ(ids(flowed.lists[3]), (Strings{"z3", "z4", "k"}));
     // Past the last page, new pages while the phone takes more.
     const IconState lastFull = state({{}, {app("p0"), app("p1"), app("p2")}, apps("q", 24)});
-    const IconState grown = LayoutEditor::moveApps({"p0", "p1"}, toPage(2), lastFull);
+    const IconState grown = LayoutEditor::moveApps({"p0", "p1"}, toPage(2), lastFull, HomeScreenGeometry::iPhone);
     ASSERT_EQ(grown.lists.size(), 4u);
     EXPECT_EQ(ids(grown.lists[3]), (Strings{"p0", "p1"}));
 
@@ -222,7 +222,7 @@ TEST(LayoutEditor, MovesSeveralAppsAtOnceInTheirOrder) {
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.name);
         try {
-            LayoutEditor::moveApps(r.apps, r.target, r.layout);
+            LayoutEditor::moveApps(r.apps, r.target, r.layout, HomeScreenGeometry::iPhone);
             ADD_FAILURE() << "moved";
         } catch (const EditError& e) {
             EXPECT_EQ(e, EditError(r.expected));
@@ -271,14 +271,14 @@ TEST(LayoutEditor, MovesPagesAndDeletesEmptyOnes) {
 TEST(LayoutEditor, MakesOneFolderOfSeveralApps) {
     const IconState layout = state({{}, {app("a0"), app("a1"), folder("F", {{app("f0"), app("f1")}}), app("a2")}, {app("b0")}});
     // Where the first stood.
-    const IconState made = LayoutEditor::makeFolder({"a1", "b0", "f1"}, "Work", layout);
+    const IconState made = LayoutEditor::makeFolder({"a1", "b0", "f1"}, "Work", layout, HomeScreenGeometry::iPhone);
     EXPECT_EQ(ids(made.lists[1]), (Strings{"a0", "folder:Work", "folder:F", "a2"}));
     EXPECT_EQ(ids(made.lists[1][1].folder()->pages[0]), (Strings{"a1", "b0", "f1"}));
     EXPECT_EQ(made.lists.size(), 2u);  // page 2, left empty, goes
     // The first in a folder: just after that folder.
-    EXPECT_EQ(ids(LayoutEditor::makeFolder({"f0", "a0"}, "Mixed", layout).lists[1]), (Strings{"a1", "folder:F", "folder:Mixed", "a2"}));
+    EXPECT_EQ(ids(LayoutEditor::makeFolder({"f0", "a0"}, "Mixed", layout, HomeScreenGeometry::iPhone).lists[1]), (Strings{"a1", "folder:F", "folder:Mixed", "a2"}));
     try {
-        LayoutEditor::makeFolder({"a0", "a0"}, "One", layout);
+        LayoutEditor::makeFolder({"a0", "a0"}, "One", layout, HomeScreenGeometry::iPhone);
         ADD_FAILURE() << "made";
     } catch (const EditError& e) {
         EXPECT_EQ(e.description(), "A folder needs at least two apps.");
@@ -302,11 +302,11 @@ TEST(LayoutEditor, AddsAnAppFromTheAppLibraryWhereItIsDropped) {
     };
     for (const Case& c : placed) {
         SCOPED_TRACE(c.name);
-        const IconState added = LayoutEditor::addApp(lib, c.target, layout);
+        const IconState added = LayoutEditor::addApp(lib, c.target, layout, HomeScreenGeometry::iPhone);
         EXPECT_EQ(ids(added.lists[c.list]), c.expected);
         EXPECT_EQ(added.lists.size(), layout.lists.size());  // no page left behind
     }
-    const IconState inFolder = LayoutEditor::addApp(lib, toFolder(1, 1, 0), layout);
+    const IconState inFolder = LayoutEditor::addApp(lib, toFolder(1, 1, 0), layout, HomeScreenGeometry::iPhone);
     EXPECT_EQ(ids(inFolder.lists[1][1].folder()->pages[0]), (Strings{"lib", "f0"}));
     const IconState onto = LayoutEditor::addAppOnto(lib, "b", "Folder", layout);
     EXPECT_EQ(ids(onto.lists[1]), (Strings{"a", "folder:F", "folder:Folder"}));
@@ -322,13 +322,13 @@ TEST(LayoutEditor, AddsAnAppFromTheAppLibraryWhereItIsDropped) {
         EditError::Case expected;
     };
     const std::vector<Refusal> refusals = {
-        {"already on a page", [&] { return LayoutEditor::addApp(LayoutEditor::libraryApp("b", "B", ""), toPage(1), layout); },
+        {"already on a page", [&] { return LayoutEditor::addApp(LayoutEditor::libraryApp("b", "B", ""), toPage(1), layout, HomeScreenGeometry::iPhone); },
          EditError::AlreadyPlaced{"b"}},
         {"already in a folder", [&] { return LayoutEditor::addAppOnto(LayoutEditor::libraryApp("f0", "F0", ""), "a", "X", layout); },
          EditError::AlreadyPlaced{"f0"}},
-        {"onto the dock", [&] { return LayoutEditor::addApp(lib, toPage(0), layout); }, EditError::Dock{}},
-        {"onto a full page", [&] { return LayoutEditor::addApp(lib, toPage(2), layout); }, EditError::PageFull{2}},
-        {"onto the staging place", [&] { return LayoutEditor::addApp(lib, toPage(3), layout); }, EditError::PageNotFound{3}},
+        {"onto the dock", [&] { return LayoutEditor::addApp(lib, toPage(0), layout, HomeScreenGeometry::iPhone); }, EditError::Dock{}},
+        {"onto a full page", [&] { return LayoutEditor::addApp(lib, toPage(2), layout, HomeScreenGeometry::iPhone); }, EditError::PageFull{2}},
+        {"onto the staging place", [&] { return LayoutEditor::addApp(lib, toPage(3), layout, HomeScreenGeometry::iPhone); }, EditError::PageNotFound{3}},
         {"onto an app in the dock", [&] { return LayoutEditor::addAppOnto(lib, "dock", "X", layout); }, EditError::FolderInDock{}},
     };
     for (const Refusal& r : refusals) {
@@ -341,4 +341,56 @@ TEST(LayoutEditor, AddsAnAppFromTheAppLibraryWhereItIsDropped) {
         }
     }
     EXPECT_EQ(EditError(EditError::AlreadyPlaced{"b"}).description(), "“b” is already on your Home Screen.");
+}
+
+TEST(LayoutEditor, KeepsTheLimitsOfTheDevicesGrid) {
+    // Pages of 5 × 6, folder pages of 4 × 4, at most 3 pages and 2 folder pages.
+    HomeScreenGeometry grid = HomeScreenGeometry::iPhone;
+    grid.columns = 5;
+    grid.folderColumns = grid.folderRows = 4;
+    grid.maxPages = 3;
+    grid.maxFolderPages = 2;
+    const IconState layout = state({{}, apps("a", 29), {app("b"), folder("F", {apps("f", 16)})}});
+
+    // The thirtieth slot of a page of 30 takes a drop; a folder of 17 is cut into pages of 16.
+    const IconState onPage = LayoutEditor::move("b", toPage(1), layout, grid);
+    EXPECT_EQ(onPage.lists[1].size(), 30u);
+    const IconState inFolder = LayoutEditor::move("a0", toFolder(2, 1), layout, grid);
+    const auto* folder = inFolder.lists[2][1].folder();
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->pages.size(), 2u);
+    EXPECT_EQ(folder->pages[0].size(), 16u);
+
+    struct Case {
+        const char* name;
+        std::function<IconState()> edit;
+        EditError::Case expected;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"a full page", [&] { return LayoutEditor::move("b", toPage(1), onPage, grid); }, EditError::PageFull{1, 30},
+         "Page 1 is full (30 spots)."},
+        {"a fourth page", [&] { return LayoutEditor::addPage(LayoutEditor::addPage(layout, grid), grid); }, EditError::TooManyPages{3},
+         "An iPhone can’t have more than 3 pages."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.edit();
+            ADD_FAILURE() << "not refused";
+        } catch (const EditError& e) {
+            EXPECT_EQ(e, EditError(c.expected));
+            EXPECT_EQ(e.description(), c.text);
+        }
+    }
+    // Seventeen more into the folder of sixteen: past its two pages of 16, refused with its count.
+    std::vector<std::string> many;
+    for (int i = 0; i < 17; ++i) many.push_back("a" + std::to_string(i));
+    try {
+        LayoutEditor::moveApps(many, toFolder(2, 1), inFolder, grid);
+        ADD_FAILURE() << "a folder of 33";
+    } catch (const EditError& e) {
+        EXPECT_EQ(e, EditError(EditError::FolderFull{32}));
+        EXPECT_EQ(e.description(), "A folder holds at most 32 apps.");
+    }
 }

@@ -27,7 +27,7 @@ using Reason = ClassificationReason;
 
 namespace {
 
-const Composer composer{"Archive"};
+const Composer composer{HomeScreenGeometry::iPhone, "Archive"};
 
 Strings ids(const std::string& prefix, int count) {
     Strings out;
@@ -53,10 +53,10 @@ Strings shape(const std::vector<LayoutUnit>& units) {
 // Everything a target of an organise must be: written without a refusal, every page standing
 // within its rows as the phone arranges it, no folder past the phone's folder pages.
 void expectHeld(const IconState& layout, const IconState& target, const std::string& what) {
-    for (const PreflightViolation& v : WritePreflight::check(layout, target)) ADD_FAILURE() << what << ": " << v.message();
-    EXPECT_LE(target.pages().size(), static_cast<std::size_t>(WritePreflight::maxPages)) << what;
+    for (const PreflightViolation& v : WritePreflight::check(layout, target, HomeScreenGeometry::iPhone)) ADD_FAILURE() << what << ": " << v.message();
+    EXPECT_LE(target.pages().size(), static_cast<std::size_t>(HomeScreenGeometry::iPhone.maxPages)) << what;
     for (std::size_t list = 1; list < target.lists.size(); ++list) {
-        EXPECT_LE(HomeScreenGrid::rowsReached(HomeScreenGrid::arrange(target.lists[list])), HomeScreenGrid::rows) << what << ", page " << list;
+        EXPECT_LE(HomeScreenGrid::rowsReached(HomeScreenGrid::arrange(target.lists[list], HomeScreenGeometry::iPhone)), HomeScreenGeometry::iPhone.rows) << what << ", page " << list;
     }
     for (const FolderEntry& folder : target.folders()) EXPECT_LE(folder.pages.size(), 15u) << what << ": " << folder.name;
 }
@@ -69,7 +69,7 @@ TEST(FoldersPlan, EachGroupInAFolderThenOtherThenDevelopmentAndArchive) {
     std::vector<Assignment> assignments = {{"d1", GroupID::dev, table}, {"w1", GroupID::work, table}, {"u1", std::nullopt, none},
                                            {"a1", GroupID::archive, table}, {"w2", GroupID::work, table}};
     for (const std::string& id : ids("m", 140)) assignments.push_back({id, GroupID::media, table});
-    const std::vector<LayoutUnit> units = folderUnits(Classification{assignments}, GroupDefinition::defaults(), "Other");
+    const std::vector<LayoutUnit> units = folderUnits(Classification{assignments}, GroupDefinition::defaults(), "Other", HomeScreenGeometry::iPhone);
     EXPECT_EQ(shape(units), (Strings{"Work(2)", "Media & Social(135)", "Media & Social 2(5)", "Other(1)", "Dev & Testing(1)", "Archive(1)"}));
 }
 
@@ -98,7 +98,7 @@ TEST(PageBudget, GathersWhatDoesNotFitIntoFoldersAfterTheLooseApps) {
          {LayoutUnit::newPage(), LayoutUnit::apps(ids("m", 6)), LayoutUnit::folder("M", {"x"}), LayoutUnit::newPage(), LayoutUnit::apps(ids("m", 2))},
          3, byPrefix, {"|", "apps(2)", "M 2(4)", "M(1)", "|", "apps(2)"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(shape(gathered(c.units, c.keep, c.gathering)), c.expected) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(shape(gathered(c.units, c.keep, c.gathering, HomeScreenGeometry::iPhone)), c.expected) << c.what;
 }
 
 TEST(PageBudget, TheDemoPhoneByPurposeAndIntoFolders) {
@@ -123,7 +123,7 @@ TEST(PageBudget, TheDemoPhoneByPurposeAndIntoFolders) {
 
     // Into folders: every movable app in a folder named after its group, the folders side by
     // side on page 1; the pages after it keep only the widgets and the apps that stay put.
-    const IconState intoFolders = composeWithinPages(composer, folderUnits(classification, groups, "Other"), layout, gathering);
+    const IconState intoFolders = composeWithinPages(composer, folderUnits(classification, groups, "Other", HomeScreenGeometry::iPhone), layout, gathering);
     expectHeld(layout, intoFolders, "into folders");
     EXPECT_EQ(intoFolders.pages().size(), 7u);  // page 1, and the six other pages that hold widgets
     std::map<std::string, std::size_t> sizes;
@@ -219,7 +219,7 @@ TEST(PageBudget, EveryOrganiseOfAHeavyUsersPhoneFitsItsPages) {
     for (const FolderEntry& folder : byPurpose.folders()) folderNames.emplace_back(folder.name);
     EXPECT_NE(std::find(folderNames.begin(), folderNames.end(), "Media & Social"), folderNames.end());
 
-    expectHeld(layout, composeWithinPages(composer, folderUnits(classification, groups, "Other"), layout, byGroup), "into folders");
+    expectHeld(layout, composeWithinPages(composer, folderUnits(classification, groups, "Other", HomeScreenGeometry::iPhone), layout, byGroup), "into folders");
 
     SortableApps sortable = SortableApps::of(layout, groups);
     const DevFolder dev{GroupDefinition{GroupID::dev}.name(), sortable.dev};

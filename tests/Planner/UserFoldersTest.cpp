@@ -87,13 +87,13 @@ TEST(UserFolders, KeptWholeWithEverythingInThem) {
     LayoutUnit::Folder kids = folders[0];
     std::erase(kids.apps, "k2");
     kids.apps.push_back("loose");
-    const IconState target = Composer{"Archive"}.compose(
+    const IconState target = Composer{HomeScreenGeometry::iPhone, "Archive"}.compose(
         {LayoutUnit::apps({"w1", "k2"}), LayoutUnit::newPage(), LayoutUnit{kids}, LayoutUnit{folders[1]}}, layout);
     EXPECT_EQ(folderPages(target, "Kids"), (std::vector<Strings>{{"k1", "(other)"}, {"k3", "dockApp", "loose"}}));
     EXPECT_EQ(target.lists[1].size(), 2u);  // w1 and k2
-    EXPECT_TRUE(WritePreflight::check(layout, target).empty());
+    EXPECT_TRUE(WritePreflight::check(layout, target, HomeScreenGeometry::iPhone).empty());
     // Named twice, a folder's contents come once.
-    const IconState twice = Composer{"Archive"}.compose({LayoutUnit{folders[1]}, LayoutUnit{LayoutUnit::Folder{"Trip", {}, folders[1].source}}}, layout);
+    const IconState twice = Composer{HomeScreenGeometry::iPhone, "Archive"}.compose({LayoutUnit{folders[1]}, LayoutUnit{LayoutUnit::Folder{"Trip", {}, folders[1].source}}}, layout);
     EXPECT_EQ(twice.allBundleIds().size(), layout.allBundleIds().size());
 }
 
@@ -124,7 +124,7 @@ TEST(UserFolders, KeptFoldersStandWithTheirGroupInThePurposePlans) {
     EXPECT_EQ(layoutUnits(c, groups, {kids, old}),
               (std::vector<LayoutUnit>{LayoutUnit::newPage(), LayoutUnit::apps({"w1"}), LayoutUnit::newPage(), LayoutUnit{kids},
                                        LayoutUnit::apps({"m1"}), LayoutUnit::newPage(), LayoutUnit::apps({"u1"}), LayoutUnit{old}}));
-    EXPECT_EQ(folderUnits(c, groups, "Other", {kids, old}),
+    EXPECT_EQ(folderUnits(c, groups, "Other", HomeScreenGeometry::iPhone, {kids, old}),
               (std::vector<LayoutUnit>{LayoutUnit::folder("Work", {"w1"}), LayoutUnit::folder("Media & Social", {"m1"}), LayoutUnit{kids},
                                        LayoutUnit::folder("Other", {"u1"}), LayoutUnit{old}, LayoutUnit::folder("Archive", {"a1"})}));
 }
@@ -154,7 +154,7 @@ TEST(UserFolders, RememberedAppsJoinTheirFolderAtItsEnd) {
         {"absent", {std::nullopt, "Trip"}}, // not among the movable apps
     };
     std::set<std::string> added;
-    const auto result = withRememberedApps(folders, remembered, {"bank", "game", "map", "t1"}, &added);
+    const auto result = withRememberedApps(folders, remembered, {"bank", "game", "map", "t1"}, HomeScreenGeometry::iPhone, &added);
     EXPECT_EQ(result[0].apps.back(), "game");
     EXPECT_EQ(result[1].apps, Strings{"t1"});
     EXPECT_EQ(added, std::set<std::string>{"game"});
@@ -164,7 +164,7 @@ TEST(UserFolders, EveryOrganiseOfTheDemoPhoneKeepsTheUsersFoldersWhole) {
     const IconState layout = decodeLayout(readFile(std::string(ARRANZO_SOURCE_DIR) + "/fixtures/current_raw.json"));
     const GenreMap genres = parseLookupResponse(readFile(std::string(ARRANZO_SOURCE_DIR) + "/fixtures/itunes-lookup.json"));
     const auto& groups = GroupDefinition::defaults();
-    const Composer composer{archiveName(groups)};
+    const Composer composer{HomeScreenGeometry::iPhone, archiveName(groups)};
     // "Utilities" mixes Apple apps of several groups on two pages, "Photo" holds Media apps
     // alone; "Work" and "Money" are names Arranzo gives, and are rebuilt.
     const std::vector<LayoutUnit::Folder> kept = userFolders(layout, groups);
@@ -187,14 +187,14 @@ TEST(UserFolders, EveryOrganiseOfTheDemoPhoneKeepsTheUsersFoldersWhole) {
     const Gathering initials = alphabeticalGathering(sortable.apps);
     const std::vector<std::pair<std::string, IconState>> targets = {
         {"by purpose", composeWithinPages(composer, layoutUnits(classification, groups, kept), layout, gathering)},
-        {"into folders", composeWithinPages(composer, folderUnits(classification, groups, otherFolderName(), kept), layout, gathering)},
+        {"into folders", composeWithinPages(composer, folderUnits(classification, groups, otherFolderName(), HomeScreenGeometry::iPhone, kept), layout, gathering)},
         {"by colour", composeWithinPages(composer, byColor.layoutUnits(), layout, colorGathering(byColor.result))},
         {"from A to Z", composeWithinPages(composer,
                                            alphabeticalUnits(sortable.apps, kept, DevFolder{"Dev & Testing", sortable.dev}, foldedNameOrder),
                                            layout, initials)},
     };
     for (const auto& [mode, target] : targets) {
-        for (const PreflightViolation& v : WritePreflight::check(layout, target)) ADD_FAILURE() << mode << ": " << v.message();
+        for (const PreflightViolation& v : WritePreflight::check(layout, target, HomeScreenGeometry::iPhone)) ADD_FAILURE() << mode << ": " << v.message();
         // Whole: Utilities with the web clip on its second page.
         for (const char* name : {"Utilities", "Photo", "Travel"}) EXPECT_EQ(folderPages(target, name), folderPages(layout, name)) << mode;
         // Two folders of one name: by name, their order is their first apps'.

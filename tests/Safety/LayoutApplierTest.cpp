@@ -89,7 +89,7 @@ struct Rig {
     explicit Rig(IconState onPhone) : phone(std::make_shared<PhoneInMemory>(std::move(onPhone))), store(scratch.path()) {
         phone->clock = &clock;
     }
-    LayoutApplier applier() { return LayoutApplier(phone, store, "Archive", clock.pacing()); }
+    LayoutApplier applier() { return LayoutApplier(phone, store, "Archive", HomeScreenGeometry::iPhone, clock.pacing()); }
     test::ScratchDir scratch{"applier"};
     PretendClock clock;
     std::shared_ptr<PhoneInMemory> phone;
@@ -304,18 +304,18 @@ TEST(LayoutApplier, ARestoreTargetFollowsWhatThePhoneHoldsNow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> removed;
-        const IconState target = LayoutApplier::restoreTarget(c.backup, c.current, "Archive", &removed);
+        const IconState target = LayoutApplier::restoreTarget(c.backup, c.current, "Archive", HomeScreenGeometry::iPhone, &removed);
         EXPECT_EQ(picture(target), c.expected);
         EXPECT_EQ(removed, c.removed);
-        EXPECT_EQ(WritePreflight::check(c.current, target), std::vector<PreflightViolation>{});
+        EXPECT_EQ(WritePreflight::check(c.current, target, HomeScreenGeometry::iPhone), std::vector<PreflightViolation>{});
     }
 
     // A backup of 15 pages: the archive folder goes on the last page with room, not a 16th.
     const IconState full = state(fifteen);
-    const IconState target = LayoutApplier::restoreTarget(full, state(fifteenLessOne), "Archive");
+    const IconState target = LayoutApplier::restoreTarget(full, state(fifteenLessOne), "Archive", HomeScreenGeometry::iPhone);
     ASSERT_EQ(target.pages().size(), 15u);
     EXPECT_EQ(picture(target)[13], (std::vector<std::string>{"p12-0", "Archive[new]"}));
-    EXPECT_EQ(WritePreflight::check(state(fifteenLessOne), target), std::vector<PreflightViolation>{});
+    EXPECT_EQ(WritePreflight::check(state(fifteenLessOne), target, HomeScreenGeometry::iPhone), std::vector<PreflightViolation>{});
 }
 
 TEST(LayoutApplier, ReadsBackUntilThePhoneHasSettled) {

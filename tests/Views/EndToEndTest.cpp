@@ -180,7 +180,7 @@ TEST(EndToEnd, OrganizesAndAppliesFromTheKeyboard) {
     const auto apps = gridmoor::withGenres(gridmoor::movableApps(before), genres);
     const auto classification = gridmoor::RuleClassifier(gridmoor::RuleTables::bundled()).classify(apps, groups);
     // Keep My Folders is on as the program comes: the user's folders stay whole.
-    const gridmoor::IconState expected = gridmoor::Composer{gridmoor::archiveName(groups)}.compose(
+    const gridmoor::IconState expected = gridmoor::Composer{gridmoor::HomeScreenGeometry::iPhone, gridmoor::archiveName(groups)}.compose(
         gridmoor::layoutUnits(classification, groups, gridmoor::userFolders(before, groups)), before);
 
     const std::string command = "env HOME='" + (scratch / "home").string() + "' XDG_CONFIG_HOME='" + (scratch / "home" / ".config").string() + "' XDG_DATA_HOME='" + (scratch / "data").string() +
@@ -224,13 +224,13 @@ TEST(EndToEnd, OrganizesMovesAnAppAppliesAndQuitsWithTheKeyboardAlone) {
     const auto groups = gridmoor::GroupDefinition::defaults();
     const auto classification =
         gridmoor::RuleClassifier(gridmoor::RuleTables::bundled()).classify(gridmoor::withGenres(gridmoor::movableApps(before), genres), groups);
-    const gridmoor::IconState organized = gridmoor::Composer{gridmoor::archiveName(groups)}.compose(
+    const gridmoor::IconState organized = gridmoor::Composer{gridmoor::HomeScreenGeometry::iPhone, gridmoor::archiveName(groups)}.compose(
         gridmoor::layoutUnits(classification, groups, gridmoor::userFolders(before, groups)), before);
     ASSERT_GE(organized.lists.size(), 5u);
     const auto carried = organized.lists[2].front().bundleId();
     ASSERT_TRUE(carried.has_value()) << "the second page must begin with an app";
     gridmoor::IconState expected;
-    ASSERT_NO_THROW(expected = gridmoor::LayoutEditor::move(*carried, gridmoor::DropTarget{gridmoor::DropTarget::Page{4, 0}}, organized));
+    ASSERT_NO_THROW(expected = gridmoor::LayoutEditor::move(*carried, gridmoor::DropTarget{gridmoor::DropTarget::Page{4, 0}}, organized, gridmoor::HomeScreenGeometry::iPhone));
 
     const auto drive = [&](const char* script, const fs::path& shots) {
         const std::string command = "env HOME='" + (scratch / "home").string() + "' XDG_CONFIG_HOME='" + (scratch / "config").string() +
@@ -298,7 +298,7 @@ TEST(EndToEnd, MovesASelectionAcrossPagesInAllPagesAndApplies) {
         if (item.app() && moved.size() < 3) moved.push_back(item.app()->bundleId);
     }
     ASSERT_EQ(moved, (std::vector<std::string>{"com.google.Gmail", "com.fogcreek.trello", "com.todoist.ios"}));
-    const gridmoor::IconState expected = gridmoor::LayoutEditor::moveApps(moved, {gridmoor::DropTarget::Page{6, std::nullopt}}, before);
+    const gridmoor::IconState expected = gridmoor::LayoutEditor::moveApps(moved, {gridmoor::DropTarget::Page{6, std::nullopt}}, before, gridmoor::HomeScreenGeometry::iPhone);
 
     const int status = runScript("all-pages.sh", scratch.path(), artifacts, "1366x1024");
     ASSERT_TRUE(WIFEXITED(status));

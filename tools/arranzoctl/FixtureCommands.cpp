@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Command.hpp"
+#include "Inputs.hpp"
 #include "Files/Files.hpp"
 #include "LayoutModel/IconStateError.hpp"
 #include "LayoutModel/LayoutFile.hpp"
@@ -119,7 +120,7 @@ private:
             order_.push_back(std::move(id));
         }
         layoutLoaded_ = true;
-        const auto violations = gridmoor::WritePreflight::check(layout, layout);
+        const auto violations = gridmoor::WritePreflight::check(layout, layout, geometry);
         if (!violations.empty()) {
             std::string detail = "outside the phone's limits:";
             for (const auto& v : violations) detail += " " + v.message() + ";";

@@ -11,12 +11,17 @@
 
 #include "Classifier/RememberedChoices.hpp"
 #include "DeviceKit/DeviceTransport.hpp"
+#include "LayoutModel/HomeScreenGeometry.hpp"
 #include "LayoutModel/IconState.hpp"
 #include "LayoutModel/WritePreflight.hpp"
 
 namespace arranzoctl {
 
 using Json = nlohmann::ordered_json;
+
+/// The Home Screen the commands plan, edit and check for. A layout file says nothing of its
+/// phone's grid: it is taken to be a current iPhone's.
+inline constexpr const gridmoor::HomeScreenGeometry& geometry = gridmoor::HomeScreenGeometry::iPhone;
 
 /// A layout file in any form; raises `gridmoor::FileError` naming the file for any fault.
 gridmoor::IconState loadLayout(const std::string& path);

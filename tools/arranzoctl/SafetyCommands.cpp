@@ -123,7 +123,7 @@ int applyWith(const SafetyOptions& o, Write write) {
     gridmoor::FileBackupStore store = storeFor(o);
     std::string udid;
     const auto session = openPhone(transport, o.udid, &udid);
-    gridmoor::LayoutApplier applier(session, store, archiveName());
+    gridmoor::LayoutApplier applier(session, store, archiveName(), geometry);
     applier.recordPhone(gridmoor::BackupPhone{udid, session->name()});
     try {
         return printReport(write(applier), o.json);
@@ -139,7 +139,7 @@ Json copyTo(gridmoor::IdeviceTransport& transport, const std::string& udid, cons
     try {
         const auto session = transport.open(udid);
         out["name"] = session->name();
-        gridmoor::LayoutApplier applier(session, store, archiveName());
+        gridmoor::LayoutApplier applier(session, store, archiveName(), geometry);
         applier.recordPhone(gridmoor::BackupPhone{udid, session->name()});
         try {
             const gridmoor::ApplyReport report = applier.copy(target, backingUp);

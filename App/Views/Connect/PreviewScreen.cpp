@@ -105,10 +105,11 @@ void PreviewScreen::refresh() {
     const Phase& phase = model_.phase();
     if (phase.kind != Phase::Case::ready) return;
     const gridmoor::IconState& shown = model_.pendingTarget() ? *model_.pendingTarget() : phase.snapshot->layout;
-    if (!(shown == allPages_->iconState())) allPages_->setIconState(shown);
-    if (!(shown == preview_->iconState())) {
+    const gridmoor::HomeScreenGeometry& geometry = model_.geometry();
+    if (!(shown == allPages_->iconState()) || allPages_->geometry().grid() != geometry) allPages_->setIconState(shown, geometry);
+    if (!(shown == preview_->iconState()) || preview_->geometry().grid() != geometry) {
         const int pagesBefore = preview_->pageCount();
-        preview_->setIconState(shown);
+        preview_->setIconState(shown, geometry);
         // A page just added by hand is empty and last: show it, ready for the apps dropped there.
         if (preview_->pageCount() == pagesBefore + 1 && shown.lists.size() > 1 && shown.lists.back().empty()) {
             preview_->turnTo(preview_->pageCount() - 1);

@@ -32,12 +32,6 @@ bool contains(const std::vector<std::string>& ids, const std::string& id) { retu
 
 constexpr double labelHeight = 16;
 
-// An item's icon square (a widget's whole tile) in a cell block whose corner is `corner`.
-QRectF iconIn(const QPointF& corner, const gridmoor::HomeScreenGrid::Span& span) {
-    return QRectF(corner.x() + (M::cellWidth - M::iconSize) / 2, corner.y() + M::slotTop, (span.columns - 1) * M::cellWidth + M::iconSize,
-                  (span.rows - 1) * M::cellHeight + M::iconSize);
-}
-
 }  // namespace
 
 AllPagesView::AllPagesView(const IconLibrary* icons, double scale, QWidget* parent) : QWidget(parent), images_(icons), scale_(scale) {
@@ -51,10 +45,11 @@ AllPagesView::AllPagesView(const IconLibrary* icons, double scale, QWidget* pare
     setSizePolicy(policy);
 }
 
-void AllPagesView::setIconState(const gridmoor::IconState& layout) {
+void AllPagesView::setIconState(const gridmoor::IconState& layout, const gridmoor::HomeScreenGeometry& geometry) {
     layout_ = layout;
+    geometry_ = PageGeometry(geometry);
     positions_.assign(1, {});
-    for (const gridmoor::IconList& page : layout_.pages()) positions_.push_back(gridmoor::HomeScreenGrid::arrange(page));
+    for (const gridmoor::IconList& page : layout_.pages()) positions_.push_back(gridmoor::HomeScreenGrid::arrange(page, geometry));
     const std::vector<std::string> apps = allApps();
     std::erase_if(selected_, [&](const std::string& id) { return !contains(apps, id); });
     if (focus_ && !contains(apps, *focus_)) focus_.reset();
@@ -96,8 +91,7 @@ void AllPagesView::setOpenFolder(std::optional<gridmoor::FolderPath> path) {
     if (path != openFolder_) folderPage_ = 0;
     openFolder_ = path;
     if (openFolder_) {
-        const auto pages = static_cast<int>((folderItems().size() + M::slotsPerFolderPage - 1) / M::slotsPerFolderPage);
-        folderPage_ = std::clamp(folderPage_, 0, std::max(0, pages - 1));
+        folderPage_ = std::clamp(folderPage_, 0, geometry_.folderPages(folderItems().size()) - 1);
     }
     update();
 }
@@ -113,16 +107,18 @@ gridmoor::IconList AllPagesView::folderItems() const {
 QRectF AllPagesView::folderRect() const {
     if (!openFolder_) return {};
     const QPointF origin = pageOrigin(openFolder_->list, perRow_);
-    const QRectF points(origin.x() + 16, origin.y() + 70, pageWidth() - 32, 56 + M::folderRows * M::folderCellHeight + 24);
+    const QRectF points(origin.x() + 16, origin.y() + 70, pageWidth() - 32, 56 + geometry_.folderGrid().height() + 24);
     return QRectF(points.topLeft() * scale_, points.size() * scale_);
 }
 
 QRectF AllPagesView::folderIconRect(std::int64_t position) const {
-    if (!openFolder_ || position / M::slotsPerFolderPage != folderPage_) return {};
+    const int perPage = geometry_.slotsPerFolderPage();
+    if (!openFolder_ || position / perPage != folderPage_) return {};
     const QRectF panel = folderRect();
-    const auto k = static_cast<int>(position % M::slotsPerFolderPage);
-    const double left = panel.left() / scale_ + (panel.width() / scale_ - M::folderColumns * M::folderCellWidth) / 2;
-    const QPointF corner(left + (k % M::folderColumns) * M::folderCellWidth, panel.top() / scale_ + 56 + (k / M::folderColumns) * M::folderCellHeight);
+    const auto k = static_cast<int>(position % perPage);
+    const double left = panel.left() / scale_ + (panel.width() / scale_ - geometry_.folderGrid().width()) / 2;
+    const QRectF cell = geometry_.folderCell(k);
+    const QPointF corner(left + cell.left(), panel.top() / scale_ + 56 + cell.top());
     const QRectF icon(corner.x() + (M::folderCellWidth - M::iconSize) / 2, corner.y() + M::slotTop, M::iconSize, M::iconSize);
     return QRectF(icon.topLeft() * scale_, icon.size() * scale_);
 }
@@ -172,8 +168,8 @@ void AllPagesView::selectPage(std::int64_t list) {
 
 // Geometry, in points.
 
-double AllPagesView::pageWidth() const { return M::screenWidth; }
-double AllPagesView::pageHeight() const { return 2 * pagePadding + M::rows * M::cellHeight; }
+double AllPagesView::pageWidth() const { return geometry_.pageWidth(); }
+double AllPagesView::pageHeight() const { return 2 * pagePadding + geometry_.gridHeight(); }
 
 int AllPagesView::pagesPerRow(int width) const {
     const auto pages = static_cast<int>(layout_.pages().size());
@@ -200,8 +196,8 @@ QRectF AllPagesView::numberRect(std::int64_t list) const {
 QRectF AllPagesView::iconRect(std::int64_t list, std::int64_t slot) const {
     const Position& at = positions_.at(static_cast<std::size_t>(list)).at(static_cast<std::size_t>(slot));
     const QPointF origin = pageOrigin(list, perRow_);
-    const QPointF corner(origin.x() + M::gridPadding + at.column * M::cellWidth, origin.y() + pagePadding + at.row * M::cellHeight);
-    const QRectF icon = iconIn(corner, at.span);
+    const QRectF block = geometry_.block(at);
+    const QRectF icon = geometry_.icon(QPointF(origin.x() + block.left(), origin.y() + pagePadding + block.top()), at.span);
     return QRectF(icon.topLeft() * scale_, icon.size() * scale_);
 }
 
@@ -216,12 +212,13 @@ std::vector<std::int64_t> AllPagesView::shownSlots(std::int64_t list) const {
     std::vector<std::int64_t> shown;
     if (list < 0 || list >= static_cast<std::int64_t>(layout_.lists.size())) return shown;
     if (list == 0) {
-        for (std::int64_t k = 0; k < static_cast<std::int64_t>(layout_.dock().size()) && k < 4; ++k) shown.push_back(k);
+        const std::int64_t dockSlots = geometry_.grid().dockSlots;
+        for (std::int64_t k = 0; k < static_cast<std::int64_t>(layout_.dock().size()) && k < dockSlots; ++k) shown.push_back(k);
         return shown;
     }
     const auto& positions = positions_[static_cast<std::size_t>(list)];
     for (std::size_t slot = 0; slot < positions.size(); ++slot) {
-        if (positions[slot].row + positions[slot].span.rows <= M::rows) shown.push_back(static_cast<std::int64_t>(slot));  // else shown nowhere
+        if (geometry_.shows(positions[slot])) shown.push_back(static_cast<std::int64_t>(slot));  // else shown nowhere
     }
     return shown;
 }
@@ -229,7 +226,8 @@ std::vector<std::int64_t> AllPagesView::shownSlots(std::int64_t list) const {
 QRectF AllPagesView::itemRect(std::int64_t list, std::int64_t slot) const {
     if (list >= 1) return iconRect(list, slot);
     const QRectF dock = dockRect();
-    const QPointF corner(dock.left() / scale_ + M::dockPadding + static_cast<double>(slot) * M::cellWidth + (M::cellWidth - M::iconSize) / 2,
+    const double cellWidth = geometry_.cellWidth();
+    const QPointF corner(dock.left() / scale_ + M::dockPadding + static_cast<double>(slot) * cellWidth + (cellWidth - M::iconSize) / 2,
                          dock.top() / scale_ + (M::dockHeight - M::iconSize) / 2);
     return QRectF(corner * scale_, QSizeF(M::iconSize, M::iconSize) * scale_);
 }
@@ -265,8 +263,8 @@ AllPagesView::Hit AllPagesView::hitAt(const QPointF& point) const {
             if (folderArrowRect(direction).contains(point)) return Hit{Hit::Kind::folderArrow, list, slot, false, direction};
         }
         const auto count = static_cast<std::int64_t>(folderItems().size());
-        for (std::int64_t position = folderPage_ * M::slotsPerFolderPage; position < count && position < (folderPage_ + 1) * M::slotsPerFolderPage;
-             ++position) {
+        const int perPage = geometry_.slotsPerFolderPage();
+        for (std::int64_t position = folderPage_ * perPage; position < count && position < (folderPage_ + 1) * perPage; ++position) {
             const QRectF icon = folderIconRect(position);
             const QRectF cell(icon.left() - (M::folderCellWidth - M::iconSize) / 2 * scale_, icon.top() - M::slotTop * scale_,
                               M::folderCellWidth * scale_, M::folderCellHeight * scale_);
@@ -280,11 +278,12 @@ AllPagesView::Hit AllPagesView::hitAt(const QPointF& point) const {
         const auto& positions = positions_[static_cast<std::size_t>(list)];
         for (std::size_t slot = 0; slot < positions.size(); ++slot) {
             const Position& at = positions[slot];
-            if (at.row + at.span.rows > M::rows) continue;  // below the page: shown nowhere
+            if (!geometry_.shows(at)) continue;  // below the page: shown nowhere
             const QRectF icon = iconRect(list, static_cast<std::int64_t>(slot));
             // The cell block round the icon.
-            const QRectF block(icon.left() - (M::cellWidth - M::iconSize) / 2 * scale_, icon.top() - M::slotTop * scale_,
-                               at.span.columns * M::cellWidth * scale_, at.span.rows * M::cellHeight * scale_);
+            const double cellWidth = geometry_.cellWidth();
+            const QRectF block(icon.left() - (cellWidth - M::iconSize) / 2 * scale_, icon.top() - M::slotTop * scale_,
+                               at.span.columns * cellWidth * scale_, at.span.rows * M::cellHeight * scale_);
             if (!block.contains(point)) continue;
             const double inset = M::iconSize / 4 * scale_;
             const bool middle = at.span == gridmoor::HomeScreenGrid::Span{} && icon.adjusted(inset, inset, -inset, -inset).contains(point);
@@ -341,7 +340,7 @@ void AllPagesView::paintPage(QPainter& painter, std::int64_t list) {
     const bool carrying = (drag_ && drag_->started && drag_->kind == Drag::Kind::apps) || keyDrop_ || arriving_;
     for (std::size_t slot = 0; slot < items.size(); ++slot) {
         const Position& at = positions[slot];
-        if (at.row + at.span.rows > M::rows) continue;
+        if (!geometry_.shows(at)) continue;
         const gridmoor::IconItem& item = items[slot];
         const QRectF pixels = iconRect(list, static_cast<std::int64_t>(slot));
         const QRectF icon(pixels.topLeft() / scale_, pixels.size() / scale_);
@@ -355,7 +354,7 @@ void AllPagesView::paintPage(QPainter& painter, std::int64_t list) {
         painter.setOpacity(selected && carrying && !arriving_ ? 0.35 : 1);
         PreviewPaint::item(painter, icon, item, block, images_);
         if (!block) {
-            drawLabel(painter, QPointF(icon.center().x() - M::cellWidth / 2, icon.bottom() + M::labelGap), PreviewPaint::label(item));
+            drawLabel(painter, QPointF(icon.center().x() - geometry_.cellWidth() / 2, icon.bottom() + M::labelGap), PreviewPaint::label(item));
         }
         painter.setOpacity(1);
         if (carrying && hover_.kind == Hit::Kind::item && hover_.list == list && hover_.slot == static_cast<std::int64_t>(slot)) {
@@ -381,13 +380,13 @@ const QImage& AllPagesView::labelImage(const QString& text, qreal ratio) {
     const auto found = labels_.find(text);
     if (found != labels_.end()) return found->second;
     const double pixels = scale_ * ratio;
-    QImage image(QSize(qCeil(M::cellWidth * pixels), qCeil(labelHeight * pixels)), QImage::Format_ARGB32_Premultiplied);
+    QImage image(QSize(qCeil(geometry_.cellWidth() * pixels), qCeil(labelHeight * pixels)), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.scale(pixels, pixels);
-    PreviewPaint::iconLabel(painter, QRectF(0, 0, M::cellWidth, labelHeight), text);
+    PreviewPaint::iconLabel(painter, QRectF(0, 0, geometry_.cellWidth(), labelHeight), text);
     painter.end();
     image.setDevicePixelRatio(ratio);
     return labels_.emplace(text, std::move(image)).first->second;
@@ -403,7 +402,7 @@ void AllPagesView::paintFolder(QPainter& painter) {
     if (targeted) painter.strokePath(shape, QPen(Theme::accent(), 3));
     const gridmoor::IconList items = folderItems();
     const auto* folder = layout_.lists[static_cast<std::size_t>(openFolder_->list)][static_cast<std::size_t>(openFolder_->slot)].folder();
-    const int pages = std::max(1, static_cast<int>((items.size() + M::slotsPerFolderPage - 1) / M::slotsPerFolderPage));
+    const int pages = geometry_.folderPages(items.size());
     painter.setPen(Qt::white);
     painter.setFont(Typography::systemFont(20 * scale_, QFont::DemiBold));
     painter.drawText(QRectF(panel.left(), panel.top() + 10 * scale_, panel.width(), 36 * scale_), Qt::AlignCenter, QString::fromStdString(folder->name));
@@ -431,7 +430,7 @@ void AllPagesView::paintFolder(QPainter& painter) {
         }
         painter.setOpacity(selected && carrying && !arriving_ ? 0.35 : 1);
         PreviewPaint::item(painter, icon, item, false, images_);
-        drawLabel(painter, QPointF(icon.center().x() - M::cellWidth / 2, icon.bottom() + M::labelGap), PreviewPaint::label(item));
+        drawLabel(painter, QPointF(icon.center().x() - geometry_.cellWidth() / 2, icon.bottom() + M::labelGap), PreviewPaint::label(item));
         painter.setOpacity(1);
         if (carrying && hover_.kind == Hit::Kind::folderItem && hover_.position == static_cast<std::int64_t>(position)) {
             painter.fillRect(QRectF(icon.left() - 12, icon.top(), 4, icon.height()), Theme::accent());
@@ -792,12 +791,14 @@ QRectF AllPagesView::keyDropBar() const {
     std::vector<gridmoor::HomeScreenGrid::Span> spans;
     for (const gridmoor::IconItem& item : page) spans.push_back(gridmoor::HomeScreenGrid::span(item));
     spans.push_back({});
-    const Position next = gridmoor::HomeScreenGrid::arrange(spans).back();
+    const Position next = gridmoor::HomeScreenGrid::arrange(spans, geometry_.grid()).back();
     const QPointF origin = pageOrigin(keyDrop_->list, perRow_);
-    const int row = std::min(next.row, M::rows - 1), column = next.row < M::rows ? next.column : M::columns - 1;
-    const QRectF icon = iconIn(QPointF(origin.x() + M::gridPadding + column * M::cellWidth, origin.y() + pagePadding + row * M::cellHeight), {});
+    const int rows = geometry_.rows();
+    const int row = std::min(next.row, rows - 1), column = next.row < rows ? next.column : geometry_.columns() - 1;
+    const QRectF block = geometry_.block(Position{row, column, {}});
+    const QRectF icon = geometry_.icon(QPointF(origin.x() + block.left(), origin.y() + pagePadding + block.top()), {});
     const QRectF pixels(icon.topLeft() * scale_, icon.size() * scale_);
-    return next.row < M::rows ? QRectF(pixels.left() - before, pixels.top(), width, pixels.height())
+    return next.row < rows ? QRectF(pixels.left() - before, pixels.top(), width, pixels.height())
                               : QRectF(pixels.right() + before - width, pixels.top(), width, pixels.height());  // a full page: after its last
 }
 
@@ -808,8 +809,8 @@ void AllPagesView::keyPressEvent(QKeyEvent* event) {
         switch (event->key()) {
             case Qt::Key_Left: return moveKeyDrop(-1, false);
             case Qt::Key_Right: return moveKeyDrop(1, false);
-            case Qt::Key_Up: return moveKeyDrop(-M::columns, false);
-            case Qt::Key_Down: return moveKeyDrop(M::columns, false);
+            case Qt::Key_Up: return moveKeyDrop(-geometry_.columns(), false);
+            case Qt::Key_Down: return moveKeyDrop(geometry_.columns(), false);
             case Qt::Key_PageUp: return moveKeyDrop(-1, true);
             case Qt::Key_PageDown: return moveKeyDrop(1, true);
             case Qt::Key_Space:
@@ -838,8 +839,8 @@ void AllPagesView::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Left: return moveFocus(-1, shift);
         case Qt::Key_Right: return moveFocus(1, shift);
-        case Qt::Key_Up: return moveFocus(-M::columns, shift);
-        case Qt::Key_Down: return moveFocus(M::columns, shift);
+        case Qt::Key_Up: return moveFocus(-geometry_.columns(), shift);
+        case Qt::Key_Down: return moveFocus(geometry_.columns(), shift);
         case Qt::Key_Escape:
             if (openFolder_) return setOpenFolder(std::nullopt);
             if (selected_.empty()) return QWidget::keyPressEvent(event);

@@ -13,6 +13,7 @@
 #include "LayoutModel/HomeScreenGrid.hpp"
 #include "LayoutModel/IconState.hpp"
 #include "Planner/LayoutEditor.hpp"
+#include "Views/Preview/PageGeometry.hpp"
 #include "Views/Preview/PreviewPainters.hpp"
 
 namespace arranzo {
@@ -60,8 +61,10 @@ public:
     AllPagesView(const IconLibrary* icons, double scale = defaultScale, QWidget* parent = nullptr);
 
     /// Shows a layout; the apps of the selection still in it stay selected.
-    void setIconState(const gridmoor::IconState& layout);
+    /// Shows a layout on the device's Home Screen `geometry`.
+    void setIconState(const gridmoor::IconState& layout, const gridmoor::HomeScreenGeometry& geometry);
     const gridmoor::IconState& iconState() const { return layout_; }
+    const PageGeometry& geometry() const { return geometry_; }
     void setEditing(std::optional<Editing> editing) { editing_ = std::move(editing); }
     void setScale(double scale);
     double scale() const { return scale_; }
@@ -176,6 +179,7 @@ private:
     qreal labelsRatio_ = 0;
     double scale_;
     gridmoor::IconState layout_;
+    PageGeometry geometry_{gridmoor::HomeScreenGeometry::iPhone};  // until a layout comes with its own
     std::vector<std::vector<gridmoor::HomeScreenGrid::Position>> positions_;  // per page list, from 1
     std::optional<Editing> editing_;
     std::vector<std::string> selected_;

@@ -24,9 +24,6 @@ std::string trimmed(const QString& text) { return text.trimmed().toStdString(); 
 
 
 constexpr double folderButtonWidth = 18, folderRowSpacing = 6, folderColumnSpacing = 10;
-const QRectF folderGridRect(0, 0, M::folderColumns* M::folderCellWidth, M::folderRows* M::folderCellHeight);
-const double panelSide = M::folderColumns * M::folderCellWidth + 2 * M::folderPadding;  // 276
-const double panelHeight = M::folderRows * M::folderCellHeight + 2 * M::folderPadding;  // 300
 
 // The panel under the folder's grid: a translucent rounded square that clips the sliding pages.
 class FolderPanel : public PhonePart {
@@ -125,13 +122,14 @@ double FolderDetailView::titleHeight() const {
 
 double FolderDetailView::columnTop() const {
     const double dots = pages_.size() >= 2 ? folderColumnSpacing + M::dotSize : 0;
-    const double height = titleHeight() + folderColumnSpacing + panelHeight + dots;
+    const double height = titleHeight() + folderColumnSpacing + panelSize().height() + dots;
     return (frame().height() - height) / 2;
 }
 
 QRectF FolderDetailView::panelRect() const {
     const double top = columnTop() + titleHeight() + folderColumnSpacing;
-    return QRectF((frame().width() - panelSide) / 2, top, panelSide, panelHeight);
+    const QSizeF panel = panelSize();
+    return QRectF((frame().width() - panel.width()) / 2, top, panel.width(), panel.height());
 }
 
 void FolderDetailView::layoutParts() {
@@ -139,8 +137,8 @@ void FolderDetailView::layoutParts() {
     const QRectF panel = panelRect();
     panel_->place(panel);
     const double buttonTop = panel.top();
-    previous_->place(QRectF(panel.left() - folderRowSpacing - folderButtonWidth, buttonTop, folderButtonWidth, panelHeight));
-    next_->place(QRectF(panel.right() + folderRowSpacing, buttonTop, folderButtonWidth, panelHeight));
+    previous_->place(QRectF(panel.left() - folderRowSpacing - folderButtonWidth, buttonTop, folderButtonWidth, panel.height()));
+    next_->place(QRectF(panel.right() + folderRowSpacing, buttonTop, folderButtonWidth, panel.height()));
     const int page = clampedPage();
     previous_->setEnabledState(page > 0);
     next_->setEnabledState(page + 1 < static_cast<int>(pages_.size()));
@@ -156,20 +154,20 @@ void FolderDetailView::rebuildGrid() {
     delete grid_;
     slots_.clear();
     grid_ = new FolderGrid(panel_, scale());
-    grid_->place(folderGridRect.translated(M::folderPadding, M::folderPadding));
+    grid_->place(gridRect());
     const int page = clampedPage();
     if (page < static_cast<int>(pages_.size())) {
         const gridmoor::IconList& items = pages_[static_cast<std::size_t>(page)];
-        for (std::size_t i = 0; i < items.size() && i < static_cast<std::size_t>(M::slotsPerFolderPage); ++i) {
-            const std::int64_t index = static_cast<std::int64_t>(page) * M::slotsPerFolderPage + static_cast<std::int64_t>(i);
+        const int perPage = context_.geometry->slotsPerFolderPage();
+        for (std::size_t i = 0; i < items.size() && i < static_cast<std::size_t>(perPage); ++i) {
+            const std::int64_t index = static_cast<std::int64_t>(page) * perPage + static_cast<std::int64_t>(i);
             const gridmoor::DropTarget target{gridmoor::DropTarget::Folder{path_, index}};
             auto* view = new IconSlotView(grid_, scale(), context_, items[i], M::slotTop, true, target, [] {}, {},
                                           PreviewCursor{path_.list, index, path_});
             view->setAccessibleName(QString::fromStdString(gridmoor::formatText(
                 gridmoor::tr("%1, in %2, %3 of %4"),
                 {view->accessibleName().toStdString(), name_, std::to_string(index + 1), std::to_string(itemCount())})));
-            view->place(QRectF(static_cast<double>(i % M::folderColumns) * M::folderCellWidth,
-                               static_cast<double>(i / M::folderColumns) * M::folderCellHeight, M::folderCellWidth, M::folderCellHeight));
+            view->place(context_.geometry->folderCell(static_cast<int>(i)));
             slots_.push_back(view);
         }
     }
@@ -200,7 +198,7 @@ void FolderDetailView::turnTo(int target) {
             view.page_ = target;
             view.rebuildGrid();
             view.leaving_ = leaving;
-            const QRectF home = folderGridRect.translated(M::folderPadding, M::folderPadding);
+            const QRectF home = view.gridRect();
             view.turn_ = PageMotion::transition(&view, leaving, view.grid_, home, view.flipForward_, view.context_.reduceMotion, [self, leaving] {
                 if (leaving) leaving->deleteLater();
                 if (self) {
@@ -262,12 +260,20 @@ void FolderDetailView::paintEvent(QPaintEvent*) {
     }
 }
 
+QSizeF FolderDetailView::panelSize() const {
+    const QSizeF grid = context_.geometry->folderGrid();
+    return QSizeF(grid.width() + 2 * M::folderPadding, grid.height() + 2 * M::folderPadding);
+}
+
+QRectF FolderDetailView::gridRect() const {
+    return QRectF(QPointF(), context_.geometry->folderGrid()).translated(M::folderPadding, M::folderPadding);
+}
+
 std::optional<gridmoor::DropTarget> FolderDetailView::dropTargetAt(const QPointF& points) const {
-    const QRectF grid = folderGridRect.translated(panelRect().topLeft() + QPointF(M::folderPadding, M::folderPadding));
+    const QRectF grid = gridRect().translated(panelRect().topLeft());
     if (grid.contains(points)) {
-        const auto cell = static_cast<std::size_t>((points.y() - grid.top()) / M::folderCellHeight) * M::folderColumns +
-                          static_cast<std::size_t>((points.x() - grid.left()) / M::folderCellWidth);
-        if (cell >= slots_.size()) return gridmoor::DropTarget{gridmoor::DropTarget::Folder{path_, std::nullopt}};  // an empty cell
+        const std::optional<int> cell = context_.geometry->folderSlotAt(points - grid.topLeft());
+        if (!cell || static_cast<std::size_t>(*cell) >= slots_.size()) return gridmoor::DropTarget{gridmoor::DropTarget::Folder{path_, std::nullopt}};  // an empty cell
         return std::nullopt;  // an occupied cell takes its own drops
     }
     if (panelRect().contains(points)) return std::nullopt;

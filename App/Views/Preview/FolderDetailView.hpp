@@ -46,6 +46,10 @@ public:
     SymbolButton* nextButton() const { return next_; }
     /// The panel's rectangle, in points of this view.
     QRectF panelRect() const;
+    // The panel's size: the folder's grid of the device with a margin round it.
+    QSizeF panelSize() const;
+    // The folder page's grid of slots, in the panel.
+    QRectF gridRect() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -48,8 +48,9 @@ QString IconSlotView::spokenName(const gridmoor::IconItem& item) {
     }
     const gridmoor::HomeScreenGrid::Span span = gridmoor::HomeScreenGrid::span(item);
     const QString name = PreviewPaint::widgetName(item);
-    if (span.columns >= 4 && span.rows >= 4) return name.isEmpty() ? text(gridmoor::tr("Large widget")) : name + text(gridmoor::tr(", large widget"));
-    if (span.columns >= 4) return name.isEmpty() ? text(gridmoor::tr("Medium widget")) : name + text(gridmoor::tr(", medium widget"));
+    using gridmoor::HomeScreenGrid::widgetSpan;
+    if (span == widgetSpan("large")) return name.isEmpty() ? text(gridmoor::tr("Large widget")) : name + text(gridmoor::tr(", large widget"));
+    if (span == widgetSpan("medium")) return name.isEmpty() ? text(gridmoor::tr("Medium widget")) : name + text(gridmoor::tr(", medium widget"));
     return name.isEmpty() ? text(gridmoor::tr("Small widget")) : name + text(gridmoor::tr(", small widget"));
 }
 
@@ -58,8 +59,7 @@ QRectF IconSlotView::iconRect() const {
         return QRectF((frame().width() - M::iconSize) / 2, iconTop_, M::iconSize, M::iconSize);
     }
     // A block's tile reaches from its first icon's edge to its last's, as on the phone.
-    return QRectF((M::cellWidth - M::iconSize) / 2, iconTop_, (span_.columns - 1) * M::cellWidth + M::iconSize,
-                  (span_.rows - 1) * M::cellHeight + M::iconSize);
+    return context_.geometry->icon(QPointF(0, iconTop_ - M::slotTop), span_);
 }
 
 void IconSlotView::paintEvent(QPaintEvent*) {

@@ -19,13 +19,15 @@ PageGridView::PageGridView(QWidget* parent, double scale, const PreviewContext& 
     // With a stand-in for an app appended: where one more app would go.
     gridmoor::IconList withEnd = items;
     withEnd.push_back(gridmoor::IconItem(gridmoor::IconItem::App{"", {}}));
-    const std::vector<gridmoor::HomeScreenGrid::Position> positions = gridmoor::HomeScreenGrid::arrange(withEnd);
+    const PageGeometry& geometry = *context_.geometry;
+    const std::vector<gridmoor::HomeScreenGrid::Position> positions = gridmoor::HomeScreenGrid::arrange(withEnd, geometry.grid());
     end_ = positions.back();
+    occupied_.assign(static_cast<std::size_t>(geometry.grid().slotsPerPage()), false);
     for (std::size_t slot = 0; slot < items.size(); ++slot) {
         const auto& at = positions[slot];
-        if (at.row + at.span.rows > M::rows) continue;  // below the last row: the phone shows it nowhere
+        if (!geometry.shows(at)) continue;  // below the last row: the phone shows it nowhere
         for (int r = at.row; r < at.row + at.span.rows; ++r) {
-            for (int c = at.column; c < at.column + at.span.columns; ++c) occupied_[static_cast<std::size_t>(r * M::columns + c)] = true;
+            for (int c = at.column; c < at.column + at.span.columns; ++c) occupied_[static_cast<std::size_t>(r * geometry.columns() + c)] = true;
         }
         const gridmoor::IconItem& item = items[slot];
         const auto index = static_cast<std::int64_t>(slot);
@@ -36,28 +38,23 @@ PageGridView::PageGridView(QWidget* parent, double scale, const PreviewContext& 
         view->setAccessibleName(QString::fromStdString(gridmoor::formatText(
             gridmoor::tr("%1, page %2, row %3, column %4"),
             {view->accessibleName().toStdString(), std::to_string(list), std::to_string(at.row + 1), std::to_string(at.column + 1)})));
-        view->place(QRectF(M::gridPadding + at.column * M::cellWidth, at.row * M::cellHeight, at.span.columns * M::cellWidth,
-                           at.span.rows * M::cellHeight));
+        view->place(geometry.block(at));
         slots_.push_back(view);
     }
 }
 
 void PageGridView::paintEvent(QPaintEvent*) {
     // While an app is carried, the place after the last item is a stop of its own.
-    if (!context_.hasCursor(PreviewCursor{list_, count_, std::nullopt}) || end_.row >= M::rows) return;
+    const PageGeometry& geometry = *context_.geometry;
+    if (!context_.hasCursor(PreviewCursor{list_, count_, std::nullopt}) || end_.row >= geometry.rows()) return;
     QPainter painter(this);
     beginPaint(painter);
-    const QRectF cell(M::gridPadding + end_.column * M::cellWidth, end_.row * M::cellHeight, M::cellWidth, M::cellHeight);
-    PreviewPaint::focusRing(painter, QRectF(cell.x() + (M::cellWidth - M::iconSize) / 2, cell.y() + M::slotTop, M::iconSize, M::iconSize),
-                            context_.isCarrying());
+    PreviewPaint::focusRing(painter, geometry.icon(geometry.block(end_).topLeft(), {}), context_.isCarrying());
 }
 
 bool PageGridView::inEmptyCell(const QPointF& pixels) const {
-    const QPointF p = toPoints(pixels);
-    const double x = p.x() - M::gridPadding;
-    if (x < 0 || x >= M::columns * M::cellWidth || p.y() < 0 || p.y() >= M::rows * M::cellHeight) return false;
-    const auto cell = static_cast<std::size_t>(p.y() / M::cellHeight) * M::columns + static_cast<std::size_t>(x / M::cellWidth);
-    return cell < occupied_.size() && !occupied_[cell];
+    const std::optional<int> slot = context_.geometry->slotAt(toPoints(pixels));
+    return slot && static_cast<std::size_t>(*slot) < occupied_.size() && !occupied_[static_cast<std::size_t>(*slot)];
 }
 
 void PageGridView::dragEnterEvent(QDragEnterEvent* event) {

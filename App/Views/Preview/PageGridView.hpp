@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -13,9 +12,9 @@
 
 namespace arranzo {
 
-/// One page of the Home Screen: its items on the 4 × 6 grid as the phone lays them out, a widget
-/// in its whole block and the icons flowing round it; what falls below the sixth row is not
-/// drawn. Empty cells take drops, which append the app to the page.
+/// One page of the Home Screen: its items on the device's grid as the phone lays them out, a
+/// widget in its whole block and the icons flowing round it; what falls below the last row is
+/// not drawn. Empty cells take drops, which append the app to the page.
 class PageGridView : public PhonePart {
 public:
     PageGridView(QWidget* parent, double scale, const PreviewContext& context, const gridmoor::IconList& items, std::int64_t list,
@@ -36,7 +35,7 @@ private:
     std::int64_t list_;
     std::int64_t count_;
     gridmoor::HomeScreenGrid::Position end_;  // where one more app would stand
-    std::array<bool, PhoneMetrics::slotsPerPage> occupied_{};
+    std::vector<bool> occupied_;  // per slot, in reading order
     std::vector<IconSlotView*> slots_;
 };
 

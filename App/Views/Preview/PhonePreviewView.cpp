@@ -51,6 +51,7 @@ PhonePreviewView::PhonePreviewView(const IconLibrary* icons, double scale, QWidg
     context_.highlighted = &highlighted_;
     context_.cursor = &cursor_;
     context_.carried = &carried_;
+    context_.geometry = &geometry_;
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     setAccessibleName(QString::fromStdString(gridmoor::tr("iPhone Preview")));
@@ -101,9 +102,10 @@ PageGridView* PhonePreviewView::pageGrid() const { return phone_->screen->grid()
 DockView* PhonePreviewView::dock() const { return phone_->screen->dock(); }
 FolderDetailView* PhonePreviewView::folderView() const { return phone_->screen->folder(); }
 
-void PhonePreviewView::setIconState(const gridmoor::IconState& layout) {
+void PhonePreviewView::setIconState(const gridmoor::IconState& layout, const gridmoor::HomeScreenGeometry& geometry) {
     const bool listsChanged = layout.lists.size() != layout_.lists.size();
     layout_ = layout;
+    geometry_ = PageGeometry(geometry);
     if (listsChanged) page_ = std::min(page_, std::max(pageCount() - 1, 0));  // at once, no animation
     if (carried_ && !CursorMoves::find(layout_, *carried_)) carried_.reset();  // it is gone from the layout
     if (cursor_) cursor_ = CursorMoves::clamped(layout_, *cursor_, carried_.has_value());
@@ -116,7 +118,7 @@ void PhonePreviewView::setIconState(const gridmoor::IconState& layout) {
 
 void PhonePreviewView::setEditing(std::optional<PreviewEditing> editing) {
     editing_ = std::move(editing);
-    setIconState(gridmoor::IconState(layout_));
+    setIconState(gridmoor::IconState(layout_), gridmoor::HomeScreenGeometry(geometry_.grid()));
 }
 
 void PhonePreviewView::setReduceMotion(bool reduce) { context_.reduceMotion = reduce; }
@@ -242,8 +244,8 @@ void PhonePreviewView::setCursor(std::optional<PreviewCursor> cursor) {
     if (cursor_ && cursor_->folder && !(openFolder_ == cursor_->folder)) setOpenFolder(cursor_->folder);
     if (cursor_ && cursor_->list >= 1 && !cursor_->folder && cursor_->list - 1 != page_) showPage(static_cast<int>(cursor_->list) - 1);
     if (cursor_ && cursor_->folder) {
-        if (FolderDetailView* folder = folderView(); folder && folder->clampedPage() != cursor_->slot / M::slotsPerFolderPage) {
-            folder->showPage(static_cast<int>(cursor_->slot / M::slotsPerFolderPage));
+        if (FolderDetailView* folder = folderView(); folder && folder->clampedPage() != cursor_->slot / geometry_.slotsPerFolderPage()) {
+            folder->showPage(static_cast<int>(cursor_->slot / geometry_.slotsPerFolderPage()));
         }
     }
     refreshRing();
@@ -265,7 +267,7 @@ bool PhonePreviewView::moveCursor(CursorMoves::Direction direction) {
         setCursor(CursorMoves::firstOn(layout_, page_, carrying));
         return true;
     }
-    if (const auto next = CursorMoves::step(layout_, *cursor_, direction, carrying, page_)) setCursor(*next);
+    if (const auto next = CursorMoves::step(layout_, *cursor_, direction, carrying, page_, geometry_)) setCursor(*next);
     return true;  // at an edge the key is still the preview's
 }
 

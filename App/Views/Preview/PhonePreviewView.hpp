@@ -49,9 +49,11 @@ public:
     PhonePreviewView(const IconLibrary* icons, double scale = defaultScale, QWidget* parent = nullptr);
     ~PhonePreviewView() override;
 
-    /// Shows a layout; the page and the open folder stay where they can.
-    void setIconState(const gridmoor::IconState& layout);
+    /// Shows a layout on the device's Home Screen `geometry`; the page and the open folder stay
+    /// where they can.
+    void setIconState(const gridmoor::IconState& layout, const gridmoor::HomeScreenGeometry& geometry);
     const gridmoor::IconState& iconState() const { return layout_; }
+    const PageGeometry& geometry() const { return geometry_; }
     void setEditing(std::optional<PreviewEditing> editing);
     void setReduceMotion(bool reduce);
     /// Draws the phone at another scale; the page and the open folder stay.
@@ -116,6 +118,7 @@ private:
     const IconLibrary* icons_;
     double scale_;
     gridmoor::IconState layout_;
+    PageGeometry geometry_{gridmoor::HomeScreenGeometry::iPhone};  // until a layout comes with its own
     std::optional<PreviewEditing> editing_;
     std::unordered_map<std::string, std::string> fixedReasons_;
     std::optional<std::string> highlighted_;

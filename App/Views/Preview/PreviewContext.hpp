@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "Planner/LayoutEditor.hpp"
+#include "Views/Preview/PageGeometry.hpp"
 #include "Views/Preview/PreviewCursor.hpp"
 #include "Views/Preview/PreviewPainters.hpp"
 
@@ -29,6 +30,7 @@ struct PreviewContext {
     const std::optional<std::string>* carried = nullptr;      // the app the keyboard carries
     bool keyboardFocus = false;                                // the ring shows only while the preview has the keys
     bool reduceMotion = false;
+    const PageGeometry* geometry = nullptr;                   // the device's grid on the pages
     bool isCarrying() const { return carried && carried->has_value(); }
     /// Whether the keyboard's ring stands on `place`.
     bool hasCursor(const std::optional<PreviewCursor>& place) const { return keyboardFocus && place && cursor && *cursor == *place; }

@@ -10,8 +10,6 @@ namespace arranzo {
 
 namespace {
 
-constexpr std::int64_t folderColumns = 3, folderSlotsPerPage = 9;
-
 template <typename List>
 std::int64_t count(const List& items) {
     return static_cast<std::int64_t>(items.size());
@@ -32,15 +30,15 @@ const gridmoor::IconItem::Folder* folderAt(const gridmoor::IconState& layout, co
 }
 
 // The grid places of a page's items, with the place after the last one appended.
-std::vector<gridmoor::HomeScreenGrid::Position> placesWithEnd(const gridmoor::IconList& items) {
+std::vector<gridmoor::HomeScreenGrid::Position> placesWithEnd(const gridmoor::IconList& items, const PageGeometry& geometry) {
     gridmoor::IconList withEnd = items;
     withEnd.push_back(gridmoor::IconItem(gridmoor::IconItem::App{"", {}}));
-    return gridmoor::HomeScreenGrid::arrange(withEnd);
+    return gridmoor::HomeScreenGrid::arrange(withEnd, geometry.grid());
 }
 
 // A page's stops (with the place after its last item while carrying) by row, then column.
-std::vector<std::int64_t> readingOrder(const gridmoor::IconList& items, bool carrying) {
-    const auto places = placesWithEnd(items);
+std::vector<std::int64_t> readingOrder(const gridmoor::IconList& items, bool carrying, const PageGeometry& geometry) {
+    const auto places = placesWithEnd(items, geometry);
     std::vector<std::int64_t> order;
     const std::int64_t stops = count(items) + (carrying ? 1 : 0);
     for (std::int64_t i = 0; i < stops; ++i) order.push_back(i);
@@ -99,7 +97,7 @@ PreviewCursor CursorMoves::firstOn(const gridmoor::IconState& layout, int page, 
 }
 
 std::optional<PreviewCursor> CursorMoves::step(const gridmoor::IconState& layout, const PreviewCursor& cursor, Direction direction,
-                                               bool carrying, int shownPage) {
+                                               bool carrying, int shownPage, const PageGeometry& geometry) {
     using D = Direction;
     const auto items = itemsAt(layout, cursor);
     if (!items) return std::nullopt;
@@ -107,7 +105,8 @@ std::optional<PreviewCursor> CursorMoves::step(const gridmoor::IconState& layout
     const std::int64_t last = carrying ? size : size - 1;  // the last stop
 
     if (cursor.folder) {
-        // Over the folder's pages of 3 × 3; left and right run on across its pages.
+        // Over the folder's pages; left and right run on across its pages.
+        const std::int64_t folderColumns = geometry.folderColumns(), folderSlotsPerPage = geometry.slotsPerFolderPage();
         std::int64_t slot = cursor.slot;
         switch (direction) {
             case D::left: slot -= 1; break;
@@ -139,10 +138,10 @@ std::optional<PreviewCursor> CursorMoves::step(const gridmoor::IconState& layout
                 const gridmoor::IconList& page = layout.lists[static_cast<std::size_t>(list)];
                 const std::int64_t stops = count(page) + (carrying ? 1 : 0);
                 if (stops == 0) return std::nullopt;
-                const auto places = placesWithEnd(page);
+                const auto places = placesWithEnd(page, geometry);
                 int lowest = 0;
                 for (std::int64_t i = 0; i < stops; ++i) lowest = std::max(lowest, places[static_cast<std::size_t>(i)].row);
-                const double column = (static_cast<double>(cursor.slot) + 0.5) * 4.0 / static_cast<double>(std::max<std::int64_t>(size, 1)) - 0.5;
+                const double column = geometry.columnOfDockSlot(cursor.slot, size);
                 for (int row = lowest; row >= 0; --row) {
                     if (const auto slot = nearestInRow(places, stops, row, column)) return PreviewCursor{list, *slot, std::nullopt};
                 }
@@ -154,26 +153,26 @@ std::optional<PreviewCursor> CursorMoves::step(const gridmoor::IconState& layout
     // A page: left and right in the order the eye reads it (a widget's block can stand before
     // icons that come earlier in the list), across the edges to the pages beside it.
     if (direction == D::left || direction == D::right) {
-        const std::vector<std::int64_t> order = readingOrder(*items, carrying);
+        const std::vector<std::int64_t> order = readingOrder(*items, carrying, geometry);
         const auto at = std::find(order.begin(), order.end(), cursor.slot);
         if (at == order.end()) return std::nullopt;
         if (direction == D::left) {
             if (at != order.begin()) return PreviewCursor{cursor.list, *std::prev(at), std::nullopt};
             for (std::int64_t list = cursor.list - 1; list >= 1; --list) {
-                const std::vector<std::int64_t> before = readingOrder(layout.lists[static_cast<std::size_t>(list)], carrying);
+                const std::vector<std::int64_t> before = readingOrder(layout.lists[static_cast<std::size_t>(list)], carrying, geometry);
                 if (!before.empty()) return PreviewCursor{list, before.back(), std::nullopt};
             }
             return std::nullopt;
         }
         if (std::next(at) != order.end()) return PreviewCursor{cursor.list, *std::next(at), std::nullopt};
         for (std::int64_t list = cursor.list + 1; list <= pages; ++list) {
-            const std::vector<std::int64_t> after = readingOrder(layout.lists[static_cast<std::size_t>(list)], carrying);
+            const std::vector<std::int64_t> after = readingOrder(layout.lists[static_cast<std::size_t>(list)], carrying, geometry);
             if (!after.empty()) return PreviewCursor{list, after.front(), std::nullopt};
         }
         return std::nullopt;
     }
     // Up and down over the grid's rows; below the last row, the dock.
-    const auto places = placesWithEnd(*items);
+    const auto places = placesWithEnd(*items, geometry);
     const std::int64_t stops = last + 1;
     if (cursor.slot < 0 || cursor.slot >= stops) return std::nullopt;
     const auto& at = places[static_cast<std::size_t>(cursor.slot)];
@@ -194,8 +193,7 @@ std::optional<PreviewCursor> CursorMoves::step(const gridmoor::IconState& layout
     }
     const std::int64_t docked = count(layout.dock());
     if (docked == 0) return std::nullopt;
-    const auto slot = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor((column + 0.5) * static_cast<double>(docked) / 4.0)), 0, docked - 1);
-    return PreviewCursor{0, slot, std::nullopt};
+    return PreviewCursor{0, geometry.dockSlotOfColumn(column, docked), std::nullopt};
 }
 
 PreviewCursor CursorMoves::clamped(const gridmoor::IconState& layout, const PreviewCursor& cursor, bool carrying) {

@@ -6,6 +6,7 @@
 
 #include "LayoutModel/IconState.hpp"
 #include "Planner/LayoutEditor.hpp"
+#include "Views/Preview/PageGeometry.hpp"
 
 namespace arranzo {
 
@@ -21,7 +22,7 @@ struct PreviewCursor {
 
 /// How the cursor moves over a layout, as the phone lays it out: arrows over the grid (a widget
 /// is one stop), across a page's edge to the next page, down into the dock and back up, and
-/// over the open folder's 3 × 3 pages.
+/// over the open folder's pages.
 namespace CursorMoves {
 
 enum class Direction { left, right, up, down };
@@ -36,10 +37,10 @@ std::optional<gridmoor::IconItem> itemAt(const gridmoor::IconState& layout, cons
 /// the place after its last; the dock when the page has nothing to stop at.
 PreviewCursor firstOn(const gridmoor::IconState& layout, int page, bool carrying);
 
-/// One step; none when there is nowhere to go that way. Up from the dock goes to the page shown
-/// (`shownPage`, 0-based).
+/// One step over the pages and folders of `geometry`; none when there is nowhere to go that way.
+/// Up from the dock goes to the page shown (`shownPage`, 0-based).
 std::optional<PreviewCursor> step(const gridmoor::IconState& layout, const PreviewCursor& cursor, Direction direction, bool carrying,
-                                  int shownPage);
+                                  int shownPage, const PageGeometry& geometry);
 
 /// The cursor kept inside `layout` after it changed: the same place where it still exists, else
 /// the nearest place of the same list, else the first page's first stop.

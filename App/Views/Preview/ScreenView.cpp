@@ -100,7 +100,7 @@ void ScreenView::paintEvent(QPaintEvent*) {
     // The dots sit halfway between the grid (when shown) and the dock.
     const PhonePreviewView& p = preview_;
     const int pages = p.pageCount();
-    const double above = p.page_ < pages ? M::gridTop + M::rows * M::cellHeight : 0;
+    const double above = p.page_ < pages ? M::gridTop + p.geometry_.gridHeight() : 0;
     const double dockTop = M::screenHeight - M::dockBottom - M::dockHeight;
     const double dotsTop = above + (dockTop - above - M::dotSize) / 2;
     PreviewPaint::pageDots(painter, bounds.width() / 2, dotsTop, std::max(pages, 1), p.page_);
@@ -125,7 +125,7 @@ void ScreenView::paintEvent(QPaintEvent*) {
                      Qt::white);
 }
 
-QRectF ScreenView::gridHome() { return QRectF(0, M::gridTop, M::screenWidth, M::rows * M::cellHeight); }
+QRectF ScreenView::gridHome() const { return QRectF(0, M::gridTop, preview_.geometry_.pageWidth(), preview_.geometry_.gridHeight()); }
 
 PageGridView* ScreenView::makeGrid(int page) {
     const PhonePreviewView& p = preview_;

@@ -34,7 +34,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    static QRectF gridHome();
+    QRectF gridHome() const;
     PageGridView* makeGrid(int page);
     void stopTurn();
     void scheduleMinute();

@@ -4,21 +4,24 @@
 #include <QRectF>
 #include <QWidget>
 
+#include "LayoutModel/HomeScreenGeometry.hpp"
+
 namespace arranzo {
 
-/// The phone's numbers, in points of the unscaled phone.
+/// The phone's numbers, in points of the unscaled phone. The phone drawn is an iPhone; the grid
+/// on its pages is the device's (`PageGeometry`).
 namespace PhoneMetrics {
-inline constexpr double bodyWidth = 417, bodyHeight = 876, bodyRadius = 59;
-inline constexpr double screenInset = 12, screenWidth = 393, screenHeight = 852, screenRadius = 47;
-inline constexpr double gridTop = 86, gridPadding = 22, cellWidth = 87.25, cellHeight = 96;
-inline constexpr int columns = 4, rows = 6, slotsPerPage = 24;
+inline constexpr double screenWidth = gridmoor::HomeScreenGeometry::iPhone.screenWidth;
+inline constexpr double screenHeight = gridmoor::HomeScreenGeometry::iPhone.screenHeight;
+inline constexpr double screenInset = 12, screenRadius = 47;
+inline constexpr double bodyWidth = screenWidth + 2 * screenInset, bodyHeight = screenHeight + 2 * screenInset, bodyRadius = 59;
+inline constexpr double gridTop = 86, gridPadding = 22, cellHeight = 96;
 inline constexpr double iconSize = 60, iconRadius = 13.5, slotTop = 8, labelGap = 4, labelSize = 11;
 inline constexpr double dockHeight = 96, dockRadius = 34, dockSide = 20, dockBottom = 18, dockPadding = 10;
 inline constexpr double statusBarHeight = 59, statusBarPadding = 40, islandWidth = 126, islandHeight = 37, islandTop = 11;
 inline constexpr double homeWidth = 134, homeHeight = 5, homeBottom = 8;
 inline constexpr double dotSize = 7, dotSpacing = 9;
 inline constexpr double folderCellWidth = 84, folderCellHeight = 92, folderPadding = 12, folderRadius = 34;
-inline constexpr int folderColumns = 3, folderRows = 3, slotsPerFolderPage = 9;
 }  // namespace PhoneMetrics
 
 /// A piece of the phone preview: a widget whose frame is given in points of the unscaled phone,

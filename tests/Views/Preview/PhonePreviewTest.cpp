@@ -91,7 +91,7 @@ struct Preview {
                                                     [this](const FolderPath& path, const std::string& name) { renames.emplace_back(path, name); },
                                                     nullptr});
         }
-        view.setIconState(layout);
+        view.setIconState(layout, gridmoor::HomeScreenGeometry::iPhone);
         view.resize(view.sizeHint());
         view.setFixedTime(QTime(9, 41));
     }
@@ -118,8 +118,10 @@ QColor at(const QImage& image, QPointF point) { return image.pixelColor(static_c
 
 // Centres, in phone points: page cells, dock slots, folder-icon miniatures.
 QPointF cellIconCentre(int slot) {
-    return {M::screenInset + M::gridPadding + (slot % 4) * M::cellWidth + M::cellWidth / 2,
-            M::screenInset + M::gridTop + (slot / 4) * M::cellHeight + M::slotTop + M::iconSize / 2};
+    const arranzo::PageGeometry page(gridmoor::HomeScreenGeometry::iPhone);
+    const int columns = page.columns();
+    return {M::screenInset + M::gridPadding + (slot % columns) * page.cellWidth() + page.cellWidth() / 2,
+            M::screenInset + M::gridTop + (slot / columns) * M::cellHeight + M::slotTop + M::iconSize / 2};
 }
 QPointF dockCentre(int slot, int count) {
     const double share = (M::screenWidth - 2 * M::dockSide - 2 * M::dockPadding) / count;
@@ -519,7 +521,7 @@ TEST(PhonePreview, KeepsThePageWhenTheLayoutLosesItsLastPage) {
     p.view.showPage(2);
     gridmoor::IconState shorter = p.view.iconState();
     shorter.lists.pop_back();
-    p.view.setIconState(shorter);
+    p.view.setIconState(shorter, gridmoor::HomeScreenGeometry::iPhone);
     EXPECT_EQ(p.view.page(), 1);  // at once, without waiting for a turn
     ASSERT_NE(p.view.pageGrid(), nullptr);
     EXPECT_EQ(p.view.pageGrid()->list(), 2);
@@ -528,7 +530,7 @@ TEST(PhonePreview, KeepsThePageWhenTheLayoutLosesItsLastPage) {
 
     gridmoor::IconState none = shorter;
     none.lists.resize(1);
-    p.view.setIconState(none);
+    p.view.setIconState(none, gridmoor::HomeScreenGeometry::iPhone);
     EXPECT_EQ(p.view.page(), 0);
     EXPECT_EQ(p.view.pageGrid(), nullptr);
     EXPECT_FALSE(p.view.previousButton()->enabledState());

@@ -36,7 +36,7 @@ TEST(PreviewCursor, StepsFollowThePageAsItIsSeen) {
         {"up from the widget: the row above, nearest its middle", {1, 1, {}}, D::up, false, PreviewCursor{1, 2, {}}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(arranzo::CursorMoves::step(layout, c.from, c.direction, c.carrying, 0), c.to) << c.name;
+        EXPECT_EQ(arranzo::CursorMoves::step(layout, c.from, c.direction, c.carrying, 0, arranzo::PageGeometry(gridmoor::HomeScreenGeometry::iPhone)), c.to) << c.name;
     }
     // Where a carried app lands: before the item under the ring, or at the page's end.
     EXPECT_EQ(arranzo::CursorMoves::dropTarget(layout, {1, 2, {}}), (gridmoor::DropTarget{gridmoor::DropTarget::Page{1, 2}}));

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+#include <cstdint>
+#include <optional>
+
+#include "LayoutModel/HomeScreenGeometry.hpp"
+#include "LayoutModel/HomeScreenGrid.hpp"
+
+namespace arranzo {
+
+/// Where the slots of a Home Screen page and of an open folder's page stand, in points of the
+/// unscaled phone: the device's grid laid over its screen as the phone draws it, a margin each
+/// side, equal columns between them and rows of a fixed height. Every view that draws, hit-tests
+/// or moves over a page asks this value, so that a device with another grid changes them all.
+class PageGeometry {
+public:
+    explicit PageGeometry(const gridmoor::HomeScreenGeometry& grid);
+
+    const gridmoor::HomeScreenGeometry& grid() const { return grid_; }
+    int columns() const { return grid_.columns; }
+    int rows() const { return grid_.rows; }
+    double pageWidth() const { return grid_.screenWidth; }
+    double cellWidth() const { return cellWidth_; }
+    double cellHeight() const;
+    /// The rows of the grid, from the top of the first to the bottom of the last.
+    double gridHeight() const;
+
+    /// The block of slots at `at`, from the page's left edge and its grid's top.
+    QRectF block(const gridmoor::HomeScreenGrid::Position& at) const;
+    /// The icon square of a block whose corner is `corner`: centred in its first slot below the
+    /// slot's top, and for a widget its whole tile, from its first icon's edge to its last's.
+    QRectF icon(const QPointF& corner, const gridmoor::HomeScreenGrid::Span& span) const;
+    /// Whether the page shows the item at `at`: what reaches below the last row it shows nowhere.
+    bool shows(const gridmoor::HomeScreenGrid::Position& at) const { return gridmoor::HomeScreenGrid::shown(at, grid_); }
+    /// The slot under `point` (from the page's left edge and its grid's top), numbered in reading
+    /// order; none outside the grid.
+    std::optional<int> slotAt(const QPointF& point) const;
+    /// Where the keyboard's column `column` of a page falls among the `count` items of the dock,
+    /// and back: the dock spreads its items over the page's width.
+    double columnOfDockSlot(std::int64_t slot, std::int64_t count) const;
+    std::int64_t dockSlotOfColumn(double column, std::int64_t count) const;
+
+    int folderColumns() const { return grid_.folderColumns; }
+    int folderRows() const { return grid_.folderRows; }
+    int slotsPerFolderPage() const { return grid_.slotsPerFolderPage(); }
+    /// The folder page's grid of slots.
+    QSizeF folderGrid() const;
+    /// The slot `k` of a folder page, from its grid's corner.
+    QRectF folderCell(int k) const;
+    /// The slot of a folder page under `point` (from its grid's corner); none outside it.
+    std::optional<int> folderSlotAt(const QPointF& point) const;
+    /// The folder pages that `items` fill, one at least.
+    int folderPages(std::size_t items) const;
+
+private:
+    gridmoor::HomeScreenGeometry grid_;
+    double cellWidth_;
+};
+
+}  // namespace arranzo
