@@ -224,7 +224,7 @@ public:
     /// Drops `dragged` onto `onto`: a new folder of the two, named by their shared purpose group
     /// (the built-in rules) or "Folder"; true when the layout changed, else the refusal is shown.
     bool makeFolder(const std::string& dragged, const std::string& onto);
-    /// A new empty page at the end; true when added, else the refusal (15 pages) is shown.
+    /// A new empty page at the end; true when added, else the refusal (the phone has its most pages) is shown.
     bool addPage();
     /// Moves several apps at once, in their order: one edit, undone whole; true when the layout
     /// changed, else the editor's refusal is shown.

@@ -318,7 +318,7 @@ void addPlanCommands(CLI::App& app, Action& chosen) {
     rename->add_option("--out", e->out, "Write the edited layout here")->required();
     rename->callback([&chosen, e] { chosen = [e] { return runEdit(*e, true); }; });
 
-    CLI::App* newPage = edit->add_subcommand("new-page", "Add an empty page at the end (refused at 15 pages)");
+    CLI::App* newPage = edit->add_subcommand("new-page", "Add an empty page at the end (refused when the phone has its most pages)");
     newPage->add_option("LAYOUT", e->layout, "Layout file")->required();
     newPage->add_option("--out", e->out, "Write the edited layout here")->required();
     newPage->callback([&chosen, e] {

@@ -22,7 +22,7 @@ class QLineEdit;
 namespace arranzo {
 
 /// An opened folder over the whole screen: a dimmed backdrop, the title (editable when
-/// editing), the 3 × 3 grid of the shown folder page with buttons and dots, a swipe catcher.
+/// editing), the grid of the shown folder page with buttons and dots, a swipe catcher.
 class FolderDetailView : public PhonePart {
 public:
     FolderDetailView(QWidget* parent, double scale, const PreviewContext& context, gridmoor::FolderPath path,

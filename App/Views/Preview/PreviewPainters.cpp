@@ -83,11 +83,14 @@ void PreviewPaint::iconLabel(QPainter& painter, const QRectF& rect, const QStrin
 void PreviewPaint::folderIcon(QPainter& painter, const QRectF& rect, const gridmoor::IconItem::Folder& folder, IconImages& images) {
     painter.fillPath(continuousRoundedRect(rect, PhoneMetrics::iconRadius), Theme::white(0.28));
     if (folder.pages.empty()) return;
-    constexpr double padding = 7, spacing = 3, mini = 40.0 / 3;
+    // The icon shows the first items of its first page in a miniature of its own, 3 × 3 on every
+    // device, whatever the folder's grid.
+    constexpr std::size_t across = 3;
+    constexpr double padding = 7, spacing = 3, mini = 40.0 / across;
     const auto& items = folder.pages.front();
-    for (std::size_t i = 0; i < items.size() && i < 9; ++i) {
-        const double x = rect.left() + padding + static_cast<double>(i % 3) * (mini + spacing);
-        const double y = rect.top() + padding + static_cast<double>(i / 3) * (mini + spacing);
+    for (std::size_t i = 0; i < items.size() && i < across * across; ++i) {
+        const double x = rect.left() + padding + static_cast<double>(i % across) * (mini + spacing);
+        const double y = rect.top() + padding + static_cast<double>(i / across) * (mini + spacing);
         const QRectF cell(x, y, mini, mini);
         if (const auto* app = items[i].app()) {
             appIcon(painter, cell, images, app->bundleId);
