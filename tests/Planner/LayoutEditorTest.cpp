@@ -368,7 +368,7 @@ TEST(LayoutEditor, KeepsTheLimitsOfTheDevicesGrid) {
         const char* text;
     };
     const std::vector<Case> cases = {
-        {"a full page", [&] { return LayoutEditor::move("b", toPage(1), onPage, grid); }, EditError::PageFull{1, 30},
+        {"a full page", [&] { return LayoutEditor::move("f0", toPage(1), onPage, grid); }, EditError::PageFull{1, 30},
          "Page 1 is full (30 spots)."},
         {"a fourth page", [&] { return LayoutEditor::addPage(LayoutEditor::addPage(layout, grid), grid); }, EditError::TooManyPages{3},
          "An iPhone can’t have more than 3 pages."},
