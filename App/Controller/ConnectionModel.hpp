@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "Controller/ScreenState.hpp"
 #include "DeviceKit/DeviceTransport.hpp"
 #include "Planner/AlphabeticalPlan.hpp"
+#include "Planner/Find.hpp"
 #include "Planner/LayoutEditor.hpp"
 #include "Planner/LayoutUnit.hpp"
 #include "Planner/PageBudget.hpp"
@@ -301,6 +303,11 @@ public:
 
     /// Shows `text` in the status line for 3 seconds, unless a newer message replaces it.
     void showEditMessage(std::string text);
+
+    /// The apps of `layout` that no edit may move, each with the reason told to the user.
+    static std::unordered_map<std::string, std::string> fixedReasons(const gridmoor::IconState& layout);
+    /// The apps of `layout` whose name or bundle id holds `query`, in the layout's order.
+    static std::vector<gridmoor::FindMatch> findApps(const gridmoor::IconState& layout, const std::string& query);
 
     /// The texts of a failed device operation: a message and, for the errors a user can act on, a hint.
     static std::pair<std::string, std::optional<std::string>> failure(std::exception_ptr error);

@@ -79,6 +79,16 @@ bool ConnectionModel::makeFolder(const std::vector<std::string>& bundleIds) {
     return edit([&](const gridmoor::IconState& phone) { pending_.makeFolder(bundleIds, groups_, phone, geometry_); });
 }
 
+std::unordered_map<std::string, std::string> ConnectionModel::fixedReasons(const gridmoor::IconState& layout) {
+    std::unordered_map<std::string, std::string> reasons;
+    for (const auto& [id, reason] : gridmoor::LayoutEditor::fixedReasons(layout)) reasons.emplace(id, reason.description());
+    return reasons;
+}
+
+std::vector<gridmoor::FindMatch> ConnectionModel::findApps(const gridmoor::IconState& layout, const std::string& query) {
+    return gridmoor::findApps(layout, query);
+}
+
 bool ConnectionModel::edit(const std::function<void(const gridmoor::IconState& phoneLayout)>& change) {
     const gridmoor::IconState* phone = phoneLayout();
     if (!phone && !pending_.target()) return false;  // nothing shown to edit

@@ -11,33 +11,9 @@
 #include "Classifier/GroupDefinition.hpp"
 #include "LayoutModel/HomeScreenGeometry.hpp"
 #include "LayoutModel/IconState.hpp"
+#include "LayoutModel/LayoutPlace.hpp"
 
 namespace gridmoor {
-
-/// A folder standing directly in a list: list 0 is the dock, 1… the pages.
-struct FolderPath {
-    std::int64_t list = 0;
-    std::int64_t slot = 0;
-    friend bool operator==(const FolderPath&, const FolderPath&) = default;
-};
-
-/// Where a dragged app is dropped.
-struct DropTarget {
-    /// On page `list` before item `index`; at the end without an index.
-    struct Page {
-        std::int64_t list = 0;
-        std::optional<std::int64_t> index;
-        friend bool operator==(const Page&, const Page&) = default;
-    };
-    /// Into a folder before position `index` of its items (all its pages as one sequence).
-    struct Folder {
-        FolderPath path;
-        std::optional<std::int64_t> index;
-        friend bool operator==(const Folder&, const Folder&) = default;
-    };
-    std::variant<Page, Folder> target;
-    friend bool operator==(const DropTarget&, const DropTarget&) = default;
-};
 
 /// Why an edit is refused; `description` is the text shown to the user.
 class EditError : public std::exception {

@@ -307,7 +307,7 @@ void ConnectView::showFind() {
 void ConnectView::runFind() {
     if (!screen_) return;
     PhonePreviewView* preview = screen_->preview();
-    const std::vector<gridmoor::FindMatch> matches = gridmoor::findApps(preview->iconState(), find_->text().toStdString());
+    const std::vector<gridmoor::FindMatch> matches = ConnectionModel::findApps(preview->iconState(), find_->text().toStdString());
     if (matches.empty()) {
         preview->reveal(std::nullopt);
         const QString wanted = find_->text().trimmed();

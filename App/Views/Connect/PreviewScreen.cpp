@@ -29,8 +29,9 @@ PreviewScreen::PreviewScreen(ConnectionModel& model, double scale, bool reduceMo
     const auto makeFolder = [this](const std::string& dragged, const std::string& onto) {
         return isLibraryApp(dragged) ? model_.addFromLibraryOnto(dragged, onto) : model_.makeFolder(dragged, onto);
     };
-    preview_->setEditing(PreviewEditing{
-        move, [this](const gridmoor::FolderPath& path, const std::string& name) { model_.renameFolder(path, name); }, makeFolder});
+    preview_->setEditing(PreviewEditing{move,
+                                        [this](const gridmoor::FolderPath& path, const std::string& name) { model_.renameFolder(path, name); },
+                                        makeFolder, &ConnectionModel::fixedReasons});
     preview_->setAccessibleName(text("iPhone Preview"));
     preview_->setObjectName("phone-preview");
     auto* middle = new QHBoxLayout;

@@ -12,7 +12,7 @@
 
 #include "LayoutModel/HomeScreenGrid.hpp"
 #include "LayoutModel/IconState.hpp"
-#include "Planner/LayoutEditor.hpp"
+#include "LayoutModel/LayoutPlace.hpp"
 #include "Views/Preview/PageGeometry.hpp"
 #include "Views/Preview/PreviewPainters.hpp"
 

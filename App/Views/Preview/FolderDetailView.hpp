@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "LayoutModel/IconItem.hpp"
-#include "Planner/LayoutEditor.hpp"
+#include "LayoutModel/LayoutPlace.hpp"
 #include "Views/Preview/IconSlotView.hpp"
 #include "Views/Preview/PreviewContext.hpp"
 #include "Views/Preview/SwipeCatcher.hpp"

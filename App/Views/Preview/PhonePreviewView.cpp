@@ -110,9 +110,7 @@ void PhonePreviewView::setIconState(const gridmoor::IconState& layout, const gri
     if (carried_ && !CursorMoves::find(layout_, *carried_)) carried_.reset();  // it is gone from the layout
     if (cursor_) cursor_ = CursorMoves::clamped(layout_, *cursor_, carried_.has_value());
     fixedReasons_.clear();
-    if (editing_) {
-        for (const auto& [id, reason] : gridmoor::LayoutEditor::fixedReasons(layout_)) fixedReasons_.emplace(id, reason.description());
-    }
+    if (editing_ && editing_->fixedReasons) fixedReasons_ = editing_->fixedReasons(layout_);
     rebuild();
 }
 

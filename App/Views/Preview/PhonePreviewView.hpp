@@ -12,8 +12,7 @@
 #include <vector>
 
 #include "LayoutModel/IconState.hpp"
-#include "Planner/Find.hpp"
-#include "Planner/LayoutEditor.hpp"
+#include "LayoutModel/LayoutPlace.hpp"
 #include "Views/Preview/DockView.hpp"
 #include "Views/Preview/FolderDetailView.hpp"
 #include "Views/Preview/PageGridView.hpp"

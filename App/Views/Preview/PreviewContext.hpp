@@ -5,19 +5,22 @@
 #include <string>
 #include <unordered_map>
 
-#include "Planner/LayoutEditor.hpp"
+#include "LayoutModel/IconState.hpp"
+#include "LayoutModel/LayoutPlace.hpp"
 #include "Views/Preview/PageGeometry.hpp"
 #include "Views/Preview/PreviewCursor.hpp"
 #include "Views/Preview/PreviewPainters.hpp"
 
 namespace arranzo {
 
-/// The two edits the preview may ask for; handed in by the screen that shows it.
+/// The edits the preview may ask for; handed in by the screen that shows it.
 struct PreviewEditing {
     std::function<bool(const std::string& bundleId, const gridmoor::DropTarget& target)> move;
     std::function<void(const gridmoor::FolderPath& path, const std::string& name)> rename;
     /// An app dropped onto the middle of another app's icon on a page: a new folder of the two.
     std::function<bool(const std::string& dragged, const std::string& onto)> makeFolder;
+    /// The apps of a layout that no edit may move, each with the reason told to the user.
+    std::function<std::unordered_map<std::string, std::string>(const gridmoor::IconState& layout)> fixedReasons;
 };
 
 /// What the pieces of one preview share.

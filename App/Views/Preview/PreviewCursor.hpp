@@ -5,7 +5,7 @@
 #include <string>
 
 #include "LayoutModel/IconState.hpp"
-#include "Planner/LayoutEditor.hpp"
+#include "LayoutModel/LayoutPlace.hpp"
 #include "Views/Preview/PageGeometry.hpp"
 
 namespace arranzo {

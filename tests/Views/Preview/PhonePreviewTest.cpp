@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include "ColorSort/PngWriter.hpp"
+#include "Controller/ConnectionModel.hpp"
 #include "Controller/IconLibrary.hpp"
 #include "LayoutModel/IconState.hpp"
 #include "Planner/Find.hpp"
@@ -89,7 +90,7 @@ struct Preview {
                                                         return true;
                                                     },
                                                     [this](const FolderPath& path, const std::string& name) { renames.emplace_back(path, name); },
-                                                    nullptr});
+                                                    nullptr, &arranzo::ConnectionModel::fixedReasons});
         }
         view.setIconState(layout, gridmoor::HomeScreenGeometry::iPhone);
         view.resize(view.sizeHint());
@@ -416,7 +417,8 @@ TEST(PhonePreview, DroppingOntoTheMiddleOfAnAppMakesAFolder) {
                                               [&folders](const std::string& dragged, const std::string& onto) {
                                                   folders.emplace_back(dragged, onto);
                                                   return true;
-                                              }});
+                                              },
+                                              &arranzo::ConnectionModel::fixedReasons});
     p.view.show();
     const auto drop = [](QWidget* target, QPointF at, const char* id) {
         QMimeData mime;
