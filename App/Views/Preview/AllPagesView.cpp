@@ -16,6 +16,7 @@
 #include "LayoutModel/Walk.hpp"
 #include "Localization/Text.hpp"
 #include "Views/Preview/AllPagesAccessible.hpp"
+#include "Views/Preview/DropRules.hpp"
 #include "Views/Shared/ContinuousCorners.hpp"
 #include "Views/Shared/PhonePart.hpp"
 #include "Views/Shared/Theme.hpp"
@@ -595,31 +596,26 @@ void AllPagesView::releaseAt(const QPointF& point) {
 
 void AllPagesView::drop(const Hit& hit, const std::vector<std::string>& carried) {
     if (carried.empty() || !editing_) return;
-    using gridmoor::DropTarget;
-    switch (hit.kind) {
-        case Hit::Kind::item: {
-            const gridmoor::IconItem& item = layout_.lists[static_cast<std::size_t>(hit.list)][static_cast<std::size_t>(hit.slot)];
-            const auto onto = appAt(hit.list, hit.slot);
-            if (onto && contains(carried, *onto)) return;  // dropped onto itself
-            if (onto && hit.middle && carried.size() == 1 && editing_->makeFolder) {
-                editing_->makeFolder(carried.front(), *onto);
-            } else if (item.folder()) {
-                editing_->moveApps(carried, DropTarget{DropTarget::Folder{{hit.list, hit.slot}, std::nullopt}});
-            } else {
-                editing_->moveApps(carried, DropTarget{DropTarget::Page{hit.list, hit.slot}});
-            }
-            return;
+    using K = DropSpot::Kind;
+    const auto kind = [&] {
+        switch (hit.kind) {
+            case Hit::Kind::item: return K::item;
+            case Hit::Kind::emptyCell: return K::emptyCell;
+            case Hit::Kind::pageNumber: return K::pageNumber;
+            case Hit::Kind::dock: return K::dock;
+            case Hit::Kind::folderItem: return K::folderItem;
+            case Hit::Kind::folderRoom:
+            case Hit::Kind::folderArrow: return K::folderRoom;
+            case Hit::Kind::nothing: break;
         }
-        case Hit::Kind::emptyCell:
-        case Hit::Kind::pageNumber: editing_->moveApps(carried, DropTarget{DropTarget::Page{hit.list, std::nullopt}}); return;
-        case Hit::Kind::dock: editing_->moveApps(carried, DropTarget{DropTarget::Page{0, std::nullopt}}); return;  // refused as in the phone view
-        case Hit::Kind::folderItem:
-            editing_->moveApps(carried, DropTarget{DropTarget::Folder{{hit.list, hit.slot}, hit.position}});
-            return;
-        case Hit::Kind::folderRoom:
-        case Hit::Kind::folderArrow: editing_->moveApps(carried, DropTarget{DropTarget::Folder{{hit.list, hit.slot}, std::nullopt}}); return;
-        case Hit::Kind::nothing: return;
-    }
+        return K::nothing;
+    }();
+    const gridmoor::IconItem* item =
+        kind == K::item ? &layout_.lists[static_cast<std::size_t>(hit.list)][static_cast<std::size_t>(hit.slot)] : nullptr;
+    const Drop drop = dropAt(DropSpot{kind, hit.list, hit.slot, hit.middle, hit.position}, item, carried,
+                             editing_->makeFolder ? FolderMaking::allowed : FolderMaking::notAllowed);
+    if (drop.kind == Drop::Kind::makeFolder) editing_->makeFolder(carried.front(), drop.onto);
+    if (drop.kind == Drop::Kind::move) editing_->moveApps(carried, drop.target);
 }
 
 void AllPagesView::selectRun(const std::string& to) {

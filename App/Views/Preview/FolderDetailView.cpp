@@ -269,15 +269,15 @@ QRectF FolderDetailView::gridRect() const {
     return QRectF(QPointF(), context_.geometry->folderGrid()).translated(M::folderPadding, M::folderPadding);
 }
 
-std::optional<gridmoor::DropTarget> FolderDetailView::dropTargetAt(const QPointF& points) const {
+std::optional<DropSpot> FolderDetailView::dropSpotAt(const QPointF& points) const {
     const QRectF grid = gridRect().translated(panelRect().topLeft());
     if (grid.contains(points)) {
         const std::optional<int> cell = context_.geometry->folderSlotAt(points - grid.topLeft());
-        if (!cell || static_cast<std::size_t>(*cell) >= slots_.size()) return gridmoor::DropTarget{gridmoor::DropTarget::Folder{path_, std::nullopt}};  // an empty cell
+        if (!cell || static_cast<std::size_t>(*cell) >= slots_.size()) return DropSpot{DropSpot::Kind::folderRoom, path_.list, path_.slot, false, 0};
         return std::nullopt;  // an occupied cell takes its own drops
     }
     if (panelRect().contains(points)) return std::nullopt;
-    return gridmoor::DropTarget{gridmoor::DropTarget::Page{path_.list, std::nullopt}};  // the backdrop: out of the folder
+    return DropSpot{DropSpot::Kind::outsideFolder, path_.list, path_.slot, false, 0};
 }
 
 void FolderDetailView::mouseReleaseEvent(QMouseEvent* event) {
@@ -290,7 +290,7 @@ void FolderDetailView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void FolderDetailView::dragMoveEvent(QDragMoveEvent* event) {
-    if (context_.isEditing() && event->mimeData()->hasText() && dropTargetAt(toPoints(event->position()))) {
+    if (context_.isEditing() && event->mimeData()->hasText() && dropSpotAt(toPoints(event->position()))) {
         event->acceptProposedAction();
     } else {
         event->ignore();
@@ -298,9 +298,12 @@ void FolderDetailView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void FolderDetailView::dropEvent(QDropEvent* event) {
-    const auto target = dropTargetAt(toPoints(event->position()));
-    if (!context_.isEditing() || !event->mimeData()->hasText() || !target) return event->ignore();
-    (*context_.editing)->move(event->mimeData()->text().toStdString(), *target) ? event->acceptProposedAction() : event->ignore();
+    const auto spot = dropSpotAt(toPoints(event->position()));
+    if (!context_.isEditing() || !event->mimeData()->hasText() || !spot) return event->ignore();
+    const std::string dragged = event->mimeData()->text().toStdString();
+    const Drop drop = dropAt(*spot, nullptr, {dragged}, FolderMaking::notAllowed);
+    const bool moved = drop.kind == Drop::Kind::move && (*context_.editing)->move(dragged, drop.target);
+    moved ? event->acceptProposedAction() : event->ignore();
 }
 
 }  // namespace arranzo

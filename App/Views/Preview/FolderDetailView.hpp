@@ -61,7 +61,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::optional<gridmoor::DropTarget> dropTargetAt(const QPointF& points) const;
+    std::optional<DropSpot> dropSpotAt(const QPointF& points) const;
     void rebuildGrid();
     double titleHeight() const;
     std::int64_t itemCount() const;

@@ -124,14 +124,25 @@ void IconSlotView::dragEnterEvent(QDragEnterEvent* event) {
 void IconSlotView::dropEvent(QDropEvent* event) {
     if (!context_.isEditing() || !dropTarget_ || !event->mimeData()->hasText()) return event->ignore();
     const std::string dragged = event->mimeData()->text().toStdString();
-    // Onto the middle of another app's icon on a page, as on the phone: a folder of the two.
-    // Nearer its edges, or anywhere in a folder: a move to before it.
-    const auto* app = item_.app();
+    const PreviewEditing& editing = **context_.editing;
     const QRectF middle = iconRect().adjusted(M::iconSize / 4, M::iconSize / 4, -M::iconSize / 4, -M::iconSize / 4);
-    const bool ontoApp = app && app->bundleId != dragged && std::holds_alternative<gridmoor::DropTarget::Page>(dropTarget_->target) &&
-                         (*context_.editing)->makeFolder && middle.contains(toPoints(event->position()));
-    const bool changed = ontoApp ? (*context_.editing)->makeFolder(dragged, app->bundleId) : (*context_.editing)->move(dragged, *dropTarget_);
+    const Drop drop = dropAt(spot(middle.contains(toPoints(event->position()))), &item_, {dragged},
+                             editing.makeFolder ? FolderMaking::allowed : FolderMaking::notAllowed);
+    bool changed = false;
+    if (drop.kind == Drop::Kind::makeFolder) changed = editing.makeFolder(dragged, drop.onto);
+    if (drop.kind == Drop::Kind::move) changed = editing.move(dragged, drop.target);
     changed ? event->acceptProposedAction() : event->ignore();
+}
+
+DropSpot IconSlotView::spot(bool onMiddle) const {
+    // An item of a page takes drops as a page's item: its place is its drop target's. One of the
+    // open folder takes them at its place in the folder.
+    if (const auto* page = std::get_if<gridmoor::DropTarget::Page>(&dropTarget_->target)) {
+        return DropSpot{DropSpot::Kind::item, page->list, page->index.value_or(0), onMiddle, 0};
+    }
+    const auto& folder = std::get<gridmoor::DropTarget::Folder>(dropTarget_->target);
+    if (!folder.index) return DropSpot{DropSpot::Kind::item, folder.path.list, folder.path.slot, onMiddle, 0};  // a folder on a page
+    return DropSpot{DropSpot::Kind::folderItem, folder.path.list, folder.path.slot, false, *folder.index};
 }
 
 }  // namespace arranzo

@@ -8,6 +8,7 @@
 
 #include "LayoutModel/HomeScreenGrid.hpp"
 #include "LayoutModel/IconItem.hpp"
+#include "Views/Preview/DropRules.hpp"
 #include "Views/Preview/PreviewContext.hpp"
 #include "Views/Shared/PhonePart.hpp"
 
@@ -45,6 +46,8 @@ private:
     gridmoor::IconItem item_;
     double iconTop_;
     bool labelled_;
+    // What stands under the pointer at a drop on this item.
+    DropSpot spot(bool onMiddle) const;
     std::optional<gridmoor::DropTarget> dropTarget_;
     std::function<void()> openFolder_;
     gridmoor::HomeScreenGrid::Span span_;

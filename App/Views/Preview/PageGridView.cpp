@@ -71,7 +71,9 @@ void PageGridView::dragMoveEvent(QDragMoveEvent* event) {
 
 void PageGridView::dropEvent(QDropEvent* event) {
     if (!context_.isEditing() || !event->mimeData()->hasText() || !inEmptyCell(event->position())) return event->ignore();
-    const bool moved = (*context_.editing)->move(event->mimeData()->text().toStdString(), {gridmoor::DropTarget::Page{list_, std::nullopt}});
+    const std::string dragged = event->mimeData()->text().toStdString();
+    const Drop drop = dropAt(DropSpot{DropSpot::Kind::emptyCell, list_, 0, false, 0}, nullptr, {dragged}, FolderMaking::notAllowed);
+    const bool moved = drop.kind == Drop::Kind::move && (*context_.editing)->move(dragged, drop.target);
     moved ? event->acceptProposedAction() : event->ignore();
 }
 

@@ -435,10 +435,11 @@ TEST(PhonePreview, DroppingOntoTheMiddleOfAnAppMakesAFolder) {
     EXPECT_TRUE(drop(cell, icon.center() * scale, "p0"));
     EXPECT_EQ(folders, (std::vector<std::pair<std::string, std::string>>{{"p0", "p2"}}));
     EXPECT_TRUE(p.moves.empty());
-    // Near the icon's edge it is a move to before it; onto itself it is a move too.
+    // Near the icon's edge it is a move to before it. Onto itself (a drag let go where it began)
+    // it is nothing: no edit is counted for a layout that did not change.
     EXPECT_TRUE(drop(cell, QPointF(icon.left() + 3, icon.center().y()) * scale, "p0"));
-    EXPECT_TRUE(drop(cell, icon.center() * scale, "p2"));
-    EXPECT_EQ(p.moves.size(), 2u);
+    EXPECT_FALSE(drop(cell, icon.center() * scale, "p2"));
+    EXPECT_EQ(p.moves.size(), 1u);
     EXPECT_EQ(folders.size(), 1u);
 }
 
