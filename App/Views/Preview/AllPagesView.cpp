@@ -29,8 +29,6 @@ using gridmoor::HomeScreenGrid::Position;
 
 namespace {
 
-bool contains(const std::vector<std::string>& ids, const std::string& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
-
 constexpr double labelHeight = 16;
 
 }  // namespace
@@ -52,11 +50,9 @@ void AllPagesView::setIconState(const gridmoor::IconState& layout, const gridmoo
     positions_.assign(1, {});
     for (const gridmoor::IconList& page : layout_.pages()) positions_.push_back(gridmoor::HomeScreenGrid::arrange(page, geometry));
     const std::vector<std::string> apps = allApps();
-    std::erase_if(selected_, [&](const std::string& id) { return !contains(apps, id); });
-    if (focus_ && !contains(apps, *focus_)) focus_.reset();
-    if (anchor_ && !contains(apps, *anchor_)) anchor_.reset();
+    selection_.keepOnly(apps);
     setOpenFolder(openFolder_);  // shut when no folder stands there any more
-    if (keyDrop_ && (selected_.empty() || keyDrop_->list >= static_cast<std::int64_t>(layout_.lists.size()))) keyDrop_.reset();
+    if (keyDrop_ && (selection_.empty() || keyDrop_->list >= static_cast<std::int64_t>(layout_.lists.size()))) keyDrop_.reset();
     if (keyDrop_) keyDrop_->slot = std::min(keyDrop_->slot, static_cast<std::int64_t>(layout_.lists[static_cast<std::size_t>(keyDrop_->list)].size()));
     currentPage_ = std::clamp<std::int64_t>(currentPage_, 1, std::max<std::int64_t>(1, static_cast<std::int64_t>(layout_.pages().size())));
     relayout();
@@ -139,16 +135,10 @@ std::optional<std::string> AllPagesView::appAt(std::int64_t list, std::int64_t s
     return app ? std::optional(app->bundleId) : std::nullopt;
 }
 
-std::vector<std::string> AllPagesView::selection() const {
-    std::vector<std::string> ordered;
-    for (const std::string& id : allApps()) {
-        if (contains(selected_, id)) ordered.push_back(id);
-    }
-    return ordered;
-}
+std::vector<std::string> AllPagesView::selection() const { return selection_.inOrder(allApps()); }
 
 void AllPagesView::setSelection(const std::vector<std::string>& bundleIds) {
-    selected_ = bundleIds;
+    selection_.set(bundleIds);
     update();
 }
 
@@ -159,9 +149,9 @@ void AllPagesView::setCurrentPage(std::int64_t list) {
 
 void AllPagesView::selectPage(std::int64_t list) {
     if (list < 1 || list >= static_cast<std::int64_t>(layout_.lists.size())) return;
-    selected_.clear();
+    selection_.clear();
     for (const gridmoor::IconItem& item : layout_.lists[static_cast<std::size_t>(list)]) {
-        if (const auto* app = item.app()) selected_.push_back(app->bundleId);
+        if (const auto* app = item.app()) selection_.add(app->bundleId);
     }
     currentPage_ = list;
     update();
@@ -346,7 +336,7 @@ void AllPagesView::paintPage(QPainter& painter, std::int64_t list) {
         const QRectF pixels = iconRect(list, static_cast<std::int64_t>(slot));
         const QRectF icon(pixels.topLeft() / scale_, pixels.size() / scale_);
         const auto* app = item.app();
-        const bool selected = app && contains(selected_, app->bundleId);
+        const bool selected = app && selection_.contains(app->bundleId);
         const bool block = at.span != gridmoor::HomeScreenGrid::Span{};
         if (selected) {
             const QRectF around = icon.adjusted(-8, -6, 8, M::labelGap + 18);
@@ -367,7 +357,7 @@ void AllPagesView::paintPage(QPainter& painter, std::int64_t list) {
                 painter.fillRect(QRectF(icon.left() - 14, icon.top(), 4, icon.height()), Theme::accent());
             }
         }
-        if (app && focus_ == app->bundleId && hasFocus() && !keyDrop_) PreviewPaint::focusRing(painter, icon, false);
+        if (app && selection_.focus() == app->bundleId && hasFocus() && !keyDrop_) PreviewPaint::focusRing(painter, icon, false);
     }
     painter.restore();
     if (keyDrop_ && keyDrop_->list == list) painter.fillRect(keyDropBar(), Theme::accent());
@@ -424,7 +414,7 @@ void AllPagesView::paintFolder(QPainter& painter) {
         const QRectF icon(pixels.topLeft() / scale_, pixels.size() / scale_);
         const gridmoor::IconItem& item = items[position];
         const auto* app = item.app();
-        const bool selected = app && contains(selected_, app->bundleId);
+        const bool selected = app && selection_.contains(app->bundleId);
         if (selected) {
             painter.fillPath(continuousRoundedRect(icon.adjusted(-8, -6, 8, M::labelGap + 18), 14),
                              QColor(Theme::accent().red(), Theme::accent().green(), Theme::accent().blue(), 110));
@@ -517,30 +507,26 @@ void AllPagesView::pressAt(const QPointF& point, Qt::KeyboardModifiers modifiers
     } else if (hit.kind == Hit::Kind::item && layout_.lists[static_cast<std::size_t>(hit.list)][static_cast<std::size_t>(hit.slot)].folder() &&
                !ctrl && !shift) {
         drag_ = Drag{Drag::Kind::folder, point, point, false, {}, hit.list, hit.slot};
-        selected_.clear();
+        selection_.clear();
     } else if (hit.kind == Hit::Kind::pageNumber) {
         drag_ = Drag{Drag::Kind::page, point, point, false, {}, hit.list, 0};
     } else if (const auto app = hit.kind == Hit::Kind::item ? appAt(hit.list, hit.slot) : folderApp) {
         if (ctrl) {
-            if (contains(selected_, *app)) {
-                std::erase(selected_, *app);
-            } else {
-                selected_.push_back(*app);
-            }
-            anchor_ = focus_ = *app;
+            selection_.toggle(*app);
         } else if (shift) {
-            selectRun(*app);
-        } else if (!contains(selected_, *app)) {
-            selected_ = {*app};
-            anchor_ = focus_ = *app;
+            selection_.extendTo(*app, looseApps());
+        } else if (!selection_.contains(*app)) {
+            selection_.only(*app);
         }
         // A plain click on one of several selected apps leaves it alone selected, unless it drags.
-        if (contains(selected_, *app)) drag_ = Drag{Drag::Kind::apps, point, point, false, ctrl || shift ? selected_ : std::vector{*app}, 0, 0};
+        if (selection_.contains(*app)) {
+            drag_ = Drag{Drag::Kind::apps, point, point, false, ctrl || shift ? selection_.ids() : std::vector{*app}, 0, 0};
+        }
     } else if (hit.kind != Hit::Kind::item && hit.kind != Hit::Kind::folderItem) {
-        drag_ = Drag{Drag::Kind::band, point, point, false, ctrl ? selected_ : std::vector<std::string>{}, 0, 0};
-        if (!ctrl) selected_.clear();
+        drag_ = Drag{Drag::Kind::band, point, point, false, ctrl ? selection_.ids() : std::vector<std::string>{}, 0, 0};
+        if (!ctrl) selection_.clear();
     } else if (!ctrl) {
-        selected_.clear();  // a widget
+        selection_.clear();  // a widget
     }
     if (drag_) {
         drag_->shutsFolder = shutsFolder;
@@ -557,12 +543,12 @@ void AllPagesView::moveTo(const QPointF& point) {
     if (!drag_->started) return;
     if (drag_->kind == Drag::Kind::band) {
         const QRectF band = QRectF(drag_->from, drag_->at).normalized();
-        selected_ = drag_->base;
+        selection_.set(drag_->base);
         for (std::int64_t list = 1; list < static_cast<std::int64_t>(layout_.lists.size()); ++list) {
             if (!pageRect(list).intersects(band)) continue;
             for (std::size_t slot = 0; slot < layout_.lists[static_cast<std::size_t>(list)].size(); ++slot) {
                 const auto app = appAt(list, static_cast<std::int64_t>(slot));
-                if (app && !contains(selected_, *app) && iconRect(list, static_cast<std::int64_t>(slot)).intersects(band)) selected_.push_back(*app);
+                if (app && iconRect(list, static_cast<std::int64_t>(slot)).intersects(band)) selection_.add(*app);
             }
         }
     } else {
@@ -584,7 +570,7 @@ void AllPagesView::releaseAt(const QPointF& point) {
     if (drag.kind == Drag::Kind::apps && drag.started) {
         drop(hitAt(point), selection());
     } else if (drag.kind == Drag::Kind::apps) {
-        selected_ = drag.base;  // a click, not a drag
+        selection_.set(drag.base);  // a click, not a drag
     } else if (drag.kind == Drag::Kind::folder && !drag.started) {
         setOpenFolder(gridmoor::FolderPath{drag.page, drag.slot});
     } else if (drag.kind == Drag::Kind::page && drag.started && editing_) {
@@ -616,18 +602,6 @@ void AllPagesView::drop(const Hit& hit, const std::vector<std::string>& carried)
                              editing_->makeFolder ? FolderMaking::allowed : FolderMaking::notAllowed);
     if (drop.kind == Drop::Kind::makeFolder) editing_->makeFolder(carried.front(), drop.onto);
     if (drop.kind == Drop::Kind::move) editing_->moveApps(carried, drop.target);
-}
-
-void AllPagesView::selectRun(const std::string& to) {
-    const std::vector<std::string> apps = looseApps();
-    const auto end = std::find(apps.begin(), apps.end(), to);
-    auto start = anchor_ ? std::find(apps.begin(), apps.end(), *anchor_) : apps.end();
-    if (start == apps.end()) start = end;
-    if (end == apps.end()) return;
-    const auto [first, last] = std::minmax(start, end);
-    selected_.assign(first, last + 1);
-    if (!anchor_) anchor_ = to;
-    focus_ = to;
 }
 
 // An app dragged in from outside the view (the App Library) lands as a dragged selection of one.
@@ -679,19 +653,9 @@ void AllPagesView::mouseReleaseEvent(QMouseEvent* event) {
 // The keyboard.
 
 void AllPagesView::moveFocus(int delta, bool extend) {
-    const std::vector<std::string> apps = looseApps();
-    if (apps.empty()) return;
-    auto at = focus_ ? std::find(apps.begin(), apps.end(), *focus_) : apps.end();
-    const auto index = at == apps.end() ? 0 : std::clamp<std::ptrdiff_t>((at - apps.begin()) + delta, 0, static_cast<std::ptrdiff_t>(apps.size()) - 1);
-    const std::string& next = apps[static_cast<std::size_t>(index)];
-    if (extend) {
-        if (!anchor_) anchor_ = focus_.value_or(next);
-        selectRun(next);
-    } else {
-        selected_ = {next};
-        anchor_ = next;
-    }
-    focus_ = next;
+    const std::optional<std::string> stepped = selection_.step(delta, extend, looseApps());
+    if (!stepped) return;
+    const std::string& next = *stepped;
     for (std::int64_t list = 1; list < static_cast<std::int64_t>(layout_.lists.size()); ++list) {
         for (std::size_t slot = 0; slot < layout_.lists[static_cast<std::size_t>(list)].size(); ++slot) {
             if (appAt(list, static_cast<std::int64_t>(slot)) == next) {
@@ -720,7 +684,7 @@ void AllPagesView::announceFocus(std::int64_t list, std::int64_t slot) {
 
 void AllPagesView::pickUpByKey() {
     if (!editing_) return;
-    if (selected_.empty() && focus_) selected_ = {*focus_};
+    if (selection_.empty() && selection_.focus()) selection_.set({*selection_.focus()});
     const std::vector<std::string> carried = selection();
     if (carried.empty()) return;
     keyDrop_ = KeyDrop{currentPage_, 0};
@@ -839,8 +803,8 @@ void AllPagesView::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Down: return moveFocus(geometry_.columns(), shift);
         case Qt::Key_Escape:
             if (openFolder_) return setOpenFolder(std::nullopt);
-            if (selected_.empty()) return QWidget::keyPressEvent(event);
-            selected_.clear();
+            if (selection_.empty()) return QWidget::keyPressEvent(event);
+            selection_.clear();
             return update();
         default: QWidget::keyPressEvent(event);
     }

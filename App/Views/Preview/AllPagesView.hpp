@@ -13,6 +13,7 @@
 #include "LayoutModel/HomeScreenGrid.hpp"
 #include "LayoutModel/IconState.hpp"
 #include "LayoutModel/LayoutPlace.hpp"
+#include "Views/Preview/AppSelection.hpp"
 #include "Views/Preview/PageGeometry.hpp"
 #include "Views/Preview/PreviewPainters.hpp"
 
@@ -98,7 +99,7 @@ public:
     QRectF itemRect(std::int64_t list, std::int64_t slot) const;
     const gridmoor::HomeScreenGrid::Position& position(std::int64_t list, std::int64_t slot) const;
     /// The app the keyboard is on.
-    const std::optional<std::string>& focusedApp() const { return focus_; }
+    const std::optional<std::string>& focusedApp() const { return selection_.focus(); }
 
     /// Where the selection carried by the keyboard (Space) goes when dropped (Space or Return):
     /// before item `slot` of page `list`, at its end when `slot` is the page's count.
@@ -157,7 +158,6 @@ private:
     gridmoor::IconList folderItems() const;
     QRectF folderArrowRect(int direction) const;
     void drop(const Hit& hit, const std::vector<std::string>& carried);
-    void selectRun(const std::string& to);
     void moveFocus(int delta, bool extend);
     void pickUpByKey();
     void moveKeyDrop(int delta, bool byPage);
@@ -182,9 +182,7 @@ private:
     PageGeometry geometry_{gridmoor::HomeScreenGeometry::iPhone};  // until a layout comes with its own
     std::vector<std::vector<gridmoor::HomeScreenGrid::Position>> positions_;  // per page list, from 1
     std::optional<Editing> editing_;
-    std::vector<std::string> selected_;
-    std::optional<std::string> anchor_;  // where Shift+click and Shift+arrows extend from
-    std::optional<std::string> focus_;   // the app the keyboard is on
+    AppSelection selection_;
     std::int64_t currentPage_ = 1;
     int perRow_ = 1;
     std::optional<Drag> drag_;
