@@ -16,6 +16,17 @@ DropTarget toFolder(std::int64_t list, std::int64_t slot, std::optional<std::int
     return {DropTarget::Folder{{list, slot}, index}};
 }
 
+// Runs `edit`, which must be refused with `expected` and the user's `text`.
+void expectRefused(const std::function<IconState()>& edit, const EditError::Case& expected, const std::string& text) {
+    try {
+        edit();
+        ADD_FAILURE() << "not refused";
+    } catch (const EditError& e) {
+        EXPECT_EQ(e, EditError(expected));
+        EXPECT_EQ(e.description(), text);
+    }
+}
+
 Strings ids(const IconList& items) {
     Strings out;
     for (const IconItem& item : items) out.push_back(item.app() ? item.app()->bundleId : item.folder() ? "folder:" + item.folder()->name : "w");
@@ -258,13 +269,7 @@ TEST(LayoutEditor, MovesPagesAndDeletesEmptyOnes) {
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.name);
-        try {
-            r.edit();
-            ADD_FAILURE() << "done";
-        } catch (const EditError& e) {
-            EXPECT_EQ(e, EditError(r.expected));
-            EXPECT_EQ(e.description(), r.text);
-        }
+        expectRefused(r.edit, r.expected, r.text);
     }
 }
 
@@ -375,22 +380,11 @@ TEST(LayoutEditor, KeepsTheLimitsOfTheDevicesGrid) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            c.edit();
-            ADD_FAILURE() << "not refused";
-        } catch (const EditError& e) {
-            EXPECT_EQ(e, EditError(c.expected));
-            EXPECT_EQ(e.description(), c.text);
-        }
+        expectRefused(c.edit, c.expected, c.text);
     }
     // Seventeen more into the folder of sixteen: past its two pages of 16, refused with its count.
     std::vector<std::string> many;
     for (int i = 0; i < 17; ++i) many.push_back("a" + std::to_string(i));
-    try {
-        LayoutEditor::moveApps(many, toFolder(2, 1), inFolder, grid);
-        ADD_FAILURE() << "a folder of 33";
-    } catch (const EditError& e) {
-        EXPECT_EQ(e, EditError(EditError::FolderFull{32}));
-        EXPECT_EQ(e.description(), "A folder holds at most 32 apps.");
-    }
+    expectRefused([&] { return LayoutEditor::moveApps(many, toFolder(2, 1), inFolder, grid); }, EditError::FolderFull{32},
+                  "A folder holds at most 32 apps.");
 }

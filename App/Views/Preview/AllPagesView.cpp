@@ -315,10 +315,7 @@ void AllPagesView::paintPage(QPainter& painter, std::int64_t list) {
 
     const QRectF page = pageRect(list);
     const QPainterPath shape = continuousRoundedRect(page, 20 * scale_);
-    QLinearGradient wallpaper(page.topLeft(), page.bottomLeft());
-    wallpaper.setColorAt(0, QColor::fromRgbF(0.16f, 0.20f, 0.38f));
-    wallpaper.setColorAt(1, QColor::fromRgbF(0.07f, 0.08f, 0.16f));
-    painter.fillPath(shape, wallpaper);
+    PreviewPaint::wallpaper(painter, shape, page);
     if (keyDrop_ && keyDrop_->list == list) targeted = true;
     if (targeted || (list == currentPage_ && hasFocus())) {
         painter.strokePath(shape, QPen(targeted ? Theme::accent() : Theme::cardStroke(), targeted ? 3 : 1.5));

@@ -1,6 +1,7 @@
 #include "Views/Preview/PreviewPainters.hpp"
 
 #include <QFontMetricsF>
+#include <QLinearGradient>
 #include <QPainterPath>
 
 #include <stdexcept>
@@ -78,6 +79,13 @@ void PreviewPaint::iconLabel(QPainter& painter, const QRectF& rect, const QStrin
     }
     painter.setPen(Qt::white);
     painter.drawText(rect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, shown);
+}
+
+void PreviewPaint::wallpaper(QPainter& painter, const QPainterPath& shape, const QRectF& bounds) {
+    QLinearGradient gradient(bounds.topLeft(), bounds.bottomLeft());
+    gradient.setColorAt(0, QColor::fromRgbF(0.16f, 0.20f, 0.38f));
+    gradient.setColorAt(1, QColor::fromRgbF(0.07f, 0.08f, 0.16f));
+    painter.fillPath(shape, gradient);
 }
 
 void PreviewPaint::folderIcon(QPainter& painter, const QRectF& rect, const gridmoor::IconItem::Folder& folder, IconImages& images) {

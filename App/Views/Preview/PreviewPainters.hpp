@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QString>
 
 #include <map>
@@ -35,6 +36,8 @@ private:
 /// The drawings the preview's pieces are made of, each in points at a given place.
 namespace PreviewPaint {
 
+/// The Home Screen's wallpaper filling `shape`, a page or the whole screen within `bounds`.
+void wallpaper(QPainter& painter, const QPainterPath& shape, const QRectF& bounds);
 /// An app icon: its image in the rounded square, or a white placeholder at 18 %.
 void appIcon(QPainter& painter, const QRectF& rect, IconImages& images, const std::string& bundleId);
 /// A label under an icon: 11 medium, white, one line cut with an ellipsis, with a soft shadow.

@@ -92,10 +92,7 @@ void ScreenView::paintEvent(QPaintEvent*) {
     beginPaint(painter);
     const QRectF bounds(QPointF(), frame().size());
     const QPainterPath screen = continuousRoundedRect(bounds, M::screenRadius);
-    QLinearGradient wallpaper(bounds.topLeft(), bounds.bottomLeft());
-    wallpaper.setColorAt(0, QColor::fromRgbF(0.16f, 0.20f, 0.38f));
-    wallpaper.setColorAt(1, QColor::fromRgbF(0.07f, 0.08f, 0.16f));
-    painter.fillPath(screen, wallpaper);
+    PreviewPaint::wallpaper(painter, screen, bounds);
 
     // The dots sit halfway between the grid (when shown) and the dock.
     const PhonePreviewView& p = preview_;
