@@ -71,11 +71,11 @@ int runApplication(int argc, char** argv, const std::function<void(MainWindow&)>
     if (hook) {
         // No one would see a failure: say it and end.
         QObject::connect(model.get(), &ConnectionModel::changed, [&model] {
-            if (model->phase().kind != Phase::Case::failed) return;
-            std::cerr << "arranzo: " << model->phase().message << '\n';
+            if (model->connection().phase().kind != Phase::Case::failed) return;
+            std::cerr << "arranzo: " << model->connection().phase().message << '\n';
             QApplication::exit(1);
         });
-        demo ? model->tryDemo() : model->start();
+        demo ? model->demoPhone().tryDemo() : model->connection().start();
         return QApplication::exec();
     }
 
@@ -83,7 +83,7 @@ int runApplication(int argc, char** argv, const std::function<void(MainWindow&)>
     UpdateChecker updates(std::make_shared<gridmoor::CurlFetcher>(), scheduler, ARRANZO_VERSION, !startup.mode.isFixture());
     const bool reduceMotion = LaunchMode::reduceMotion(startup.mode, arguments, false);
     MainWindow window(std::unique_ptr<ConnectionModel>(model.release()), reduceMotion, &updates, openUserSettings());
-    if (demo) window.root()->model().tryDemo();
+    if (demo) window.root()->model().demoPhone().tryDemo();
     window.show();  // showing the screen starts the search, unless the demo is starting
     if (shown) shown(window);
     return QApplication::exec();

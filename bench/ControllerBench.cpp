@@ -51,9 +51,9 @@ struct Window {
             scheduler);
         // Answered as the window's question card would be, or the first organise by purpose only
         // asks; the lookup here is the saved answer, so nothing leaves the machine.
-        model->setStoreLookup(true);
-        model->start();
-        spin([&] { return model->phase().kind == arranzo::Phase::Case::ready && !model->busy(); });
+        model->organizer().setStoreLookup(true);
+        model->connection().start();
+        spin([&] { return model->connection().phase().kind == arranzo::Phase::Case::ready && !model->busy(); });
         QThreadPool::globalInstance()->waitForDone();  // the icons, through the cache
         organize(false);
         organize(true);
@@ -71,10 +71,10 @@ struct Window {
     }
 
     void organize(bool byColor) {
-        model->clearPending();
-        byColor ? model->organizeByColor() : model->organize();
+        model->editor().clearPending();
+        byColor ? model->organizer().organizeByColor() : model->organizer().organize();
         spin([&] { return !model->busy(); });
-        if (!model->pendingTarget()) throw std::runtime_error("no target");
+        if (!model->editor().pendingTarget()) throw std::runtime_error("no target");
     }
 };
 

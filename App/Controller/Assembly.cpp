@@ -38,7 +38,7 @@ std::unique_ptr<ConnectionModel> makeModel(const LaunchMode& mode, const std::ve
         collaborators.transport = std::make_shared<gridmoor::IdeviceTransport>();
         iconCache = std::make_shared<gridmoor::IconCache>(gridmoor::IconCache::defaultDirectory());
         collaborators.backupStore = std::make_shared<gridmoor::FileBackupStore>(gridmoor::FileBackupStore::defaultDirectory());
-        collaborators.genreSource = ConnectionModel::defaultGenreSource();
+        collaborators.genreSource = OrganizeController::defaultGenreSource();
         collaborators.choices = gridmoor::ChoicesFile(gridmoor::ChoicesFile::defaultPath());
     }
     auto icons = std::make_unique<IconLibrary>(std::move(iconCache), scheduler);
@@ -47,9 +47,9 @@ std::unique_ptr<ConnectionModel> makeModel(const LaunchMode& mode, const std::ve
     const bool fixture = mode.isFixture();
     auto model = std::make_unique<ConnectionModel>(std::move(collaborators), scheduler);
     // A fixture's App Store answer is a file beside it: nothing leaves the machine, nothing to ask.
-    if (fixture) model->setStoreLookup(true);
+    if (fixture) model->organizer().setStoreLookup(true);
     // A fixture launch is already a stand-in phone; a normal one may offer the demo iPhone.
-    if (!fixture) model->setDemoLauncher(std::make_shared<SimulatedDemoPhone>());
+    if (!fixture) model->demoPhone().setDemoLauncher(std::make_shared<SimulatedDemoPhone>());
     icons.release()->setParent(model.get());  // lives exactly as long as the controller
     return model;
 }

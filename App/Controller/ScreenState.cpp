@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "Localization/Text.hpp"
+
 namespace arranzo {
 
 std::string ApplyOutcome::id() const {
@@ -28,5 +30,29 @@ std::string ApplyOutcome::id() const {
     return "failed " + std::get<Failed>(value).text;
 }
 
+
+std::string CopyResult::summary() const {
+    if (error) return *error;
+    if (!refused.empty()) {
+        std::string text = gridmoor::tr("Not written: ");
+        for (std::size_t i = 0; i < refused.size(); ++i) text += (i ? "; " : "") + refused[i].message();
+        return text;
+    }
+    if (!report) return {};
+    std::string text;
+    if (const std::size_t n = report->removedSinceBackup.size(); n > 0) {
+        text = gridmoor::formatText(gridmoor::tr(n == 1 ? "1 app it doesn’t have was left out" : "%1 apps it doesn’t have were left out"),
+                                    {std::to_string(n)});
+    }
+    if (const std::size_t n = report->installedSince.size(); n > 0) {
+        if (!text.empty()) text += " · ";
+        text += gridmoor::formatText(gridmoor::tr(n == 1 ? "1 app only it has went into a folder" : "%1 apps only it has went into a folder"),
+                                     {std::to_string(n)});
+    }
+    if (!report->isVerified()) {
+        return text.empty() ? gridmoor::tr("It shows something else than was written") : text + " · " + gridmoor::tr("it shows something else");
+    }
+    return text.empty() ? gridmoor::tr("Everything made it") : text;
+}
 
 }  // namespace arranzo

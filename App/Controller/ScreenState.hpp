@@ -79,12 +79,11 @@ struct Modal {
     std::size_t count = 0;                  // forgetChoices: how many there are
 };
 
-/// Another phone a layout may be copied to: its session, opened to learn its name, and
-/// whether it is checked; one that could not be opened says why and cannot be.
+/// Another phone a layout may be copied to: its name (it was opened to learn it), and whether
+/// it is checked; one that could not be opened says why and cannot be.
 struct CopyTarget {
     std::string udid;
     std::string name;
-    std::shared_ptr<gridmoor::DeviceSession> session;
     bool checked = true;
     std::optional<std::string> problem;
     /// Its Home Screen, whose limits the copy keeps.

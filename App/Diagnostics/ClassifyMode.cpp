@@ -26,7 +26,7 @@ int classify(const std::vector<std::string>& arguments) {
             std::vector<std::string> ids;
             for (const auto& app : apps) ids.push_back(app.bundleId);
             const auto start = Clock::now();
-            apps = gridmoor::withGenres(std::move(apps), ConnectionModel::defaultGenreSource()(ids, GenreRequest{}));
+            apps = gridmoor::withGenres(std::move(apps), OrganizeController::defaultGenreSource()(ids, GenreRequest{}));
             log("genres " + std::to_string(apps.size()) + ": " + seconds(start));
         }
         const auto manual = FixtureSource::manualGroups(fixtures);

@@ -36,9 +36,9 @@ struct Machine {
 };
 
 std::string failedText(const ConnectionModel& model) {
-    if (!model.outcome()) return "(no outcome)";
-    const auto* failed = std::get_if<ApplyOutcome::Failed>(&model.outcome()->value);
-    return failed ? failed->text : "(not failed: " + model.outcome()->id() + ")";
+    if (!model.writer().outcome()) return "(no outcome)";
+    const auto* failed = std::get_if<ApplyOutcome::Failed>(&model.writer().outcome()->value);
+    return failed ? failed->text : "(not failed: " + model.writer().outcome()->id() + ")";
 }
 
 }  // namespace
@@ -49,22 +49,22 @@ TEST(Assembly, AFixtureLaunchDoesTheWholeJobInTheTemporaryFolderOnly) {
                                           machine.scheduler);
     ASSERT_NE(model->icons(), nullptr);
     EXPECT_EQ(model->icons()->cache()->directory(), machine.scratch / "tmp" / "Arranzo-fixture-icons");
-    model->start();
+    model->connection().start();
     machine.scheduler.settle();
-    ASSERT_EQ(model->phase().kind, Phase::Case::ready) << model->phase().message;
-    EXPECT_EQ(model->phase().snapshot->productVersion, "demo-phone");
+    ASSERT_EQ(model->connection().phase().kind, Phase::Case::ready) << model->connection().phase().message;
+    EXPECT_EQ(model->connection().phase().snapshot->productVersion, "demo-phone");
 
-    model->organize();
+    model->organizer().organize();
     machine.scheduler.settle();
-    ASSERT_TRUE(model->pendingTarget().has_value()) << failedText(*model);
-    model->organizeByColor();
+    ASSERT_TRUE(model->editor().pendingTarget().has_value()) << failedText(*model);
+    model->organizer().organizeByColor();
     machine.scheduler.settle();
-    ASSERT_EQ(model->pendingOrigin(), "Organized your apps by color.") << failedText(*model);
-    model->requestApply();
-    model->confirmApply(true);
+    ASSERT_EQ(model->editor().pendingOrigin(), "Organized your apps by color.") << failedText(*model);
+    model->writer().requestApply();
+    model->writer().confirmApply(true);
     machine.scheduler.settle();
-    ASSERT_TRUE(model->outcome().has_value());
-    const auto* applied = std::get_if<ApplyOutcome::Applied>(&model->outcome()->value);
+    ASSERT_TRUE(model->writer().outcome().has_value());
+    const auto* applied = std::get_if<ApplyOutcome::Applied>(&model->writer().outcome()->value);
     ASSERT_NE(applied, nullptr) << failedText(*model);
     ASSERT_TRUE(applied->report.backup.has_value());
     EXPECT_EQ(applied->report.backup->url.parent_path(), machine.scratch / "tmp" / "Arranzo-fixture-backups");
@@ -77,10 +77,10 @@ TEST(Assembly, TheFixtureDevicesWordAndTheSavedAnswerReachTheController) {
     // Untrusted: one phone listed, which refuses to open.
     const auto untrusted = arranzo::makeModel(LaunchMode::previewFixture(LaunchMode::demoPhone()),
                                               {"arranzo", "--preview-fixture", "--fixture-device=untrusted"}, machine.scheduler);
-    untrusted->start();
+    untrusted->connection().start();
     machine.scheduler.settle();
-    ASSERT_EQ(untrusted->phase().kind, Phase::Case::failed);
-    EXPECT_EQ(untrusted->phase().message, ConnectionModel::failure(std::make_exception_ptr(
+    ASSERT_EQ(untrusted->connection().phase().kind, Phase::Case::failed);
+    EXPECT_EQ(untrusted->connection().phase().message, arranzo::ConnectionController::failure(std::make_exception_ptr(
                                               gridmoor::DeviceError(gridmoor::DeviceError::Kind::notPaired, "fixture"))).first);
 
     // A fixture without "itunes-lookup.json": organising by purpose fails with the read error.
@@ -88,10 +88,10 @@ TEST(Assembly, TheFixtureDevicesWordAndTheSavedAnswerReachTheController) {
     fs::create_directories(bare);
     fs::copy_file(LaunchMode::demoPhone() / "current_raw.json", bare / "current_raw.json");
     const auto model = arranzo::makeModel(LaunchMode::previewFixture(bare), {"arranzo"}, machine.scheduler);
-    model->start();
+    model->connection().start();
     machine.scheduler.settle();
-    ASSERT_EQ(model->phase().kind, Phase::Case::ready) << model->phase().message;
-    model->organize();
+    ASSERT_EQ(model->connection().phase().kind, Phase::Case::ready) << model->connection().phase().message;
+    model->organizer().organize();
     machine.scheduler.settle();
     std::string readError;
     try {
@@ -101,14 +101,14 @@ TEST(Assembly, TheFixtureDevicesWordAndTheSavedAnswerReachTheController) {
     }
     ASSERT_FALSE(readError.empty());
     EXPECT_EQ(failedText(*model), "Couldn’t sort your apps: " + readError);
-    EXPECT_FALSE(model->pendingTarget().has_value());
+    EXPECT_FALSE(model->editor().pendingTarget().has_value());
 }
 
 TEST(Assembly, ANormalLaunchUsesTheUsersFoldersButMakesNoneAtAssembly) {
     Machine machine;
     const auto model = arranzo::makeModel(LaunchMode::normal(), {"arranzo"}, machine.scheduler);
     EXPECT_EQ(model->icons()->cache()->directory(), machine.scratch / "cache" / "Arranzo" / "icons");
-    EXPECT_EQ(model->pollInterval(), std::chrono::seconds(2));
+    EXPECT_EQ(model->connection().pollInterval(), std::chrono::seconds(2));
     EXPECT_EQ(model->groups(), gridmoor::GroupDefinition::defaults());
     for (const char* folder : {"home", "data", "cache", "tmp"}) EXPECT_TRUE(fs::is_empty(machine.scratch / folder)) << folder;
 }

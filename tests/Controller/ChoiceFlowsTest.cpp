@@ -37,13 +37,13 @@ struct Demo : Phone {
     }
     gridmoor::ChoicesFile choices() const { return gridmoor::ChoicesFile(scratch / "choices.json"); }
 
-    void organize(void (arranzo::ConnectionModel::*how)()) {
-        (model.get()->*how)();
+    void organize(void (arranzo::OrganizeController::*how)()) {
+        (model->organizer().*how)();
         scheduler.settle();
-        ASSERT_TRUE(model->pendingTarget().has_value()) << failedText();
-        for (const auto& v : gridmoor::WritePreflight::check(shown(), *model->pendingTarget(), gridmoor::HomeScreenGeometry::iPhone)) ADD_FAILURE() << v.message();
+        ASSERT_TRUE(model->editor().pendingTarget().has_value()) << failedText();
+        for (const auto& v : gridmoor::WritePreflight::check(shown(), *model->editor().pendingTarget(), gridmoor::HomeScreenGeometry::iPhone)) ADD_FAILURE() << v.message();
     }
-    std::string detail() const { return model->pendingSummary() ? model->pendingSummary()->detail : std::string(); }
+    std::string detail() const { return model->editor().pendingSummary() ? model->editor().pendingSummary()->detail : std::string(); }
 };
 
 // The page an app stands on loose, and the group most of the other loose apps there are in.
@@ -93,13 +93,13 @@ TEST(ControllerChoices, TheUsersFoldersSurviveEveryOrganiseWholeAndUndoHolds) {
     const auto utilities = pages(phoneLayout, "Utilities"), photo = pages(phoneLayout, "Photo");
     ASSERT_EQ(utilities.size(), 2u);
 
-    using Organize = void (arranzo::ConnectionModel::*)();
-    const Organize organises[] = {&arranzo::ConnectionModel::organize, &arranzo::ConnectionModel::organizeIntoFolders,
-                                  &arranzo::ConnectionModel::organizeByColor, &arranzo::ConnectionModel::organizeAlphabetically};
+    using Organize = void (arranzo::OrganizeController::*)();
+    const Organize organises[] = {&arranzo::OrganizeController::organize, &arranzo::OrganizeController::organizeIntoFolders,
+                                  &arranzo::OrganizeController::organizeByColor, &arranzo::OrganizeController::organizeAlphabetically};
     std::vector<IconState> targets;
     for (Organize how : organises) {
         demo.organize(how);
-        const IconState& target = *demo.model->pendingTarget();
+        const IconState& target = *demo.model->editor().pendingTarget();
         // The folders' apps, pages and order, the web clip in Utilities with them.
         EXPECT_EQ(pages(target, "Utilities"), utilities);
         EXPECT_EQ(pages(target, "Photo"), photo);
@@ -107,17 +107,17 @@ TEST(ControllerChoices, TheUsersFoldersSurviveEveryOrganiseWholeAndUndoHolds) {
     }
     // Undo takes each organise back whole, down to the phone's layout.
     for (std::size_t k = targets.size(); k-- > 1;) {
-        demo.model->undo();
-        EXPECT_EQ(demo.model->pendingTarget()->plistObject(), targets[k - 1].plistObject());
+        demo.model->editor().undo();
+        EXPECT_EQ(demo.model->editor().pendingTarget()->plistObject(), targets[k - 1].plistObject());
     }
-    demo.model->undo();
-    EXPECT_FALSE(demo.model->pendingTarget().has_value());
+    demo.model->editor().undo();
+    EXPECT_FALSE(demo.model->editor().pendingTarget().has_value());
 
     // Turned off, the user's folders dissolve into the groups.
-    demo.model->setKeepFolders(false);
-    demo.organize(&arranzo::ConnectionModel::organize);
-    EXPECT_TRUE(folderApps(*demo.model->pendingTarget(), "Photo").empty());
-    EXPECT_TRUE(folderApps(*demo.model->pendingTarget(), "Utilities").empty());
+    demo.model->organizer().setKeepFolders(false);
+    demo.organize(&arranzo::OrganizeController::organize);
+    EXPECT_TRUE(folderApps(*demo.model->editor().pendingTarget(), "Photo").empty());
+    EXPECT_TRUE(folderApps(*demo.model->editor().pendingTarget(), "Utilities").empty());
 }
 
 TEST(ControllerChoices, AnAppMovedToAnotherGroupAndAppliedStaysThereUntilForgotten) {
@@ -129,53 +129,53 @@ TEST(ControllerChoices, AnAppMovedToAnotherGroupAndAppliedStaysThereUntilForgott
     ASSERT_NE(loose, media.end());
     const std::string moved = *loose;
 
-    demo.organize(&arranzo::ConnectionModel::organize);
-    EXPECT_EQ(pageOf(*demo.model->pendingTarget(), moved, classification).second, GroupID::media);
+    demo.organize(&arranzo::OrganizeController::organize);
+    EXPECT_EQ(pageOf(*demo.model->editor().pendingTarget(), moved, classification).second, GroupID::media);
     // Onto the first page of Work apps with room for one more.
     std::int64_t workPage = 0;
-    const IconState organized = *demo.model->pendingTarget();
+    const IconState organized = *demo.model->editor().pendingTarget();
     for (std::size_t list = 1; list < organized.lists.size() && workPage == 0; ++list) {
         const auto first = std::find_if(organized.lists[list].begin(), organized.lists[list].end(),
                                         [](const gridmoor::IconItem& item) { return item.app() != nullptr; });
         if (first == organized.lists[list].end()) continue;
         if (pageOf(organized, first->app()->bundleId, classification).second != GroupID::work) continue;
-        if (demo.model->moveApp(moved, DropTarget{DropTarget::Page{static_cast<std::int64_t>(list), 0}})) workPage = static_cast<std::int64_t>(list);
+        if (demo.model->editor().moveApp(moved, DropTarget{DropTarget::Page{static_cast<std::int64_t>(list), 0}})) workPage = static_cast<std::int64_t>(list);
     }
     ASSERT_GT(workPage, 0);
-    EXPECT_EQ(demo.model->pending().movedByHand(), std::set<std::string>{moved});
-    demo.model->undo();  // the move taken back is no lesson
-    EXPECT_TRUE(demo.model->pending().movedByHand().empty());
-    demo.model->redo();
-    EXPECT_EQ(pageOf(*demo.model->pendingTarget(), moved, classification), (std::pair<std::int64_t, std::optional<GroupID>>{workPage, GroupID::work}));
+    EXPECT_EQ(demo.model->editor().pending().movedByHand(), std::set<std::string>{moved});
+    demo.model->editor().undo();  // the move taken back is no lesson
+    EXPECT_TRUE(demo.model->editor().pending().movedByHand().empty());
+    demo.model->editor().redo();
+    EXPECT_EQ(pageOf(*demo.model->editor().pendingTarget(), moved, classification), (std::pair<std::int64_t, std::optional<GroupID>>{workPage, GroupID::work}));
 
-    demo.model->requestApply();
-    demo.model->confirmApply(false);
+    demo.model->writer().requestApply();
+    demo.model->writer().confirmApply(false);
     demo.scheduler.settle();
-    ASSERT_TRUE(demo.model->outcome().has_value());
-    ASSERT_NE(std::get_if<ApplyOutcome::Applied>(&demo.model->outcome()->value), nullptr) << demo.failedText();
-    demo.model->closeOutcome();
+    ASSERT_TRUE(demo.model->writer().outcome().has_value());
+    ASSERT_NE(std::get_if<ApplyOutcome::Applied>(&demo.model->writer().outcome()->value), nullptr) << demo.failedText();
+    demo.model->writer().closeOutcome();
     EXPECT_EQ(demo.choices().load().choices, (gridmoor::RememberedChoices{{moved, {GroupID::work, ""}}}));
 
     // The next organise puts it with the Work apps, and says one app went where it was put.
-    demo.organize(&arranzo::ConnectionModel::organize);
-    EXPECT_EQ(pageOf(*demo.model->pendingTarget(), moved, classification).second, GroupID::work);
+    demo.organize(&arranzo::OrganizeController::organize);
+    EXPECT_EQ(pageOf(*demo.model->editor().pendingTarget(), moved, classification).second, GroupID::work);
     EXPECT_NE(demo.detail().find("1 app where you put it before"), std::string::npos) << demo.detail();
-    demo.model->revert();
+    demo.model->editor().revert();
 
     // Forgetting asks first, with the count; Cancel keeps them.
-    demo.model->requestForgetChoices();
+    demo.model->organizer().requestForgetChoices();
     ASSERT_TRUE(demo.model->modal().has_value());
     EXPECT_EQ(demo.model->modal()->kind, Modal::Case::forgetChoices);
     EXPECT_EQ(demo.model->modal()->count, 1u);
     EXPECT_FALSE(demo.model->canAct());
-    demo.model->dismissForgetChoices();
+    demo.model->organizer().dismissForgetChoices();
     EXPECT_EQ(demo.choices().load().choices.size(), 1u);
-    demo.model->requestForgetChoices();
-    demo.model->confirmForgetChoices();
+    demo.model->organizer().requestForgetChoices();
+    demo.model->organizer().confirmForgetChoices();
     EXPECT_FALSE(demo.model->modal().has_value());
     EXPECT_TRUE(demo.choices().load().choices.empty());
-    demo.organize(&arranzo::ConnectionModel::organize);
-    EXPECT_EQ(pageOf(*demo.model->pendingTarget(), moved, classification).second, GroupID::media);
+    demo.organize(&arranzo::OrganizeController::organize);
+    EXPECT_EQ(pageOf(*demo.model->editor().pendingTarget(), moved, classification).second, GroupID::media);
     EXPECT_EQ(demo.detail().find("where you put"), std::string::npos) << demo.detail();
 }
 
@@ -192,20 +192,20 @@ TEST(ControllerChoices, AFolderChoiceJoinsTheFolderOrFallsBackAndADamagedFileIsS
     // Damaged: set aside, the rules sort, and the summary says so once.
     std::filesystem::create_directories(demo.scratch.path());
     gridmoor::writeFileAtomically((demo.scratch / "choices.json").string(), gridmoor::Bytes{'{', 'n', 'o'});
-    demo.organize(&arranzo::ConnectionModel::organize);
+    demo.organize(&arranzo::OrganizeController::organize);
     EXPECT_NE(demo.detail().find("Your remembered choices were damaged and set aside"), std::string::npos) << demo.detail();
     EXPECT_TRUE(std::filesystem::exists(demo.scratch / "choices.json.damaged"));
-    demo.organize(&arranzo::ConnectionModel::organize);
+    demo.organize(&arranzo::OrganizeController::organize);
     EXPECT_EQ(demo.detail().find("set aside"), std::string::npos) << demo.detail();
 
     // A Work app remembered into "Photo" joins it at its end; one remembered into a folder that
     // is gone stays with its group.
     demo.choices().save({{work[0], {std::nullopt, "Photo"}}, {work[1], {std::nullopt, "Gone"}}});
     const std::vector<std::string> photo = folderApps(demo.shown(), "Photo");
-    demo.organize(&arranzo::ConnectionModel::organize);
+    demo.organize(&arranzo::OrganizeController::organize);
     std::vector<std::string> joined = photo;
     joined.push_back(work[0]);
-    EXPECT_EQ(folderApps(*demo.model->pendingTarget(), "Photo"), joined);
-    EXPECT_EQ(pageOf(*demo.model->pendingTarget(), work[1], classification).second, GroupID::work);
+    EXPECT_EQ(folderApps(*demo.model->editor().pendingTarget(), "Photo"), joined);
+    EXPECT_EQ(pageOf(*demo.model->editor().pendingTarget(), work[1], classification).second, GroupID::work);
     EXPECT_NE(demo.detail().find("1 app where you put it before"), std::string::npos) << demo.detail();
 }

@@ -29,11 +29,11 @@ namespace {
 
 // One window's controller with what the application gives it, polling every 200 ms.
 struct Window {
-    Window() { model->setStoreLookup(true); }
+    Window() { model->organizer().setStoreLookup(true); }
     // With another genre source than the demo phone's saved App Store answer.
     explicit Window(std::function<arranzo::GenreSource(const std::filesystem::path& scratch)> genres)
         : genreSource(genres(scratch.path())) {
-        model->setStoreLookup(true);
+        model->organizer().setStoreLookup(true);
     }
 
     int argc = 1;
@@ -59,7 +59,7 @@ struct Window {
 
     // Runs the event loop until the phase is `kind` (and not busy), for at most `limit`.
     bool waitFor(Phase::Case kind, std::chrono::milliseconds limit = 20s) {
-        return waitUntil([&] { return model->phase().kind == kind && !model->busy(); }, limit);
+        return waitUntil([&] { return model->connection().phase().kind == kind && !model->busy(); }, limit);
     }
 
     // Runs the event loop until `done` holds, for at most `limit`.
@@ -73,19 +73,19 @@ struct Window {
 
     // Starts a write of the pending target, or a restore, and waits for its result card.
     const arranzo::ApplyOutcome& write(const std::function<void()>& confirm) {
-        if (model->outcome()) model->closeOutcome();
+        if (model->writer().outcome()) model->writer().closeOutcome();
         confirm();
         EXPECT_TRUE(model->busy());
-        EXPECT_TRUE(waitUntil([&] { return !model->busy() && model->outcome().has_value(); }));
-        return *model->outcome();
+        EXPECT_TRUE(waitUntil([&] { return !model->busy() && model->writer().outcome().has_value(); }));
+        return *model->writer().outcome();
     }
 
     // Organises by purpose (or colour) and waits for the pending target.
     void organize(bool byColor = false) {
-        if (model->outcome()) model->closeOutcome();  // nothing starts under a card
-        byColor ? model->organizeByColor() : model->organize();
+        if (model->writer().outcome()) model->writer().closeOutcome();  // nothing starts under a card
+        byColor ? model->organizer().organizeByColor() : model->organizer().organize();
         EXPECT_TRUE(waitUntil([&] { return !model->busy(); }));
-        EXPECT_TRUE(model->pendingTarget().has_value());
+        EXPECT_TRUE(model->editor().pendingTarget().has_value());
     }
 };
 
@@ -103,17 +103,17 @@ TEST(ConnectionModelOnTheSimulatedPhone, ConnectsReadsAndFollowsThePhone) {
     gridmoor::test::SimulatedPhone phone;
     ASSERT_TRUE(phone.ready());
     Window window;
-    window.model->start();
-    ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->phase().message;
-    EXPECT_EQ(window.model->phase().snapshot->deviceName, "Arranzo Demo iPhone");
-    EXPECT_GT(window.model->phase().snapshot->layout.allBundleIds().size(), 100u);
+    window.model->connection().start();
+    ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->connection().phase().message;
+    EXPECT_EQ(window.model->connection().phase().snapshot->deviceName, "Arranzo Demo iPhone");
+    EXPECT_GT(window.model->connection().phase().snapshot->layout.allBundleIds().size(), 100u);
 
     ASSERT_EQ(phone.command("unplug"), "ok unplug");
     ASSERT_TRUE(window.waitFor(Phase::Case::searching));
-    EXPECT_TRUE(window.model->lostConnection());
+    EXPECT_TRUE(window.model->connection().lostConnection());
     ASSERT_EQ(phone.command("plug"), "ok plug");
-    ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->phase().message;
-    EXPECT_FALSE(window.model->lostConnection());
+    ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->connection().phase().message;
+    EXPECT_FALSE(window.model->connection().lostConnection());
 
     struct Fault {
         const char* command;
@@ -127,24 +127,24 @@ TEST(ConnectionModelOnTheSimulatedPhone, ConnectsReadsAndFollowsThePhone) {
     for (const Fault& f : faults) {
         SCOPED_TRACE(f.command);
         ASSERT_EQ(phone.command(f.command).rfind("ok", 0), 0u);
-        window.model->retry();
+        window.model->connection().retry();
         ASSERT_TRUE(window.waitFor(Phase::Case::failed));
 #ifndef __APPLE__
-        EXPECT_EQ(window.model->phase().message, f.message);
+        EXPECT_EQ(window.model->connection().phase().message, f.message);
 #endif
-        EXPECT_TRUE(window.model->phase().hint.has_value());
+        EXPECT_TRUE(window.model->connection().phase().hint.has_value());
         ASSERT_EQ(phone.command(f.heal).rfind("ok", 0), 0u);
-        window.model->retry();
-        ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->phase().message;
+        window.model->connection().retry();
+        ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->connection().phase().message;
 
         // Trust tapped or the phone unlocked, and nobody presses Try Again: it goes on by itself.
         ASSERT_EQ(phone.command(f.command).rfind("ok", 0), 0u);
-        window.model->retry();
+        window.model->connection().retry();
         ASSERT_TRUE(window.waitFor(Phase::Case::failed));
         window.waitUntil([] { return false; }, 700ms);  // a few quiet tries that still fail
-        EXPECT_EQ(window.model->phase().kind, Phase::Case::failed);
+        EXPECT_EQ(window.model->connection().phase().kind, Phase::Case::failed);
         ASSERT_EQ(phone.command(f.heal).rfind("ok", 0), 0u);
-        ASSERT_TRUE(window.waitFor(Phase::Case::ready, 5s)) << window.model->phase().message;
+        ASSERT_TRUE(window.waitFor(Phase::Case::ready, 5s)) << window.model->connection().phase().message;
     }
 
     // A phone that stops answering: the read ends at the library's 30-second limit. (First the
@@ -155,10 +155,10 @@ TEST(ConnectionModelOnTheSimulatedPhone, ConnectsReadsAndFollowsThePhone) {
     ASSERT_EQ(window.icons->size(), 141u);  // the demo phone has no icon for four apps; the App Library's six come too
     QThreadPool::globalInstance()->waitForDone();
     ASSERT_EQ(phone.command("stall"), "ok stall");
-    window.model->read();
+    window.model->connection().read();
     ASSERT_TRUE(window.waitFor(Phase::Case::failed, 45s));
-    EXPECT_EQ(window.model->phase().message, "Your iPhone isn’t responding.");
-    EXPECT_EQ(window.model->phase().hint, "Reconnect the cable, unlock your iPhone, and try again.");
+    EXPECT_EQ(window.model->connection().phase().message, "Your iPhone isn’t responding.");
+    EXPECT_EQ(window.model->connection().phase().hint, "Reconnect the cable, unlock your iPhone, and try again.");
 }
 
 TEST(ConnectionModelOnTheSimulatedPhone, OffersAChoiceOfTwoPhones) {
@@ -166,9 +166,9 @@ TEST(ConnectionModelOnTheSimulatedPhone, OffersAChoiceOfTwoPhones) {
                                           std::string(ARRANZO_TEST_DATA) + "/fixture-mini"});
     ASSERT_TRUE(phone.ready());
     Window window;
-    window.model->start();
+    window.model->connection().start();
     ASSERT_TRUE(window.waitFor(Phase::Case::choosing));
-    EXPECT_EQ(window.model->phase().devices.size(), 2u);
+    EXPECT_EQ(window.model->connection().phase().devices.size(), 2u);
 }
 
 // The whole job on the phone: organise, write with a backup, the phone's answers after a
@@ -177,33 +177,33 @@ TEST(ConnectionModelOnTheSimulatedPhone, OrganizesWritesVerifiesAndRestores) {
     gridmoor::test::SimulatedPhone phone;
     ASSERT_TRUE(phone.ready());
     Window window;
-    window.model->start();
-    ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->phase().message;
+    window.model->connection().start();
+    ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->connection().phase().message;
     const gridmoor::IconState before = readFromOutside();
 
     window.organize();
-    const gridmoor::IconState target = *window.model->pendingTarget();
-    window.model->requestApply();
-    ASSERT_TRUE(window.model->confirmingApply());
-    const auto* applied = std::get_if<arranzo::ApplyOutcome::Applied>(&window.write([&] { window.model->confirmApply(true); }).value);
-    ASSERT_NE(applied, nullptr) << window.model->outcome()->id();
+    const gridmoor::IconState target = *window.model->editor().pendingTarget();
+    window.model->writer().requestApply();
+    ASSERT_TRUE(window.model->writer().confirmingApply());
+    const auto* applied = std::get_if<arranzo::ApplyOutcome::Applied>(&window.write([&] { window.model->writer().confirmApply(true); }).value);
+    ASSERT_NE(applied, nullptr) << window.model->writer().outcome()->id();
     EXPECT_TRUE(applied->report.isVerified());
     ASSERT_TRUE(applied->report.backup.has_value());
     EXPECT_TRUE(std::filesystem::is_regular_file(applied->report.backup->url));
     // The backup's URL: its name, which names the phone, encoded as a URL's path is.
-    EXPECT_EQ(window.model->outcome()->id(),
+    EXPECT_EQ(window.model->writer().outcome()->id(),
               QUrl::fromLocalFile(QString::fromStdString(applied->report.backup->url.string())).toString(QUrl::FullyEncoded).toStdString());
     const gridmoor::Backup first = *applied->report.backup;
     EXPECT_EQ(readFromOutside().allBundleIds(), target.allBundleIds());
-    EXPECT_FALSE(window.model->pendingTarget().has_value());
-    EXPECT_EQ(window.model->phase().snapshot->layout.allBundleIds(), target.allBundleIds());
+    EXPECT_FALSE(window.model->editor().pendingTarget().has_value());
+    EXPECT_EQ(window.model->connection().phase().snapshot->layout.allBundleIds(), target.allBundleIds());
 
     // The phone brings back two apps of its own after the write: still verified, both reported.
     ASSERT_EQ(phone.command("add-after-write 2"), "ok add-after-write 2");
     window.organize(true);
-    window.model->requestApply();
-    applied = std::get_if<arranzo::ApplyOutcome::Applied>(&window.write([&] { window.model->confirmApply(false); }).value);
-    ASSERT_NE(applied, nullptr) << window.model->outcome()->id();
+    window.model->writer().requestApply();
+    applied = std::get_if<arranzo::ApplyOutcome::Applied>(&window.write([&] { window.model->writer().confirmApply(false); }).value);
+    ASSERT_NE(applied, nullptr) << window.model->writer().outcome()->id();
     EXPECT_TRUE(applied->report.isVerified());
     const std::vector<std::string> added = applied->report.addedByiOS();
     EXPECT_EQ(added.size(), 2u);
@@ -212,22 +212,22 @@ TEST(ConnectionModelOnTheSimulatedPhone, OrganizesWritesVerifiesAndRestores) {
     ASSERT_EQ(phone.command("plain-write"), "ok plain-write");
     ASSERT_EQ(phone.command("swap-after-write"), "ok swap-after-write");
     window.organize();
-    window.model->requestApply();
-    applied = std::get_if<arranzo::ApplyOutcome::Applied>(&window.write([&] { window.model->confirmApply(false); }).value);
-    ASSERT_NE(applied, nullptr) << window.model->outcome()->id();
+    window.model->writer().requestApply();
+    applied = std::get_if<arranzo::ApplyOutcome::Applied>(&window.write([&] { window.model->writer().confirmApply(false); }).value);
+    ASSERT_NE(applied, nullptr) << window.model->writer().outcome()->id();
     EXPECT_FALSE(applied->report.isVerified());
     EXPECT_FALSE(applied->report.diff.moved.empty() && applied->report.diff.reordered.empty());
     ASSERT_EQ(phone.command("plain-write"), "ok plain-write");
 
     // Locked: the write fails with the lock's words and the target waits for another try.
     window.organize(true);
-    const gridmoor::IconState waiting = *window.model->pendingTarget();
+    const gridmoor::IconState waiting = *window.model->editor().pendingTarget();
     ASSERT_EQ(phone.command("lock"), "ok lock");
-    window.model->requestApply();
-    const auto* failed = std::get_if<arranzo::ApplyOutcome::Failed>(&window.write([&] { window.model->confirmApply(true); }).value);
-    ASSERT_NE(failed, nullptr) << window.model->outcome()->id();
+    window.model->writer().requestApply();
+    const auto* failed = std::get_if<arranzo::ApplyOutcome::Failed>(&window.write([&] { window.model->writer().confirmApply(true); }).value);
+    ASSERT_NE(failed, nullptr) << window.model->writer().outcome()->id();
     EXPECT_EQ(failed->text, "Your iPhone is locked. Unlock it and try again.");
-    EXPECT_EQ(window.model->pendingTarget(), waiting);
+    EXPECT_EQ(window.model->editor().pendingTarget(), waiting);
     ASSERT_EQ(phone.command("unlock"), "ok unlock");
 
     // Since then the user deleted an app and added a large widget on the phone.
@@ -236,17 +236,17 @@ TEST(ConnectionModelOnTheSimulatedPhone, OrganizesWritesVerifiesAndRestores) {
 
     // The first backup written back: the phone holds its first layout again, less the deleted
     // app, with the new widget kept.
-    window.model->closeOutcome();
-    window.model->showBackups();
-    ASSERT_FALSE(window.model->backups().empty());
-    EXPECT_EQ(window.model->backups().back().url, first.url);  // newest first
-    window.model->pickBackup(window.model->backups().back());
-    const auto* restored = std::get_if<arranzo::ApplyOutcome::Restored>(&window.write([&] { window.model->confirmRestore(false); }).value);
-    ASSERT_NE(restored, nullptr) << window.model->outcome()->id();
+    window.model->writer().closeOutcome();
+    window.model->writer().showBackups();
+    ASSERT_FALSE(window.model->writer().backups().empty());
+    EXPECT_EQ(window.model->writer().backups().back().url, first.url);  // newest first
+    window.model->writer().pickBackup(window.model->writer().backups().back());
+    const auto* restored = std::get_if<arranzo::ApplyOutcome::Restored>(&window.write([&] { window.model->writer().confirmRestore(false); }).value);
+    ASSERT_NE(restored, nullptr) << window.model->writer().outcome()->id();
     EXPECT_EQ(restored->from.url, first.url);
     EXPECT_TRUE(restored->report.isVerified());
     EXPECT_EQ(restored->report.removedSinceBackup, std::vector<std::string>{"com.apple.tips"});
-    EXPECT_FALSE(window.model->pendingTarget().has_value());
+    EXPECT_FALSE(window.model->editor().pendingTarget().has_value());
     // The first layout again, and the two apps the phone gained since in a last folder.
     std::vector<std::string> expected = before.allBundleIds();
     std::erase(expected, "com.apple.tips");
@@ -263,13 +263,13 @@ TEST(ConnectionModelOnTheSimulatedPhone, AColourRunOutlastsAnUnplugThenItsTarget
     ASSERT_TRUE(phone.ready());
     ASSERT_EQ(phone.command("slow 40"), "ok slow 40");  // every answer late, so icons are still coming
     Window window;
-    window.model->start();
-    ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->phase().message;
+    window.model->connection().start();
+    ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->connection().phase().message;
     bool composed = false;
     QObject::connect(window.model.get(), &ConnectionModel::changed, [&] {
-        composed = composed || window.model->pendingOrigin() == "Organized your apps by color.";
+        composed = composed || window.model->editor().pendingOrigin() == "Organized your apps by color.";
     });
-    window.model->organizeByColor();
+    window.model->organizer().organizeByColor();
     ASSERT_TRUE(window.waitUntil([&] {
         const auto& a = window.model->activity();
         return composed || (a && a->kind == arranzo::Activity::Case::analyzingColors && a->done > 3);
@@ -277,10 +277,10 @@ TEST(ConnectionModelOnTheSimulatedPhone, AColourRunOutlastsAnUnplugThenItsTarget
     ASSERT_EQ(phone.command("unplug"), "ok unplug");
     ASSERT_TRUE(window.waitFor(Phase::Case::searching, 45s));
     EXPECT_TRUE(composed);
-    EXPECT_TRUE(window.model->lostConnection());
-    EXPECT_TRUE(window.model->discardedOnDisconnect());
-    EXPECT_FALSE(window.model->pendingTarget().has_value());
-    EXPECT_FALSE(window.model->outcome().has_value());
+    EXPECT_TRUE(window.model->connection().lostConnection());
+    EXPECT_TRUE(window.model->connection().discardedOnDisconnect());
+    EXPECT_FALSE(window.model->editor().pendingTarget().has_value());
+    EXPECT_FALSE(window.model->writer().outcome().has_value());
 }
 
 // No App Store to ask (the lookup address is a closed port): organising by purpose still works,
@@ -297,13 +297,13 @@ TEST(ConnectionModelOnTheSimulatedPhone, OrganizesByPurposeOfflineFromTheCache) 
         gridmoor::writeFileAtomically(cache.fileFor("com.spotify.client")->string(), gridmoor::Bytes(spotify.begin(), spotify.end()));
         return arranzo::cachedGenreSource(scratch / "genres", "us");
     });
-    window.model->start();
-    ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->phase().message;
-    const std::size_t movable = ConnectionModel::movableApps(window.model->phase().snapshot->layout).size();
+    window.model->connection().start();
+    ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->connection().phase().message;
+    const std::size_t movable = arranzo::OrganizeController::movableApps(window.model->connection().phase().snapshot->layout).size();
 
     window.organize();
-    ASSERT_FALSE(window.model->outcome().has_value()) << window.model->outcome()->id();
-    const auto summary = window.model->pendingSummary();
+    ASSERT_FALSE(window.model->writer().outcome().has_value()) << window.model->writer().outcome()->id();
+    const auto summary = window.model->editor().pendingSummary();
     ASSERT_TRUE(summary.has_value());
     EXPECT_EQ(summary->title, "Organized your apps into 6 groups by purpose.");
     EXPECT_EQ(summary->detail, std::to_string(movable - 1) + " apps sorted without their App Store genre · Not applied to your iPhone yet.");
@@ -315,35 +315,35 @@ TEST(ConnectionModelOnTheSimulatedPhone, TrustsWhatASlowChangingPhoneSays) {
     gridmoor::test::SimulatedPhone phone({"--apply-delay", "800", "--idle-close", "2"});
     ASSERT_TRUE(phone.ready());
     Window window;
-    window.model->start();
-    ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->phase().message;
+    window.model->connection().start();
+    ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->connection().phase().message;
     const gridmoor::IconState before = readFromOutside();
     const auto idle = [&] { window.waitUntil([] { return false; }, 2500ms); };
 
     // Left idle, then read again and organised: the closed connection is opened again.
     idle();
-    window.model->read();
-    ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->phase().message;
+    window.model->connection().read();
+    ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->connection().phase().message;
     idle();
-    window.model->organizeAlphabetically();
+    window.model->organizer().organizeAlphabetically();
     ASSERT_TRUE(window.waitUntil([&] { return !window.model->busy(); }));
-    ASSERT_TRUE(window.model->pendingTarget().has_value());
+    ASSERT_TRUE(window.model->editor().pendingTarget().has_value());
     idle();
-    window.model->requestApply();
-    const auto* applied = std::get_if<arranzo::ApplyOutcome::Applied>(&window.write([&] { window.model->confirmApply(true); }).value);
-    ASSERT_NE(applied, nullptr) << window.model->outcome()->id();
+    window.model->writer().requestApply();
+    const auto* applied = std::get_if<arranzo::ApplyOutcome::Applied>(&window.write([&] { window.model->writer().confirmApply(true); }).value);
+    ASSERT_NE(applied, nullptr) << window.model->writer().outcome()->id();
     EXPECT_TRUE(applied->report.isVerified());
     EXPECT_TRUE(applied->report.diff.isEmpty());
     const gridmoor::Backup backup = *applied->report.backup;
 
     // One app installed and one deleted on the phone after the read: written all the same.
-    window.model->closeOutcome();
+    window.model->writer().closeOutcome();
     window.organize();
     ASSERT_EQ(phone.command("install-app com.example.fresh"), "ok install-app com.example.fresh");
     ASSERT_EQ(phone.command("delete-app com.apple.tips"), "ok delete-app com.apple.tips");
-    window.model->requestApply();
-    applied = std::get_if<arranzo::ApplyOutcome::Applied>(&window.write([&] { window.model->confirmApply(false); }).value);
-    ASSERT_NE(applied, nullptr) << window.model->outcome()->id();
+    window.model->writer().requestApply();
+    applied = std::get_if<arranzo::ApplyOutcome::Applied>(&window.write([&] { window.model->writer().confirmApply(false); }).value);
+    ASSERT_NE(applied, nullptr) << window.model->writer().outcome()->id();
     EXPECT_TRUE(applied->report.isVerified());
     EXPECT_EQ(applied->report.installedSince, std::vector<std::string>{"com.example.fresh"});
     EXPECT_EQ(applied->report.deletedSince, std::vector<std::string>{"com.apple.tips"});
@@ -352,10 +352,10 @@ TEST(ConnectionModelOnTheSimulatedPhone, TrustsWhatASlowChangingPhoneSays) {
     EXPECT_EQ(std::count(ids.begin(), ids.end(), "com.apple.tips"), 0);
 
     // The first backup back, shown late too: verified.
-    window.model->closeOutcome();
-    window.model->pickBackup(backup);
-    const auto* restored = std::get_if<arranzo::ApplyOutcome::Restored>(&window.write([&] { window.model->confirmRestore(false); }).value);
-    ASSERT_NE(restored, nullptr) << window.model->outcome()->id();
+    window.model->writer().closeOutcome();
+    window.model->writer().pickBackup(backup);
+    const auto* restored = std::get_if<arranzo::ApplyOutcome::Restored>(&window.write([&] { window.model->writer().confirmRestore(false); }).value);
+    ASSERT_NE(restored, nullptr) << window.model->writer().outcome()->id();
     EXPECT_TRUE(restored->report.isVerified());
     std::vector<std::string> expected = before.allBundleIds();
     std::erase(expected, "com.apple.tips");
@@ -382,48 +382,48 @@ TEST(ConnectionModelOnTheSimulatedPhone, TheDemoIPhoneIsAChildThatEndsWithItAndK
     {
         Window window;
         auto demo = std::make_shared<arranzo::SimulatedDemoPhone>(places);
-        window.model->setDemoLauncher(demo);
-        window.model->start();
-        ASSERT_TRUE(window.waitUntil([&] { return window.model->daemonUnreachable(); }));
-        window.model->tryDemo();
-        ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->phase().message << " " << window.model->phase().hint.value_or("");
-        EXPECT_EQ(window.model->demo(), ConnectionModel::Demo::on);
-        EXPECT_EQ(window.model->phase().snapshot->deviceName, "Arranzo Demo iPhone");
+        window.model->demoPhone().setDemoLauncher(demo);
+        window.model->connection().start();
+        ASSERT_TRUE(window.waitUntil([&] { return window.model->connection().daemonUnreachable(); }));
+        window.model->demoPhone().tryDemo();
+        ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->connection().phase().message << " " << window.model->connection().phase().hint.value_or("");
+        EXPECT_EQ(window.model->demoPhone().demo(), ConnectionModel::Demo::on);
+        EXPECT_EQ(window.model->connection().phase().snapshot->deviceName, "Arranzo Demo iPhone");
         const qint64 pid = demo->processId();
         ASSERT_TRUE(running(pid));
 
         window.organize(true);
-        const auto* applied = std::get_if<arranzo::ApplyOutcome::Applied>(&window.write([&] { window.model->confirmApply(true); }).value);
-        ASSERT_NE(applied, nullptr) << window.model->outcome()->id();
+        const auto* applied = std::get_if<arranzo::ApplyOutcome::Applied>(&window.write([&] { window.model->writer().confirmApply(true); }).value);
+        ASSERT_NE(applied, nullptr) << window.model->writer().outcome()->id();
         EXPECT_TRUE(applied->report.isVerified());
         ASSERT_TRUE(applied->report.backup.has_value());
         // The demo's backups are its own, named by its udid, beside its state.
         EXPECT_EQ(applied->report.backup->url.parent_path(), places.state / "Backups");
-        EXPECT_NE(applied->report.backup->url.filename().string().find(window.model->connectedUdid()), std::string::npos);
-        window.model->closeOutcome();
+        EXPECT_NE(applied->report.backup->url.filename().string().find(window.model->connection().connectedUdid()), std::string::npos);
+        window.model->writer().closeOutcome();
         // Its backup restores as any phone's does, and the organised layout is written again.
-        window.model->showBackups();
-        ASSERT_EQ(window.model->backups().size(), 1u);
-        window.model->pickBackup(window.model->backups().front());
-        const auto* restored = std::get_if<arranzo::ApplyOutcome::Restored>(&window.write([&] { window.model->confirmRestore(false); }).value);
-        ASSERT_NE(restored, nullptr) << window.model->outcome()->id();
+        window.model->writer().showBackups();
+        ASSERT_EQ(window.model->writer().backups().size(), 1u);
+        window.model->writer().pickBackup(window.model->writer().backups().front());
+        const auto* restored = std::get_if<arranzo::ApplyOutcome::Restored>(&window.write([&] { window.model->writer().confirmRestore(false); }).value);
+        ASSERT_NE(restored, nullptr) << window.model->writer().outcome()->id();
         EXPECT_TRUE(restored->report.isVerified());
-        window.model->closeOutcome();
+        window.model->writer().closeOutcome();
         window.organize(true);
-        window.write([&] { window.model->confirmApply(false); });
-        window.model->closeOutcome();
-        written = window.model->phase().snapshot->layout.allBundleIds();
+        window.write([&] { window.model->writer().confirmApply(false); });
+        window.model->writer().closeOutcome();
+        written = window.model->connection().phase().snapshot->layout.allBundleIds();
 
-        window.model->leaveDemo();
+        window.model->demoPhone().leaveDemo();
         EXPECT_EQ(demo->processId(), 0);
         EXPECT_FALSE(running(pid));
         ASSERT_TRUE(window.waitFor(Phase::Case::searching));
-        EXPECT_EQ(window.model->demo(), ConnectionModel::Demo::off);
+        EXPECT_EQ(window.model->demoPhone().demo(), ConnectionModel::Demo::off);
 
         // Again, and the controller goes away with the demo running: so does the simulator.
-        window.model->tryDemo();
-        ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->phase().message;
-        EXPECT_EQ(window.model->phase().snapshot->layout.allBundleIds(), written);
+        window.model->demoPhone().tryDemo();
+        ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->connection().phase().message;
+        EXPECT_EQ(window.model->connection().phase().snapshot->layout.allBundleIds(), written);
         const qint64 second = demo->processId();
         ASSERT_TRUE(running(second));
         demo.reset();
@@ -433,12 +433,12 @@ TEST(ConnectionModelOnTheSimulatedPhone, TheDemoIPhoneIsAChildThatEndsWithItAndK
 
     // Another run of the application: the demo iPhone comes back as it was left.
     Window window;
-    window.model->setDemoLauncher(std::make_shared<arranzo::SimulatedDemoPhone>(places));
-    window.model->tryDemo();
-    ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->phase().message;
-    EXPECT_EQ(window.model->phase().snapshot->layout.allBundleIds(), written);
-    window.model->showBackups();
-    EXPECT_EQ(window.model->backups().size(), 1u);
+    window.model->demoPhone().setDemoLauncher(std::make_shared<arranzo::SimulatedDemoPhone>(places));
+    window.model->demoPhone().tryDemo();
+    ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->connection().phase().message;
+    EXPECT_EQ(window.model->connection().phase().snapshot->layout.allBundleIds(), written);
+    window.model->writer().showBackups();
+    EXPECT_EQ(window.model->writer().backups().size(), 1u);
 }
 
 // A simulator that is missing, or that cannot start, says so instead of hanging.
@@ -460,11 +460,11 @@ TEST(ConnectionModelOnTheSimulatedPhone, ADemoIPhoneThatCannotStartSaysWhy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Window window;
-        window.model->setDemoLauncher(std::make_shared<arranzo::SimulatedDemoPhone>(c.places));
-        window.model->tryDemo();
+        window.model->demoPhone().setDemoLauncher(std::make_shared<arranzo::SimulatedDemoPhone>(c.places));
+        window.model->demoPhone().tryDemo();
         ASSERT_TRUE(window.waitFor(Phase::Case::failed));
-        EXPECT_EQ(window.model->phase().message, "The Demo iPhone couldn’t start.");
-        EXPECT_NE(window.model->phase().hint.value_or("").find(c.hint), std::string::npos) << window.model->phase().hint.value_or("");
-        EXPECT_EQ(window.model->demo(), ConnectionModel::Demo::off);
+        EXPECT_EQ(window.model->connection().phase().message, "The Demo iPhone couldn’t start.");
+        EXPECT_NE(window.model->connection().phase().hint.value_or("").find(c.hint), std::string::npos) << window.model->connection().phase().hint.value_or("");
+        EXPECT_EQ(window.model->demoPhone().demo(), ConnectionModel::Demo::off);
     }
 }

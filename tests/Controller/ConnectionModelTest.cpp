@@ -97,21 +97,21 @@ struct Controller {
             scheduler);
         QObject::connect(model.get(), &ConnectionModel::changed, [this] { ++changes; });
     }
-    Phase::Case phase() const { return model->phase().kind; }
+    Phase::Case phase() const { return model->connection().phase().kind; }
 };
 
 }  // namespace
 
 TEST(ConnectionModel, ConnectsAndReadsTheOnePhoneWithoutTheUser) {
     Controller c({phoneA});
-    c.model->start();
+    c.model->connection().start();
     EXPECT_EQ(c.phase(), Phase::Case::searching);
-    EXPECT_TRUE(c.model->isPolling());
+    EXPECT_TRUE(c.model->connection().isPolling());
     EXPECT_EQ(c.scheduler.runBackground(), 1);  // the first poll
     c.scheduler.runPosted();
     EXPECT_EQ(c.phase(), Phase::Case::connecting);
     EXPECT_TRUE(c.model->busy());
-    EXPECT_FALSE(c.model->isPolling());
+    EXPECT_FALSE(c.model->connection().isPolling());
     c.scheduler.runBackground();  // open
     c.scheduler.runPosted();
     EXPECT_EQ(c.phase(), Phase::Case::reading);
@@ -119,12 +119,12 @@ TEST(ConnectionModel, ConnectsAndReadsTheOnePhoneWithoutTheUser) {
     EXPECT_EQ(c.model->activity()->kind, arranzo::Activity::Case::reading);
     c.scheduler.settle();  // read, then the icons
     ASSERT_EQ(c.phase(), Phase::Case::ready);
-    EXPECT_EQ(c.model->phase().snapshot->deviceName, "Fixture");
+    EXPECT_EQ(c.model->connection().phase().snapshot->deviceName, "Fixture");
     EXPECT_GT(c.icons.size(), 0u);
     EXPECT_FALSE(c.model->busy());
     EXPECT_FALSE(c.model->activity().has_value());
-    EXPECT_TRUE(c.model->isWatching());
-    EXPECT_FALSE(c.model->isPolling());
+    EXPECT_TRUE(c.model->connection().isWatching());
+    EXPECT_FALSE(c.model->connection().isPolling());
     EXPECT_TRUE(c.model->canAct());
     EXPECT_GT(c.changes, 0);
 
@@ -132,15 +132,15 @@ TEST(ConnectionModel, ConnectsAndReadsTheOnePhoneWithoutTheUser) {
     c.scheduler.advance(2s);
     c.scheduler.advance(2s);
     EXPECT_EQ(c.phase(), Phase::Case::ready);
-    EXPECT_TRUE(c.model->isWatching());
+    EXPECT_TRUE(c.model->connection().isWatching());
 }
 
 TEST(ConnectionModel, OffersAChoiceOfPhonesAndTakesTheOneLeft) {
     Controller c({phoneA, phoneB});
-    c.model->start();
+    c.model->connection().start();
     c.scheduler.settle();
     ASSERT_EQ(c.phase(), Phase::Case::choosing);
-    EXPECT_EQ(c.model->phase().devices, (std::vector<DeviceInfo>{phoneA, phoneB}));
+    EXPECT_EQ(c.model->connection().phase().devices, (std::vector<DeviceInfo>{phoneA, phoneB}));
     c.scheduler.advance(2s);  // the list refreshes while the choice is up
     EXPECT_EQ(c.phase(), Phase::Case::choosing);
     c.transport->plugged = {phoneB};
@@ -148,11 +148,11 @@ TEST(ConnectionModel, OffersAChoiceOfPhonesAndTakesTheOneLeft) {
     EXPECT_EQ(c.phase(), Phase::Case::choosing);
     c.scheduler.advance(1ms);
     EXPECT_EQ(c.phase(), Phase::Case::ready);  // connected on its own
-    EXPECT_FALSE(c.model->isPolling());
+    EXPECT_FALSE(c.model->connection().isPolling());
 
     // None at all: back to searching.
     Controller none;
-    none.model->start();
+    none.model->connection().start();
     none.scheduler.settle();
     EXPECT_EQ(none.phase(), Phase::Case::searching);
     none.transport->listFails = true;  // a failing list is no phone
@@ -162,20 +162,20 @@ TEST(ConnectionModel, OffersAChoiceOfPhonesAndTakesTheOneLeft) {
     none.transport->plugged = {phoneA, phoneB};
     none.scheduler.advance(2s);
     EXPECT_EQ(none.phase(), Phase::Case::choosing);
-    none.model->connect(phoneB);  // the user picks one
-    EXPECT_FALSE(none.model->isPolling());
+    none.model->connection().connect(phoneB);  // the user picks one
+    EXPECT_FALSE(none.model->connection().isPolling());
     none.scheduler.settle();
     EXPECT_EQ(none.phase(), Phase::Case::ready);
 }
 
 TEST(ConnectionModel, NoticesThePhoneGoingAwayButNotWhileBusy) {
     Controller c({phoneA});
-    c.model->start();
+    c.model->connection().start();
     c.scheduler.settle();
     ASSERT_EQ(c.phase(), Phase::Case::ready);
 
     // Gone from the list while a read runs: not a disconnect.
-    c.model->read();
+    c.model->connection().read();
     EXPECT_TRUE(c.model->busy());
     c.transport->plugged = {};
     c.scheduler.advanceTimersOnly(2s);
@@ -183,7 +183,7 @@ TEST(ConnectionModel, NoticesThePhoneGoingAwayButNotWhileBusy) {
     c.scheduler.runBackgroundAt(1);
     c.scheduler.runPosted();
     EXPECT_EQ(c.phase(), Phase::Case::ready);
-    EXPECT_TRUE(c.model->isWatching());
+    EXPECT_TRUE(c.model->connection().isWatching());
     c.scheduler.settle();  // the read ends
     c.transport->plugged = {phoneA};
     c.scheduler.advance(2s);
@@ -196,62 +196,62 @@ TEST(ConnectionModel, NoticesThePhoneGoingAwayButNotWhileBusy) {
     c.transport->listFails = false;
 
     // Unplugged: searching again, with the pending target discarded and said so.
-    c.model->setPending(c.model->phase().snapshot->layout, "Sorted by hand.");
+    c.model->editor().setPending(c.model->connection().phase().snapshot->layout, "Sorted by hand.");
     c.transport->plugged = {};
     c.scheduler.advance(2s);
     EXPECT_EQ(c.phase(), Phase::Case::searching);
-    EXPECT_TRUE(c.model->lostConnection());
-    EXPECT_TRUE(c.model->discardedOnDisconnect());
-    EXPECT_FALSE(c.model->pendingTarget().has_value());
-    EXPECT_FALSE(c.model->pendingOrigin().has_value());
-    EXPECT_EQ(c.model->session(), nullptr);
-    EXPECT_FALSE(c.model->isWatching());
-    EXPECT_TRUE(c.model->isPolling());
+    EXPECT_TRUE(c.model->connection().lostConnection());
+    EXPECT_TRUE(c.model->connection().discardedOnDisconnect());
+    EXPECT_FALSE(c.model->editor().pendingTarget().has_value());
+    EXPECT_FALSE(c.model->editor().pendingOrigin().has_value());
+    EXPECT_EQ(c.model->connection().session(), nullptr);
+    EXPECT_FALSE(c.model->connection().isWatching());
+    EXPECT_TRUE(c.model->connection().isPolling());
 
     // Plugged back in: connects and reads again, and the flags are cleared.
     c.transport->plugged = {phoneA};
     c.scheduler.advance(2s);
     EXPECT_EQ(c.phase(), Phase::Case::ready);
-    EXPECT_FALSE(c.model->lostConnection());
-    EXPECT_FALSE(c.model->discardedOnDisconnect());
+    EXPECT_FALSE(c.model->connection().lostConnection());
+    EXPECT_FALSE(c.model->connection().discardedOnDisconnect());
 }
 
 TEST(ConnectionModel, TurnsFailuresIntoTextsAndRetries) {
     Controller c({phoneA});
     c.transport->openError = DeviceError(DeviceError::Kind::notPaired, "fixture");
-    c.model->start();
+    c.model->connection().start();
     c.scheduler.settle();
     ASSERT_EQ(c.phase(), Phase::Case::failed);
 #ifdef __APPLE__
-    EXPECT_EQ(c.model->phase().message, "Your iPhone doesn’t trust this Mac yet.");
+    EXPECT_EQ(c.model->connection().phase().message, "Your iPhone doesn’t trust this Mac yet.");
 #else
-    EXPECT_EQ(c.model->phase().message, "Your iPhone doesn’t trust this computer yet.");
+    EXPECT_EQ(c.model->connection().phase().message, "Your iPhone doesn’t trust this computer yet.");
 #endif
-    EXPECT_EQ(c.model->phase().hint.value_or("").rfind("Unlock your iPhone. When “Trust This Computer?” appears", 0), 0u);
+    EXPECT_EQ(c.model->connection().phase().hint.value_or("").rfind("Unlock your iPhone. When “Trust This Computer?” appears", 0), 0u);
     EXPECT_FALSE(c.model->busy());
-    EXPECT_FALSE(c.model->isPolling());  // no search: only this phone is tried again, quietly
+    EXPECT_FALSE(c.model->connection().isPolling());  // no search: only this phone is tried again, quietly
     c.scheduler.advance(10s);
     EXPECT_EQ(c.phase(), Phase::Case::failed);
 
     c.transport->openError.reset();
-    c.model->retry();
+    c.model->connection().retry();
     EXPECT_EQ(c.phase(), Phase::Case::searching);
     c.scheduler.settle();
     EXPECT_EQ(c.phase(), Phase::Case::ready);
 
     // Bytes that are no layout: failed with the parse error's own text, the session kept.
     c.transport->nextJunk = gridmoor::Bytes{'n', 'o', 'p', 'e'};
-    c.model->retry();
+    c.model->connection().retry();
     c.scheduler.settle();
     ASSERT_EQ(c.phase(), Phase::Case::failed);
-    EXPECT_FALSE(c.model->phase().hint.has_value());
+    EXPECT_FALSE(c.model->connection().phase().hint.has_value());
     try {
         gridmoor::IconState::parse(gridmoor::Bytes{'n', 'o', 'p', 'e'});
     } catch (const std::exception& e) {
-        EXPECT_EQ(c.model->phase().message, e.what());  // the reader's own text
+        EXPECT_EQ(c.model->connection().phase().message, e.what());  // the reader's own text
     }
-    EXPECT_NE(c.model->session(), nullptr);
-    EXPECT_TRUE(c.model->isWatching());
+    EXPECT_NE(c.model->connection().session(), nullptr);
+    EXPECT_TRUE(c.model->connection().isWatching());
     EXPECT_FALSE(c.model->activity().has_value());
     c.transport->plugged = {};
     c.scheduler.advance(2s);
@@ -272,7 +272,7 @@ TEST(ConnectionModel, GivesEachDeviceErrorItsTexts) {
         {DeviceError::Kind::idevice, "idevice(\"bad\")", nullptr},
     };
     for (const Case& c : cases) {
-        const auto [message, hint] = ConnectionModel::failure(std::make_exception_ptr(DeviceError(c.kind, "bad")));
+        const auto [message, hint] = arranzo::ConnectionController::failure(std::make_exception_ptr(DeviceError(c.kind, "bad")));
         EXPECT_EQ(message, c.message);
         EXPECT_EQ(hint, c.hint ? std::optional<std::string>(c.hint) : std::nullopt) << c.message;
     }
@@ -280,7 +280,7 @@ TEST(ConnectionModel, GivesEachDeviceErrorItsTexts) {
 
 TEST(ConnectionModel, SpeaksOfALostConnectionInTheUsersWords) {
     const auto lost = std::make_exception_ptr(DeviceError(DeviceError::Kind::idevice, "Io(Broken pipe): the connection to the device failed"));
-    const auto [message, hint] = ConnectionModel::failure(lost);
+    const auto [message, hint] = arranzo::ConnectionController::failure(lost);
     EXPECT_EQ(message, "Arranzo lost the connection to your iPhone.");
     EXPECT_EQ(hint, "Check the cable and try again.");
     EXPECT_EQ(arranzo::describe(lost), "Arranzo lost the connection to your iPhone. Check the cable and try again.");
@@ -300,16 +300,16 @@ TEST(ConnectionModel, TriesAnUntrustedOrLockedPhoneAgainByItself) {
         SCOPED_TRACE(std::string(gridmoor::kindName(k.kind)));
         Controller c({phoneA});
         c.transport->openError = DeviceError(k.kind, "fixture");
-        c.model->start();
+        c.model->connection().start();
         c.scheduler.settle();
         ASSERT_EQ(c.phase(), Phase::Case::failed);
-        const std::string message = c.model->phase().message;
+        const std::string message = c.model->connection().phase().message;
         const int opens = c.transport->opens;
         c.scheduler.advance(2s);
         c.scheduler.advance(2s);
         EXPECT_EQ(c.transport->opens, opens + (k.retries ? 2 : 0));
         EXPECT_EQ(c.phase(), Phase::Case::failed);
-        EXPECT_EQ(c.model->phase().message, message);  // the screen keeps saying what to do
+        EXPECT_EQ(c.model->connection().phase().message, message);  // the screen keeps saying what to do
         EXPECT_FALSE(c.model->busy());
 
         // The user taps Trust or unlocks: the next quiet try reads the phone.
@@ -322,7 +322,7 @@ TEST(ConnectionModel, TriesAnUntrustedOrLockedPhoneAgainByItself) {
     // Locked while a session is open: the layout is read again, quietly, until it answers.
     Controller c({phoneA});
     c.transport->nextReadError = DeviceError(DeviceError::Kind::deviceLocked, "fixture");
-    c.model->start();
+    c.model->connection().start();
     c.scheduler.settle();
     ASSERT_EQ(c.phase(), Phase::Case::failed);
     c.scheduler.advance(2s);
@@ -337,11 +337,11 @@ TEST(ConnectionModel, TriesAnUntrustedOrLockedPhoneAgainByItself) {
     // the user's own Try Again, which starts over.
     Controller d({phoneA});
     d.transport->openError = DeviceError(DeviceError::Kind::notPaired, "fixture");
-    d.model->start();
+    d.model->connection().start();
     d.scheduler.settle();
     d.transport->openError = DeviceError(DeviceError::Kind::deviceNotFound, "fixture");
     d.scheduler.advance(2s);
-    EXPECT_EQ(d.model->phase().message, "Your iPhone was disconnected.");
+    EXPECT_EQ(d.model->connection().phase().message, "Your iPhone was disconnected.");
     const int opens = d.transport->opens;
     d.scheduler.advance(2s);
     d.scheduler.advance(2s);
@@ -350,12 +350,12 @@ TEST(ConnectionModel, TriesAnUntrustedOrLockedPhoneAgainByItself) {
 
 TEST(ConnectionModel, ReadsOnlyWithASessionAndNotWhileBusy) {
     Controller c({phoneA});
-    c.model->read();  // no session
+    c.model->connection().read();  // no session
     EXPECT_EQ(c.scheduler.pendingBackground(), 0u);
-    c.model->start();
+    c.model->connection().start();
     c.scheduler.settle();
-    c.model->read();
-    c.model->read();  // busy: nothing more
+    c.model->connection().read();
+    c.model->connection().read();  // busy: nothing more
     EXPECT_EQ(c.scheduler.pendingBackground(), 1u);
     c.scheduler.settle();
     EXPECT_EQ(c.phase(), Phase::Case::ready);
@@ -365,10 +365,10 @@ TEST(ConnectionModel, TakesTheMigrationNoticeOnceAndShowsItFirst) {
     arranzo::MigrationNotice::setFailure("Permission denied");
     Controller first;
     Controller second;
-    first.model->start();
-    second.model->start();
-    EXPECT_EQ(first.model->migrationFailure(), "Permission denied");
-    EXPECT_EQ(second.model->migrationFailure(), std::nullopt);
+    first.model->connection().start();
+    second.model->connection().start();
+    EXPECT_EQ(first.model->connection().migrationFailure(), "Permission denied");
+    EXPECT_EQ(second.model->connection().migrationFailure(), std::nullopt);
     ASSERT_TRUE(first.model->modal().has_value());
     EXPECT_EQ(first.model->modal()->kind, arranzo::Modal::Case::migrationFailure);
     EXPECT_FALSE(second.model->modal().has_value());
@@ -376,7 +376,7 @@ TEST(ConnectionModel, TakesTheMigrationNoticeOnceAndShowsItFirst) {
 
 TEST(ConnectionModel, ADiscardedControllerIsNeverCalledBack) {
     Controller c({phoneA});
-    c.model->start();
+    c.model->connection().start();
     c.scheduler.runBackground();
     c.model.reset();
     c.scheduler.settle();
@@ -406,11 +406,11 @@ TEST(ConnectionModel, WritesSnapshotsAfterTheFirstReadThenQuits) {
                                    },
                                    [&] { ++quits; }};
         ConnectionModel model({transport, std::make_shared<gridmoor::FileBackupStore>(scratch / "backups"), &icons, {}, hook, {}}, scheduler);
-        model.start();
+        model.connection().start();
         scheduler.settle();
         if (writerFails) {
-            EXPECT_EQ(model.phase().kind, Phase::Case::failed);
-            EXPECT_EQ(model.phase().message, "disk full");
+            EXPECT_EQ(model.connection().phase().kind, Phase::Case::failed);
+            EXPECT_EQ(model.connection().phase().message, "disk full");
             EXPECT_EQ(quits, 0);
         } else {
             EXPECT_EQ(written, (std::vector<std::string>{"snapshots Fixture with the open session"}));
@@ -421,18 +421,18 @@ TEST(ConnectionModel, WritesSnapshotsAfterTheFirstReadThenQuits) {
 
 TEST(ConnectionModel, AsksAPhoneThatWentAwayForNoMoreIcons) {
     Controller c({phoneA});
-    c.model->start();
+    c.model->connection().start();
     while (c.phase() != Phase::Case::ready) {
         c.scheduler.runBackground();
         c.scheduler.runPosted();
     }
     ASSERT_EQ(c.scheduler.pendingBackground(), 2u);  // the icons of the layout shown, and the installed apps
     c.transport->plugged = {};
-    c.model->retry();
+    c.model->connection().retry();
     c.scheduler.settle();
     EXPECT_EQ(c.icons.size(), 0u);
     EXPECT_EQ(c.phase(), Phase::Case::searching);
-    EXPECT_FALSE(c.model->installedApps().has_value());  // the list of a phone that went away is not taken
+    EXPECT_FALSE(c.model->connection().installedApps().has_value());  // the list of a phone that went away is not taken
 }
 
 TEST(ConnectionModel, SaysWhenThePhoneDaemonCannotBeReachedUntilItAnswers) {
@@ -440,19 +440,19 @@ TEST(ConnectionModel, SaysWhenThePhoneDaemonCannotBeReachedUntilItAnswers) {
     c.transport->listError = DeviceError(DeviceError::Kind::idevice,
                                          "Io(cannot reach the USB multiplexing daemon at UNIX:/var/run/usbmuxd: No such file or "
                                          "directory): the connection to the device failed");
-    c.model->start();
+    c.model->connection().start();
     c.scheduler.settle();
-    EXPECT_TRUE(c.model->daemonUnreachable());
+    EXPECT_TRUE(c.model->connection().daemonUnreachable());
     EXPECT_EQ(c.phase(), Phase::Case::searching);
     c.transport->listError = DeviceError(DeviceError::Kind::idevice, "unexpectedResponse(a short answer)");
     c.scheduler.advance(2s);
-    EXPECT_FALSE(c.model->daemonUnreachable());  // reached, if not understood
+    EXPECT_FALSE(c.model->connection().daemonUnreachable());  // reached, if not understood
     c.transport->listError = DeviceError(DeviceError::Kind::idevice, "cannot reach the USB multiplexing daemon at 127.0.0.1:27015");
     c.scheduler.advance(2s);
-    EXPECT_TRUE(c.model->daemonUnreachable());
+    EXPECT_TRUE(c.model->connection().daemonUnreachable());
     c.transport->listError.reset();
     c.scheduler.advance(2s);
-    EXPECT_FALSE(c.model->daemonUnreachable());
+    EXPECT_FALSE(c.model->connection().daemonUnreachable());
 }
 
 // Two phones: the layout copied from the one connected to the other, which is opened to show its
@@ -460,40 +460,40 @@ TEST(ConnectionModel, SaysWhenThePhoneDaemonCannotBeReachedUntilItAnswers) {
 // message says to connect one.
 TEST(ConnectionModel, CopiesTheLayoutToTheOtherPhoneConnected) {
     Controller c({phoneA, phoneB});
-    c.model->start();
+    c.model->connection().start();
     c.scheduler.settle();
     ASSERT_EQ(c.phase(), Phase::Case::choosing);
-    c.model->connect(phoneA);
+    c.model->connection().connect(phoneA);
     c.scheduler.settle();
     ASSERT_EQ(c.phase(), Phase::Case::ready);
-    c.model->moveApp("com.example.game", gridmoor::DropTarget{gridmoor::DropTarget::Page{1, 0}});
-    ASSERT_TRUE(c.model->pendingTarget().has_value());
+    c.model->editor().moveApp("com.example.game", gridmoor::DropTarget{gridmoor::DropTarget::Page{1, 0}});
+    ASSERT_TRUE(c.model->editor().pendingTarget().has_value());
 
-    c.model->requestCopyToOthers();
+    c.model->copier().requestCopyToOthers();
     c.scheduler.settle();
-    ASSERT_TRUE(c.model->copyTargets().has_value());
-    ASSERT_EQ(c.model->copyTargets()->size(), 1u);
-    EXPECT_EQ(c.model->copyTargets()->front().udid, phoneB.udid);
-    EXPECT_EQ(c.model->copyTargets()->front().name, "Fixture");
+    ASSERT_TRUE(c.model->copier().copyTargets().has_value());
+    ASSERT_EQ(c.model->copier().copyTargets()->size(), 1u);
+    EXPECT_EQ(c.model->copier().copyTargets()->front().udid, phoneB.udid);
+    EXPECT_EQ(c.model->copier().copyTargets()->front().name, "Fixture");
     EXPECT_EQ(c.model->modal()->kind, arranzo::Modal::Case::copyToPhones);
-    c.model->confirmCopy();
+    c.model->copier().confirmCopy();
     c.scheduler.settle();
-    ASSERT_TRUE(c.model->copyResults().has_value());
-    ASSERT_EQ(c.model->copyResults()->size(), 1u);
-    const arranzo::CopyResult& result = c.model->copyResults()->front();
+    ASSERT_TRUE(c.model->copier().copyResults().has_value());
+    ASSERT_EQ(c.model->copier().copyResults()->size(), 1u);
+    const arranzo::CopyResult& result = c.model->copier().copyResults()->front();
     ASSERT_TRUE(result.report.has_value()) << result.summary();
     EXPECT_EQ(result.summary(), "Everything made it");
     ASSERT_TRUE(result.report->backup.has_value());
     EXPECT_EQ(result.report->backup->phone->udid, phoneB.udid);
     EXPECT_EQ(result.report->actual.lists[1][0].bundleId(), "com.example.game");  // read back from phone B
-    c.model->dismissCopy();
+    c.model->copier().dismissCopy();
     EXPECT_FALSE(c.model->modal().has_value());
 
     c.transport->plugged = {phoneA};
-    c.model->requestCopyToOthers();
+    c.model->copier().requestCopyToOthers();
     c.scheduler.settle();
-    EXPECT_FALSE(c.model->copyTargets().has_value());
-    EXPECT_EQ(c.model->editMessage(), "Connect another iPhone to copy this layout to it.");
+    EXPECT_FALSE(c.model->copier().copyTargets().has_value());
+    EXPECT_EQ(c.model->editor().editMessage(), "Connect another iPhone to copy this layout to it.");
 }
 
 namespace {
@@ -536,35 +536,35 @@ struct FakeDemo : arranzo::DemoLauncher {
 TEST(ConnectionModel, TriesTheDemoIPhoneAndLeavesItForARealOne) {
     Controller c;
     auto demo = std::make_shared<FakeDemo>(c.scratch / "demo");
-    c.model->setDemoLauncher(demo);
-    c.model->start();
+    c.model->demoPhone().setDemoLauncher(demo);
+    c.model->connection().start();
     c.scheduler.settle();
     ASSERT_EQ(c.phase(), Phase::Case::searching);
-    ASSERT_TRUE(c.model->canTryDemo());
+    ASSERT_TRUE(c.model->demoPhone().canTryDemo());
 
-    c.model->tryDemo();
-    EXPECT_EQ(c.model->demo(), ConnectionModel::Demo::starting);
+    c.model->demoPhone().tryDemo();
+    EXPECT_EQ(c.model->demoPhone().demo(), ConnectionModel::Demo::starting);
     EXPECT_EQ(c.phase(), Phase::Case::connecting);
-    EXPECT_FALSE(c.model->isPolling());  // the user's daemon is not searched meanwhile
-    c.model->start();                    // the window shown while it starts changes nothing
-    EXPECT_FALSE(c.model->isPolling());
+    EXPECT_FALSE(c.model->connection().isPolling());  // the user's daemon is not searched meanwhile
+    c.model->connection().start();                    // the window shown while it starts changes nothing
+    EXPECT_FALSE(c.model->connection().isPolling());
     demo->becomeReady();
     c.scheduler.settle();
-    ASSERT_EQ(c.phase(), Phase::Case::ready) << c.model->phase().message;
-    EXPECT_EQ(c.model->demo(), ConnectionModel::Demo::on);
-    EXPECT_EQ(c.model->connectedUdid(), "00008110-DEMO");
+    ASSERT_EQ(c.phase(), Phase::Case::ready) << c.model->connection().phase().message;
+    EXPECT_EQ(c.model->demoPhone().demo(), ConnectionModel::Demo::on);
+    EXPECT_EQ(c.model->connection().connectedUdid(), "00008110-DEMO");
     EXPECT_EQ(c.transport->opens, 0);
 
     // Organising by purpose asks nothing: the demo's genres never leave the machine.
-    c.model->organize();
+    c.model->organizer().organize();
     EXPECT_FALSE(c.model->modal().has_value());
     c.scheduler.settle();
-    ASSERT_TRUE(c.model->pendingTarget().has_value());
-    EXPECT_FALSE(c.model->storeLookup().has_value());  // the user's answer is still theirs to give
-    c.model->confirmApply(true);
+    ASSERT_TRUE(c.model->editor().pendingTarget().has_value());
+    EXPECT_FALSE(c.model->organizer().storeLookup().has_value());  // the user's answer is still theirs to give
+    c.model->writer().confirmApply(true);
     c.scheduler.settle();
-    ASSERT_TRUE(c.model->outcome().has_value());
-    c.model->closeOutcome();
+    ASSERT_TRUE(c.model->writer().outcome().has_value());
+    c.model->writer().closeOutcome();
     EXPECT_EQ(gridmoor::FileBackupStore(c.scratch / "demo" / "backups").list().size(), 1u);
     EXPECT_TRUE(gridmoor::FileBackupStore(c.scratch / "backups").list().empty());
     EXPECT_TRUE(std::filesystem::exists(c.scratch / "demo" / "icons"));
@@ -572,69 +572,69 @@ TEST(ConnectionModel, TriesTheDemoIPhoneAndLeavesItForARealOne) {
     // A real phone is plugged in: offered once; staying keeps the demo and asks no more.
     c.transport->plugged = {phoneA};
     c.scheduler.advance(2s);
-    ASSERT_EQ(c.model->realPhoneOffer(), phoneA.udid);
+    ASSERT_EQ(c.model->demoPhone().realPhoneOffer(), phoneA.udid);
     EXPECT_EQ(c.model->modal()->kind, arranzo::Modal::Case::switchToPhone);
-    c.model->stayInDemo();
+    c.model->demoPhone().stayInDemo();
     c.scheduler.advance(2s);
     c.scheduler.advance(2s);
-    EXPECT_FALSE(c.model->realPhoneOffer().has_value());
-    EXPECT_EQ(c.model->demo(), ConnectionModel::Demo::on);
+    EXPECT_FALSE(c.model->demoPhone().realPhoneOffer().has_value());
+    EXPECT_EQ(c.model->demoPhone().demo(), ConnectionModel::Demo::on);
     // Unplugged and plugged in again, it is offered again; switching ends the demo and opens it.
     c.transport->plugged = {};
     c.scheduler.advance(2s);
     c.transport->plugged = {phoneA};
     c.scheduler.advance(2s);
-    ASSERT_EQ(c.model->realPhoneOffer(), phoneA.udid);
-    ASSERT_TRUE(c.model->moveApp("com.example.game", gridmoor::DropTarget{gridmoor::DropTarget::Page{1, 0}}));
-    c.model->switchToRealPhone();
+    ASSERT_EQ(c.model->demoPhone().realPhoneOffer(), phoneA.udid);
+    ASSERT_TRUE(c.model->editor().moveApp("com.example.game", gridmoor::DropTarget{gridmoor::DropTarget::Page{1, 0}}));
+    c.model->demoPhone().switchToRealPhone();
     EXPECT_EQ(demo->stops, 1);
-    EXPECT_EQ(c.model->demo(), ConnectionModel::Demo::off);
-    EXPECT_FALSE(c.model->pendingTarget().has_value());  // the demo's edits do not follow
+    EXPECT_EQ(c.model->demoPhone().demo(), ConnectionModel::Demo::off);
+    EXPECT_FALSE(c.model->editor().pendingTarget().has_value());  // the demo's edits do not follow
     c.scheduler.settle();
     ASSERT_EQ(c.phase(), Phase::Case::ready);
-    EXPECT_EQ(c.model->connectedUdid(), phoneA.udid);
+    EXPECT_EQ(c.model->connection().connectedUdid(), phoneA.udid);
     EXPECT_EQ(c.transport->opens, 1);
-    c.model->showBackups();
+    c.model->writer().showBackups();
     c.scheduler.settle();
-    EXPECT_TRUE(c.model->backups().empty());  // the demo's backup is not the user's
-    c.model->setShowingBackups(false);
+    EXPECT_TRUE(c.model->writer().backups().empty());  // the demo's backup is not the user's
+    c.model->writer().setShowingBackups(false);
 
     // Unapplied changes on the user's phone: the demo, which would drop them, waits.
-    ASSERT_TRUE(c.model->moveApp("com.example.game", gridmoor::DropTarget{gridmoor::DropTarget::Page{1, 0}}));
-    EXPECT_FALSE(c.model->canTryDemo());
-    c.model->tryDemo();
+    ASSERT_TRUE(c.model->editor().moveApp("com.example.game", gridmoor::DropTarget{gridmoor::DropTarget::Page{1, 0}}));
+    EXPECT_FALSE(c.model->demoPhone().canTryDemo());
+    c.model->demoPhone().tryDemo();
     EXPECT_EQ(demo->starts, 1);
-    c.model->revert();
+    c.model->editor().revert();
 
     // A start that fails, then a demo that stops by itself: each leaves a screen that says so,
     // and Try Again looks for the user's phone.
-    c.model->tryDemo();
+    c.model->demoPhone().tryDemo();
     ASSERT_EQ(demo->starts, 2);
     std::exchange(demo->ended, nullptr)("arranzo-phone-sim: cannot watch for signals");
     EXPECT_EQ(c.phase(), Phase::Case::failed);
-    EXPECT_EQ(c.model->phase().message, "The Demo iPhone couldn’t start.");
-    EXPECT_EQ(c.model->phase().hint, "arranzo-phone-sim: cannot watch for signals");
-    EXPECT_EQ(c.model->demo(), ConnectionModel::Demo::off);
-    c.model->tryDemo();
+    EXPECT_EQ(c.model->connection().phase().message, "The Demo iPhone couldn’t start.");
+    EXPECT_EQ(c.model->connection().phase().hint, "arranzo-phone-sim: cannot watch for signals");
+    EXPECT_EQ(c.model->demoPhone().demo(), ConnectionModel::Demo::off);
+    c.model->demoPhone().tryDemo();
     demo->becomeReady();
     c.scheduler.settle();
     ASSERT_EQ(c.phase(), Phase::Case::ready);
     std::exchange(demo->ended, nullptr)("The simulated iPhone stopped.");
-    EXPECT_EQ(c.model->phase().message, "The Demo iPhone stopped.");
-    EXPECT_FALSE(c.model->session());
-    c.model->retry();
+    EXPECT_EQ(c.model->connection().phase().message, "The Demo iPhone stopped.");
+    EXPECT_FALSE(c.model->connection().session());
+    c.model->connection().retry();
     c.scheduler.settle();
     EXPECT_EQ(c.phase(), Phase::Case::ready);
-    EXPECT_EQ(c.model->connectedUdid(), phoneA.udid);
+    EXPECT_EQ(c.model->connection().connectedUdid(), phoneA.udid);
 
     // Leave Demo while it starts: nothing lands afterwards.
-    c.model->tryDemo();
+    c.model->demoPhone().tryDemo();
     auto lateReady = demo->ready;
-    c.model->leaveDemo();
-    EXPECT_EQ(c.model->demo(), ConnectionModel::Demo::off);
+    c.model->demoPhone().leaveDemo();
+    EXPECT_EQ(c.model->demoPhone().demo(), ConnectionModel::Demo::off);
     c.scheduler.settle();
     lateReady(arranzo::DemoSetup{demo->transport, nullptr, nullptr, {}, {}});
-    EXPECT_EQ(c.model->demo(), ConnectionModel::Demo::off);
+    EXPECT_EQ(c.model->demoPhone().demo(), ConnectionModel::Demo::off);
     c.scheduler.settle();
-    EXPECT_EQ(c.model->connectedUdid(), phoneA.udid);
+    EXPECT_EQ(c.model->connection().connectedUdid(), phoneA.udid);
 }

@@ -81,21 +81,21 @@ struct Phone {
             arranzo::ConnectionModel::Collaborators{std::make_shared<arranzo::FixtureTransport>(phone, arranzo::FixtureTransport::Device::connected),
                                            store, icons.get(), genres, {}, gridmoor::ChoicesFile(scratch / "choices.json")},
             scheduler);
-        model->setStoreLookup(true);  // answered; the question card has tests of its own
-        model->setKeepFolders(keepFolders);
-        model->start();
+        model->organizer().setStoreLookup(true);  // answered; the question card has tests of its own
+        model->organizer().setKeepFolders(keepFolders);
+        model->connection().start();
         scheduler.settle();
-        EXPECT_EQ(model->phase().kind, arranzo::Phase::Case::ready) << model->phase().message;
+        EXPECT_EQ(model->connection().phase().kind, arranzo::Phase::Case::ready) << model->connection().phase().message;
     }
 
-    const gridmoor::IconState& shown() const { return model->phase().snapshot->layout; }
+    const gridmoor::IconState& shown() const { return model->connection().phase().snapshot->layout; }
     std::string failedText() const {
-        if (!model->outcome()) return "(no outcome)";
-        const auto* failed = std::get_if<arranzo::ApplyOutcome::Failed>(&model->outcome()->value);
+        if (!model->writer().outcome()) return "(no outcome)";
+        const auto* failed = std::get_if<arranzo::ApplyOutcome::Failed>(&model->writer().outcome()->value);
         return failed ? failed->text : "(not failed)";
     }
     // Every app of the pending target, folders included, page by page.
-    std::vector<std::string> pendingIds() const { return model->pendingTarget()->allBundleIds(); }
+    std::vector<std::string> pendingIds() const { return model->editor().pendingTarget()->allBundleIds(); }
 };
 
 inline std::vector<std::string> folderApps(const gridmoor::IconState& state, const std::string& name) {

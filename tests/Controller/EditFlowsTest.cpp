@@ -11,69 +11,69 @@ using arranzo::test::Phone;
 
 TEST(ControllerEdits, TheFirstEditStartsATargetWithoutOrigin) {
     Phone phone;
-    ASSERT_TRUE(phone.model->moveApp("com.example.blue", DropTarget{DropTarget::Page{1, 0}}));
-    ASSERT_TRUE(phone.model->pendingTarget().has_value());
-    EXPECT_FALSE(phone.model->pendingOrigin().has_value());
-    EXPECT_EQ(phone.model->editCount(), 1);
-    EXPECT_EQ(phone.model->pendingTarget()->pages()[1].front().bundleId(), "com.example.blue");
+    ASSERT_TRUE(phone.model->editor().moveApp("com.example.blue", DropTarget{DropTarget::Page{1, 0}}));
+    ASSERT_TRUE(phone.model->editor().pendingTarget().has_value());
+    EXPECT_FALSE(phone.model->editor().pendingOrigin().has_value());
+    EXPECT_EQ(phone.model->editor().editCount(), 1);
+    EXPECT_EQ(phone.model->editor().pendingTarget()->pages()[1].front().bundleId(), "com.example.blue");
     EXPECT_EQ(phone.shown().pages()[1].front().bundleId(), "com.example.bank");  // the phone's layout is untouched
 
     // Renames: the same name with a space is no edit; a new one is; outside the layout nothing.
     const gridmoor::FolderPath tools{1, 4};
-    phone.model->renameFolder(tools, "Tools ");
-    phone.model->renameFolder(tools, " \n ");
-    phone.model->renameFolder({1, 9}, "Elsewhere");
-    phone.model->renameFolder({7, 0}, "Elsewhere");
-    phone.model->renameFolder({1, 0}, "Not a folder");
-    EXPECT_EQ(phone.model->editCount(), 1);
-    phone.model->renameFolder(tools, "  Utilities\n");
-    EXPECT_EQ(phone.model->editCount(), 2);
-    EXPECT_EQ(phone.model->pendingTarget()->pages()[1][4].displayName(), "Utilities");
+    phone.model->editor().renameFolder(tools, "Tools ");
+    phone.model->editor().renameFolder(tools, " \n ");
+    phone.model->editor().renameFolder({1, 9}, "Elsewhere");
+    phone.model->editor().renameFolder({7, 0}, "Elsewhere");
+    phone.model->editor().renameFolder({1, 0}, "Not a folder");
+    EXPECT_EQ(phone.model->editor().editCount(), 1);
+    phone.model->editor().renameFolder(tools, "  Utilities\n");
+    EXPECT_EQ(phone.model->editor().editCount(), 2);
+    EXPECT_EQ(phone.model->editor().pendingTarget()->pages()[1][4].displayName(), "Utilities");
 }
 
 TEST(ControllerEdits, UndoAndRedoWalkBackThroughEveryChangeUntilARead) {
     Phone phone;
     using State = std::tuple<std::optional<IconState>, std::optional<std::string>, std::int64_t, std::optional<arranzo::PendingSummary>>;
     const auto state = [&] {
-        return State{phone.model->pendingTarget(), phone.model->pendingOrigin(), phone.model->editCount(), phone.model->pendingSummary()};
+        return State{phone.model->editor().pendingTarget(), phone.model->editor().pendingOrigin(), phone.model->editor().editCount(), phone.model->editor().pendingSummary()};
     };
     std::vector<State> seen{state()};
-    ASSERT_TRUE(phone.model->moveApp("com.example.blue", DropTarget{DropTarget::Page{1, 0}}));
+    ASSERT_TRUE(phone.model->editor().moveApp("com.example.blue", DropTarget{DropTarget::Page{1, 0}}));
     seen.push_back(state());
-    phone.model->renameFolder({1, 4}, "Utilities");
+    phone.model->editor().renameFolder({1, 4}, "Utilities");
     seen.push_back(state());
-    phone.model->organize();
+    phone.model->organizer().organize();
     phone.scheduler.settle();
-    ASSERT_TRUE(phone.model->pendingOrigin().has_value());
+    ASSERT_TRUE(phone.model->editor().pendingOrigin().has_value());
     seen.push_back(state());
-    ASSERT_TRUE(phone.model->moveApp("com.example.red", DropTarget{DropTarget::Page{1, 0}}));
+    ASSERT_TRUE(phone.model->editor().moveApp("com.example.red", DropTarget{DropTarget::Page{1, 0}}));
     seen.push_back(state());
-    phone.model->revert();
+    phone.model->editor().revert();
     seen.push_back(state());
-    EXPECT_FALSE(phone.model->canRedo());
+    EXPECT_FALSE(phone.model->editor().canRedo());
 
     // Back to the start, each earlier target exactly, then forward again to the end.
     for (std::size_t i = seen.size() - 1; i-- > 0;) {
-        ASSERT_TRUE(phone.model->canUndo()) << i;
-        phone.model->undo();
+        ASSERT_TRUE(phone.model->editor().canUndo()) << i;
+        phone.model->editor().undo();
         EXPECT_TRUE(state() == seen[i]) << "after undoing back to step " << i;
     }
-    EXPECT_FALSE(phone.model->canUndo());
+    EXPECT_FALSE(phone.model->editor().canUndo());
     for (std::size_t i = 1; i < seen.size(); ++i) {
-        phone.model->redo();
+        phone.model->editor().redo();
         EXPECT_TRUE(state() == seen[i]) << "after redoing step " << i;
     }
 
     // A new change drops what could be redone; a read drops the whole history.
-    phone.model->undo();
-    phone.model->undo();
-    ASSERT_TRUE(phone.model->moveApp("com.example.red", DropTarget{DropTarget::Page{1, 1}}));
-    EXPECT_FALSE(phone.model->canRedo());
-    phone.model->read();
+    phone.model->editor().undo();
+    phone.model->editor().undo();
+    ASSERT_TRUE(phone.model->editor().moveApp("com.example.red", DropTarget{DropTarget::Page{1, 1}}));
+    EXPECT_FALSE(phone.model->editor().canRedo());
+    phone.model->connection().read();
     phone.scheduler.settle();
-    EXPECT_FALSE(phone.model->pendingTarget().has_value());
-    EXPECT_FALSE(phone.model->canUndo());
-    EXPECT_FALSE(phone.model->canRedo());
+    EXPECT_FALSE(phone.model->editor().pendingTarget().has_value());
+    EXPECT_FALSE(phone.model->editor().canUndo());
+    EXPECT_FALSE(phone.model->editor().canRedo());
 }
 
 TEST(ControllerEdits, FoldersAndPagesByHandAreCountedUndoneAndRefusedWithTheirTexts) {
@@ -82,46 +82,46 @@ TEST(ControllerEdits, FoldersAndPagesByHandAreCountedUndoneAndRefusedWithTheirTe
                     [{"bundleIdentifier": "com.apple.mobilecal", "displayName": "Calendar"},
                      {"bundleIdentifier": "com.apple.camera", "displayName": "Camera"},
                      {"bundleIdentifier": "com.apple.mobilemail", "displayName": "Mail"}]])");
-    ASSERT_TRUE(phone.model->makeFolder("com.apple.mobilemail", "com.apple.mobilecal"));
-    const auto& page = phone.model->pendingTarget()->lists[1];
+    ASSERT_TRUE(phone.model->editor().makeFolder("com.apple.mobilemail", "com.apple.mobilecal"));
+    const auto& page = phone.model->editor().pendingTarget()->lists[1];
     ASSERT_EQ(page.size(), 2u);
     ASSERT_NE(page[0].folder(), nullptr);
     EXPECT_EQ(page[0].folder()->name, "Work");
     EXPECT_EQ(page[0].allBundleIds(), (std::vector<std::string>{"com.apple.mobilecal", "com.apple.mobilemail"}));
-    ASSERT_TRUE(phone.model->addPage());
-    EXPECT_EQ(phone.model->pendingTarget()->lists.size(), 3u);
-    EXPECT_EQ(phone.model->editCount(), 2);
-    phone.model->undo();
-    phone.model->undo();
-    ASSERT_TRUE(phone.model->makeFolder("com.apple.camera", "com.apple.mobilemail"));
-    EXPECT_EQ(phone.model->pendingTarget()->lists[1].back().folder()->name, "Folder");
+    ASSERT_TRUE(phone.model->editor().addPage());
+    EXPECT_EQ(phone.model->editor().pendingTarget()->lists.size(), 3u);
+    EXPECT_EQ(phone.model->editor().editCount(), 2);
+    phone.model->editor().undo();
+    phone.model->editor().undo();
+    ASSERT_TRUE(phone.model->editor().makeFolder("com.apple.camera", "com.apple.mobilemail"));
+    EXPECT_EQ(phone.model->editor().pendingTarget()->lists[1].back().folder()->name, "Folder");
 
-    EXPECT_FALSE(phone.model->makeFolder("com.apple.camera", "com.example.phone"));
-    EXPECT_EQ(phone.model->editMessage(), "Folders can’t be made in the Dock.");
-    while (phone.model->pendingTarget()->lists.size() < 16) ASSERT_TRUE(phone.model->addPage());
-    EXPECT_FALSE(phone.model->addPage());
-    EXPECT_EQ(phone.model->editMessage(), "An iPhone can’t have more than 15 pages.");
+    EXPECT_FALSE(phone.model->editor().makeFolder("com.apple.camera", "com.example.phone"));
+    EXPECT_EQ(phone.model->editor().editMessage(), "Folders can’t be made in the Dock.");
+    while (phone.model->editor().pendingTarget()->lists.size() < 16) ASSERT_TRUE(phone.model->editor().addPage());
+    EXPECT_FALSE(phone.model->editor().addPage());
+    EXPECT_EQ(phone.model->editor().editMessage(), "An iPhone can’t have more than 15 pages.");
 }
 
 TEST(ControllerEdits, ARefusedMoveShowsItsMessageForThreeSeconds) {
     Phone phone;
-    const int before = phone.model->editMessageToken();
-    EXPECT_FALSE(phone.model->moveApp("com.example.phone", DropTarget{DropTarget::Page{1, 0}}));
-    EXPECT_EQ(phone.model->editMessage(), "Apps in the Dock can’t be moved.");
-    EXPECT_FALSE(phone.model->pendingTarget().has_value());
-    EXPECT_EQ(phone.model->editCount(), 0);
+    const int before = phone.model->editor().editMessageToken();
+    EXPECT_FALSE(phone.model->editor().moveApp("com.example.phone", DropTarget{DropTarget::Page{1, 0}}));
+    EXPECT_EQ(phone.model->editor().editMessage(), "Apps in the Dock can’t be moved.");
+    EXPECT_FALSE(phone.model->editor().pendingTarget().has_value());
+    EXPECT_EQ(phone.model->editor().editCount(), 0);
 
     phone.scheduler.advance(1s);
-    EXPECT_FALSE(phone.model->moveApp("com.example.nowhere", DropTarget{DropTarget::Page{1, 0}}));
-    const std::optional<std::string> second = phone.model->editMessage();
+    EXPECT_FALSE(phone.model->editor().moveApp("com.example.nowhere", DropTarget{DropTarget::Page{1, 0}}));
+    const std::optional<std::string> second = phone.model->editor().editMessage();
     ASSERT_TRUE(second.has_value());
     EXPECT_NE(second, "Apps in the Dock can’t be moved.");
-    EXPECT_EQ(phone.model->editMessageToken(), before + 2);
+    EXPECT_EQ(phone.model->editor().editMessageToken(), before + 2);
 
     phone.scheduler.advance(2500ms);  // the first message's time is up, but not the second's
-    EXPECT_EQ(phone.model->editMessage(), second);
+    EXPECT_EQ(phone.model->editor().editMessage(), second);
     phone.scheduler.advance(500ms);
-    EXPECT_FALSE(phone.model->editMessage().has_value());
+    EXPECT_FALSE(phone.model->editor().editMessage().has_value());
 }
 
 // Several apps, pages and a folder of a selection: each one edit, taken back whole by one undo.
@@ -129,37 +129,37 @@ TEST(ControllerEdits, SeveralAppsAndPagesAreOneEditEach) {
     Phone phone;
     const IconState phoneLayout = phone.shown();
     // Page 1: bank, tool β, notes, Tools; page 2: red, blue.
-    ASSERT_TRUE(phone.model->moveApps({"com.example.red", "com.example.bank", "com.example.blue"}, DropTarget{DropTarget::Page{1, 3}}));
-    EXPECT_EQ(phone.model->editCount(), 1);
-    const auto& page = phone.model->pendingTarget()->lists[1];
+    ASSERT_TRUE(phone.model->editor().moveApps({"com.example.red", "com.example.bank", "com.example.blue"}, DropTarget{DropTarget::Page{1, 3}}));
+    EXPECT_EQ(phone.model->editor().editCount(), 1);
+    const auto& page = phone.model->editor().pendingTarget()->lists[1];
     std::vector<std::string> order;
     for (const auto& item : page) order.push_back(item.bundleId().value_or("folder"));
     EXPECT_EQ(order, (std::vector<std::string>{"com.example.tool.beta", "com.example.notes", "com.example.red", "com.example.bank",
                                                "com.example.blue", "folder"}));
-    EXPECT_EQ(phone.model->pendingTarget()->lists.size(), 2u);  // page 2 emptied and gone
-    phone.model->undo();
-    EXPECT_FALSE(phone.model->pendingTarget().has_value());
-    phone.model->redo();
+    EXPECT_EQ(phone.model->editor().pendingTarget()->lists.size(), 2u);  // page 2 emptied and gone
+    phone.model->editor().undo();
+    EXPECT_FALSE(phone.model->editor().pendingTarget().has_value());
+    phone.model->editor().redo();
 
-    ASSERT_TRUE(phone.model->addPage());
-    ASSERT_TRUE(phone.model->movePage(2, 1));
-    EXPECT_TRUE(phone.model->pendingTarget()->lists[1].empty());
-    EXPECT_FALSE(phone.model->movePage(1, 1));  // no change, no edit
-    EXPECT_EQ(phone.model->editCount(), 3);
-    EXPECT_FALSE(phone.model->deletePage(2));
-    EXPECT_EQ(phone.model->editMessage(), "Page 2 isn’t empty: only an empty page can be deleted.");
-    ASSERT_TRUE(phone.model->deletePage(1));
-    EXPECT_EQ(phone.model->editCount(), 4);
+    ASSERT_TRUE(phone.model->editor().addPage());
+    ASSERT_TRUE(phone.model->editor().movePage(2, 1));
+    EXPECT_TRUE(phone.model->editor().pendingTarget()->lists[1].empty());
+    EXPECT_FALSE(phone.model->editor().movePage(1, 1));  // no change, no edit
+    EXPECT_EQ(phone.model->editor().editCount(), 3);
+    EXPECT_FALSE(phone.model->editor().deletePage(2));
+    EXPECT_EQ(phone.model->editor().editMessage(), "Page 2 isn’t empty: only an empty page can be deleted.");
+    ASSERT_TRUE(phone.model->editor().deletePage(1));
+    EXPECT_EQ(phone.model->editor().editCount(), 4);
 
     // A folder of the selection where the first of them stood (bank, fourth, after notes left),
     // named by their shared group: the finance and productivity apps share none, so "Folder".
-    ASSERT_TRUE(phone.model->makeFolder({"com.example.bank", "com.example.notes"}));
-    const auto* folder = phone.model->pendingTarget()->lists[1][2].folder();
+    ASSERT_TRUE(phone.model->editor().makeFolder({"com.example.bank", "com.example.notes"}));
+    const auto* folder = phone.model->editor().pendingTarget()->lists[1][2].folder();
     ASSERT_NE(folder, nullptr);
     EXPECT_EQ(folder->name, "Folder");
-    EXPECT_EQ(phone.model->pending().movedByHand(),
+    EXPECT_EQ(phone.model->editor().pending().movedByHand(),
               (std::set<std::string>{"com.example.red", "com.example.bank", "com.example.blue", "com.example.notes"}));
-    for (int k = 0; k < 5; ++k) phone.model->undo();
-    EXPECT_FALSE(phone.model->pendingTarget().has_value());
+    for (int k = 0; k < 5; ++k) phone.model->editor().undo();
+    EXPECT_FALSE(phone.model->editor().pendingTarget().has_value());
     EXPECT_EQ(phone.shown(), phoneLayout);
 }

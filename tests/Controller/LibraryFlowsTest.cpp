@@ -21,12 +21,12 @@ struct Library : Phone {
     Library() : Phone(demoFile("current_raw.json"), {}, false, demoFile("itunes-lookup.json")) {
         const std::string installed = demoFile("installed-apps.json");
         gridmoor::writeFileAtomically((scratch / "phone" / "installed-apps.json").string(), gridmoor::Bytes(installed.begin(), installed.end()));
-        model->readInstalledApps();
+        model->connection().readInstalledApps();
         scheduler.settle();
     }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
-        for (const auto& app : model->libraryApps()) out.push_back(app.name);
+        for (const auto& app : model->editor().libraryApps()) out.push_back(app.name);
         return out;
     }
 };
@@ -37,67 +37,67 @@ const std::vector<std::string> demoLibrary = {"Calm", "Compass", "Magnifier", "S
 
 TEST(ControllerLibrary, ListsTheAppsOnNoPageAndAddsOneAsAnUndoableEdit) {
     Library phone;
-    ASSERT_TRUE(phone.model->installedApps().has_value());
-    EXPECT_FALSE(phone.model->readingInstalledApps());
+    ASSERT_TRUE(phone.model->connection().installedApps().has_value());
+    EXPECT_FALSE(phone.model->connection().readingInstalledApps());
     EXPECT_EQ(phone.names(), demoLibrary);
 
     // Yelp onto the start of page 3: one edit; it leaves the list, and Undo brings it back.
-    ASSERT_TRUE(phone.model->addFromLibrary("com.yelp.yelpiphone", DropTarget{DropTarget::Page{3, 0}}));
-    ASSERT_TRUE(phone.model->pendingTarget().has_value());
-    EXPECT_EQ(phone.model->pendingTarget()->lists[3][0].bundleId(), "com.yelp.yelpiphone");
-    EXPECT_EQ(phone.model->editCount(), 1);
+    ASSERT_TRUE(phone.model->editor().addFromLibrary("com.yelp.yelpiphone", DropTarget{DropTarget::Page{3, 0}}));
+    ASSERT_TRUE(phone.model->editor().pendingTarget().has_value());
+    EXPECT_EQ(phone.model->editor().pendingTarget()->lists[3][0].bundleId(), "com.yelp.yelpiphone");
+    EXPECT_EQ(phone.model->editor().editCount(), 1);
     EXPECT_EQ(phone.names(), (std::vector<std::string>{"Calm", "Compass", "Magnifier", "Sleepcasts", "Tripadvisor"}));
-    phone.model->undo();
-    EXPECT_FALSE(phone.model->pendingTarget().has_value());
+    phone.model->editor().undo();
+    EXPECT_FALSE(phone.model->editor().pendingTarget().has_value());
     EXPECT_EQ(phone.names(), demoLibrary);
-    phone.model->redo();
+    phone.model->editor().redo();
 
     // Calm onto Headspace: a folder of the two, named by their shared group.
-    ASSERT_TRUE(phone.model->addFromLibraryOnto("com.calm.calmapp", "com.getsomeheadspace.headspace"));
+    ASSERT_TRUE(phone.model->editor().addFromLibraryOnto("com.calm.calmapp", "com.getsomeheadspace.headspace"));
     bool made = false;
-    for (const auto& folder : phone.model->pendingTarget()->folders()) {
-        if (arranzo::test::folderApps(*phone.model->pendingTarget(), std::string(folder.name)) ==
+    for (const auto& folder : phone.model->editor().pendingTarget()->folders()) {
+        if (arranzo::test::folderApps(*phone.model->editor().pendingTarget(), std::string(folder.name)) ==
             std::vector<std::string>{"com.getsomeheadspace.headspace", "com.calm.calmapp"}) {
             made = true;
             EXPECT_EQ(folder.name, "Life & Family");
         }
     }
     EXPECT_TRUE(made);
-    EXPECT_EQ(phone.model->editCount(), 2);
+    EXPECT_EQ(phone.model->editor().editCount(), 2);
 
     // Refused as a drag is: onto the dock, onto a full page; an app the phone did not list.
-    EXPECT_FALSE(phone.model->addFromLibrary("com.apple.compass", DropTarget{DropTarget::Page{0, std::nullopt}}));
-    EXPECT_EQ(phone.model->editMessage(), "Apps can’t be dropped on the Dock.");
-    EXPECT_FALSE(phone.model->addFromLibrary("com.apple.compass", DropTarget{DropTarget::Page{2, std::nullopt}}));
-    EXPECT_FALSE(phone.model->addFromLibrary("com.example.not.installed", DropTarget{DropTarget::Page{3, 0}}));
-    EXPECT_EQ(phone.model->editCount(), 2);
+    EXPECT_FALSE(phone.model->editor().addFromLibrary("com.apple.compass", DropTarget{DropTarget::Page{0, std::nullopt}}));
+    EXPECT_EQ(phone.model->editor().editMessage(), "Apps can’t be dropped on the Dock.");
+    EXPECT_FALSE(phone.model->editor().addFromLibrary("com.apple.compass", DropTarget{DropTarget::Page{2, std::nullopt}}));
+    EXPECT_FALSE(phone.model->editor().addFromLibrary("com.example.not.installed", DropTarget{DropTarget::Page{3, 0}}));
+    EXPECT_EQ(phone.model->editor().editCount(), 2);
 
     // Written: the check knows both are installed, and the read-back shows them placed.
-    phone.model->requestApply();
-    phone.model->confirmApply(true);
+    phone.model->writer().requestApply();
+    phone.model->writer().confirmApply(true);
     phone.scheduler.settle();
-    ASSERT_TRUE(phone.model->outcome().has_value());
-    const auto* applied = std::get_if<ApplyOutcome::Applied>(&phone.model->outcome()->value);
+    ASSERT_TRUE(phone.model->writer().outcome().has_value());
+    const auto* applied = std::get_if<ApplyOutcome::Applied>(&phone.model->writer().outcome()->value);
     ASSERT_NE(applied, nullptr) << phone.failedText();
     EXPECT_TRUE(applied->report.isVerified());
     const auto ids = applied->report.actual.allBundleIds();
     for (const char* id : {"com.yelp.yelpiphone", "com.calm.calmapp"}) EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
-    phone.model->closeOutcome();
+    phone.model->writer().closeOutcome();
     EXPECT_EQ(phone.names(), (std::vector<std::string>{"Compass", "Magnifier", "Sleepcasts", "Tripadvisor"}));
 }
 
 TEST(ControllerLibrary, AnAppNoLongerInstalledIsRefusedByTheCheck) {
     Library phone;
-    ASSERT_TRUE(phone.model->addFromLibrary("com.yelp.yelpiphone", DropTarget{DropTarget::Page{3, 0}}));
+    ASSERT_TRUE(phone.model->editor().addFromLibrary("com.yelp.yelpiphone", DropTarget{DropTarget::Page{3, 0}}));
     // Deleted on the phone between the read and the write.
     std::string installed = demoFile("installed-apps.json");
     installed.replace(installed.find("com.yelp.yelpiphone"), 19, "com.yelp.elsewhere0");
     gridmoor::writeFileAtomically((phone.scratch / "phone" / "installed-apps.json").string(), gridmoor::Bytes(installed.begin(), installed.end()));
-    phone.model->requestApply();
-    phone.model->confirmApply(false);
+    phone.model->writer().requestApply();
+    phone.model->writer().confirmApply(false);
     phone.scheduler.settle();
-    ASSERT_TRUE(phone.model->outcome().has_value());
-    const auto* refused = std::get_if<ApplyOutcome::Refused>(&phone.model->outcome()->value);
+    ASSERT_TRUE(phone.model->writer().outcome().has_value());
+    const auto* refused = std::get_if<ApplyOutcome::Refused>(&phone.model->writer().outcome()->value);
     ASSERT_NE(refused, nullptr);
     ASSERT_EQ(refused->violations.size(), 1u);
     EXPECT_EQ(refused->violations[0].message(), "Apps that aren’t installed on your iPhone: com.yelp.yelpiphone");

@@ -10,9 +10,9 @@ using arranzo::test::folderApps;
 TEST(ManualEdits, ArchivingAnAppRebuildsTheArchiveFolderFromThePhonesLayout) {
     Phone phone;
     const IconState current = phone.shown();
-    phone.model->organize();
+    phone.model->organizer().organize();
     phone.scheduler.settle();
-    const IconState target = *phone.model->pendingTarget();
+    const IconState target = *phone.model->editor().pendingTarget();
     const IconState archived = arranzo::ManualEdits::archiving("com.example.game", target, current, "Archive", gridmoor::HomeScreenGeometry::iPhone);
     EXPECT_EQ(folderApps(archived, "Archive"), (std::vector<std::string>{"com.apple.tips", "com.example.game"}));
     const auto beforeIds = target.allBundleIds(), afterIds = archived.allBundleIds();

@@ -16,28 +16,28 @@ using arranzo::test::icon;
 
 TEST(ControllerOrganize, GathersTheMovableAppsIntoPurposeGroups) {
     Phone phone;
-    phone.model->organize();
+    phone.model->organizer().organize();
     EXPECT_TRUE(phone.model->busy());
     EXPECT_EQ(phone.model->activity(), Activity{Activity::Case::lookingUp});
     EXPECT_FALSE(phone.model->canAct());
     phone.scheduler.settle();
     EXPECT_FALSE(phone.model->busy());
     EXPECT_FALSE(phone.model->activity().has_value());
-    ASSERT_TRUE(phone.model->pendingTarget().has_value());
+    ASSERT_TRUE(phone.model->editor().pendingTarget().has_value());
     // The genre source hears the movable apps in order; the dock's phone app is not one.
     ASSERT_EQ(phone.genreCalls.size(), 1u);
     EXPECT_EQ(phone.genreCalls[0], (std::vector<std::string>{"com.example.bank", "com.example.tool.beta", "com.example.notes",
                                                              "com.apple.tips", "com.example.game", "com.example.red", "com.example.blue"}));
     // money (bank), dev (tool.beta), work (notes), media (game); Maps goes to the archive.
-    EXPECT_EQ(phone.model->pendingOrigin(), "Organized your apps into 5 groups by purpose.");
-    EXPECT_EQ(folderApps(*phone.model->pendingTarget(), "Archive"), std::vector<std::string>{"com.apple.tips"});
-    EXPECT_EQ(phone.model->pendingTarget()->dock(), phone.shown().dock());
+    EXPECT_EQ(phone.model->editor().pendingOrigin(), "Organized your apps into 5 groups by purpose.");
+    EXPECT_EQ(folderApps(*phone.model->editor().pendingTarget(), "Archive"), std::vector<std::string>{"com.apple.tips"});
+    EXPECT_EQ(phone.model->editor().pendingTarget()->dock(), phone.shown().dock());
     // The phone's layout is still what the preview falls back to.
-    EXPECT_EQ(phone.model->phase().snapshot->layout.pages().size(), 2u);
+    EXPECT_EQ(phone.model->connection().phase().snapshot->layout.pages().size(), 2u);
 }
 
 TEST(ControllerOrganize, NamesAppsAndCountsGroupsOnEdgeLayouts) {
-    const auto apps = ConnectionModel::movableApps(IconState::fromPlistObject(gridmoor::plist::Array{
+    const auto apps = arranzo::OrganizeController::movableApps(IconState::fromPlistObject(gridmoor::plist::Array{
         gridmoor::plist::Array{},
         gridmoor::plist::Array{gridmoor::plist::Dictionary{{"bundleIdentifier", "com.example.nameless"}},
                                gridmoor::plist::Dictionary{{"bundleIdentifier", "com.example.named"}, {"displayName", "Named"}}}}));
@@ -49,72 +49,72 @@ TEST(ControllerOrganize, NamesAppsAndCountsGroupsOnEdgeLayouts) {
     // Pages of widgets only: nothing to move, the source asked about nothing, zero groups.
     Phone widgets(R"([[], [{"iconType": "custom", "elementType": "widget", "gridSize": "small",
                            "containerBundleIdentifier": "com.example.weather"}]])");
-    widgets.model->organize();
+    widgets.model->organizer().organize();
     widgets.scheduler.settle();
     ASSERT_EQ(widgets.genreCalls.size(), 1u);
     EXPECT_TRUE(widgets.genreCalls[0].empty());
-    EXPECT_EQ(widgets.model->pendingOrigin(), "Organized your apps into 0 groups by purpose.");
+    EXPECT_EQ(widgets.model->editor().pendingOrigin(), "Organized your apps into 0 groups by purpose.");
 }
 
 TEST(ControllerOrganize, ANewOrganizeReplacesAnEditedTarget) {
     Phone phone;
-    phone.model->organizeByColor();
+    phone.model->organizer().organizeByColor();
     phone.scheduler.settle();
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(phone.model->moveApp("com.example.red", DropTarget{DropTarget::Page{1, 0}}));
-    ASSERT_EQ(phone.model->editCount(), 3);
-    EXPECT_EQ(phone.model->pendingSummary()->detail, "3 manual edits · Not applied to your iPhone yet.");
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(phone.model->editor().moveApp("com.example.red", DropTarget{DropTarget::Page{1, 0}}));
+    ASSERT_EQ(phone.model->editor().editCount(), 3);
+    EXPECT_EQ(phone.model->editor().pendingSummary()->detail, "3 manual edits · Not applied to your iPhone yet.");
 
-    phone.model->organize();
+    phone.model->organizer().organize();
     phone.scheduler.settle();
-    EXPECT_EQ(phone.model->editCount(), 0);
-    EXPECT_EQ(phone.model->pendingSummary(),
+    EXPECT_EQ(phone.model->editor().editCount(), 0);
+    EXPECT_EQ(phone.model->editor().pendingSummary(),
               (arranzo::PendingSummary{"Organized your apps into 5 groups by purpose.", "Not applied to your iPhone yet."}));
 }
 
 TEST(ControllerOrganize, AFailingGenreSourceLeavesTheTargetAndSaysWhy) {
     Phone phone;
-    phone.model->organizeByColor();
+    phone.model->organizer().organizeByColor();
     phone.scheduler.settle();
-    const auto before = phone.model->pendingTarget();
+    const auto before = phone.model->editor().pendingTarget();
     ASSERT_TRUE(before.has_value());
 
     phone.genresFail = true;
-    phone.model->organize();
+    phone.model->organizer().organize();
     phone.scheduler.settle();
     EXPECT_EQ(phone.failedText(), "Couldn’t sort your apps: The Internet connection appears to be offline.");
-    EXPECT_EQ(phone.model->pendingTarget(), before);
-    EXPECT_EQ(phone.model->pendingOrigin(), "Organized your apps by color.");
+    EXPECT_EQ(phone.model->editor().pendingTarget(), before);
+    EXPECT_EQ(phone.model->editor().pendingOrigin(), "Organized your apps by color.");
     EXPECT_FALSE(phone.model->busy());
     EXPECT_FALSE(phone.model->activity().has_value());
     ASSERT_TRUE(phone.model->modal().has_value());
     EXPECT_EQ(phone.model->modal()->kind, Modal::Case::outcome);
-    EXPECT_EQ(phone.model->outcome()->id(), "failed Couldn’t sort your apps: The Internet connection appears to be offline.");
+    EXPECT_EQ(phone.model->writer().outcome()->id(), "failed Couldn’t sort your apps: The Internet connection appears to be offline.");
 
     // Nothing starts while a card is up.
-    phone.model->organize();
+    phone.model->organizer().organize();
     EXPECT_FALSE(phone.model->busy());
-    phone.model->closeOutcome();
+    phone.model->writer().closeOutcome();
     EXPECT_TRUE(phone.model->canAct());
 }
 
 TEST(ControllerOrganize, ComposerFailuresAreShownAsSuch) {
     Phone phone;
-    phone.model->compose({gridmoor::LayoutUnit::apps({"com.example.phone"})}, phone.shown(), "never", {});
+    phone.model->organizer().compose({gridmoor::LayoutUnit::apps({"com.example.phone"})}, phone.shown(), "never", {});
     EXPECT_EQ(phone.failedText(), "Couldn’t build the layout: fixedItem(bundleId: \"com.example.phone\")");
-    EXPECT_FALSE(phone.model->pendingTarget().has_value());
+    EXPECT_FALSE(phone.model->editor().pendingTarget().has_value());
 }
 
 TEST(ControllerOrganize, SortsFromAToZKeepingTheDevelopmentAndArchiveApart) {
     Phone phone;
-    phone.model->organizeAlphabetically();
+    phone.model->organizer().organizeAlphabetically();
     phone.scheduler.settle();
-    ASSERT_TRUE(phone.model->pendingTarget().has_value());
-    EXPECT_EQ(phone.model->pendingOrigin(), "Sorted your apps from A to Z.");
+    ASSERT_TRUE(phone.model->editor().pendingTarget().has_value());
+    EXPECT_EQ(phone.model->editor().pendingOrigin(), "Sorted your apps from A to Z.");
     // Bank, Blue, com.example.notes (no name: by its id), Game, Red; "Tool β" in the development
     // folder and Tips in the archive folder, as colour sorting sets them apart.
     std::vector<std::string> loose;
     std::map<std::string, std::vector<std::string>> folders;
-    for (const auto& page : phone.model->pendingTarget()->pages()) {
+    for (const auto& page : phone.model->editor().pendingTarget()->pages()) {
         for (const auto& item : page) {
             if (item.app()) loose.push_back(item.app()->bundleId);
             if (item.folder()) folders[item.folder()->name] = item.allBundleIds();
@@ -129,14 +129,14 @@ TEST(ControllerOrganize, SortsFromAToZKeepingTheDevelopmentAndArchiveApart) {
 TEST(ControllerColor, OrdersByColourAndSetsTheDevelopmentAndArchiveAppsApart) {
     const auto red = icon({230, 30, 30, 255}), blue = icon({30, 60, 230, 255}), green = icon({30, 200, 60, 255});
     Phone phone(typical, {{"com.example.blue", blue}, {"com.example.red", red}, {"com.example.bank", green}});
-    phone.model->organizeByColor();
+    phone.model->organizer().organizeByColor();
     EXPECT_EQ(phone.model->activity(), (Activity{Activity::Case::analyzingColors, 0, 0}));
     phone.scheduler.runBackground();
     phone.scheduler.runPosted();
     EXPECT_FALSE(phone.model->activity().has_value());  // progress after the end changes nothing
     phone.scheduler.settle();
-    EXPECT_EQ(phone.model->pendingOrigin(), "Organized your apps by color.");
-    const IconState& target = *phone.model->pendingTarget();
+    EXPECT_EQ(phone.model->editor().pendingOrigin(), "Organized your apps by color.");
+    const IconState& target = *phone.model->editor().pendingTarget();
     // Red, green, blue round the circle; then, on a page of their own, the icon-less apps.
     ASSERT_GE(target.pages().size(), 2u);
     std::vector<std::string> first;
@@ -150,7 +150,7 @@ TEST(ControllerColor, OrdersByColourAndSetsTheDevelopmentAndArchiveAppsApart) {
 
 TEST(ControllerColor, ReportsProgressWhileItWorks) {
     Phone phone(typical, {{"com.example.red", icon({230, 30, 30, 255})}});
-    phone.model->organizeByColor();
+    phone.model->organizer().organizeByColor();
     ASSERT_EQ(phone.scheduler.runBackground(), 1);
     // The progress reports are queued before the outcome; run them one at a time.
     std::vector<Activity> seen;
@@ -179,10 +179,10 @@ TEST(ControllerColor, PlansTheEdgeCasesOfColourSorting) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Phone phone(c.layout);
-        phone.model->organizeByColor();
+        phone.model->organizer().organizeByColor();
         phone.scheduler.settle();
-        ASSERT_TRUE(phone.model->pendingTarget().has_value()) << phone.failedText();
-        const IconState& target = *phone.model->pendingTarget();
+        ASSERT_TRUE(phone.model->editor().pendingTarget().has_value()) << phone.failedText();
+        const IconState& target = *phone.model->editor().pendingTarget();
         ASSERT_EQ(target.pages().size(), 1u);  // no page break before the icon-less apps
         std::vector<std::string> first;
         for (const auto& item : target.pages()[1]) first.push_back(item.bundleId().value_or("(folder)"));

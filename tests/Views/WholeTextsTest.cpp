@@ -44,7 +44,7 @@ TEST(WholeTexts, TheScreensShowEveryTextWholeAtTheSmallestWindow) {
     w.view.resize(w.view.minimumSize());
     w.settle();
     // A short line stays one line.
-    w.model.organizeAlphabetically();
+    w.model.organizer().organizeAlphabetically();
     w.settle();
     for (QLabel* label : w.view.findChildren<QLabel*>()) {
         if (label->text() != "Not applied to your iPhone yet.") continue;
@@ -52,26 +52,26 @@ TEST(WholeTexts, TheScreensShowEveryTextWholeAtTheSmallestWindow) {
     }
     w.storeOffline = true;
     // The longest line under the preview: apps sorted offline, edits, not applied.
-    w.model.organize();
+    w.model.organizer().organize();
     w.settle();
-    ASSERT_TRUE(w.model.addPage());
+    ASSERT_TRUE(w.model.editor().addPage());
     w.settle();
-    ASSERT_TRUE(w.model.pendingSummary().has_value());
-    ASSERT_NE(w.model.pendingSummary()->detail.find("without their App Store genre"), std::string::npos);
+    ASSERT_TRUE(w.model.editor().pendingSummary().has_value());
+    ASSERT_NE(w.model.editor().pendingSummary()->detail.find("without their App Store genre"), std::string::npos);
     EXPECT_EQ(clipped(&w.view), "");
 
     // The longest words of the connection's screens: an untrusted phone, the daemon out of reach.
     Window untrusted({phoneA});
     untrusted.transport->openError = gridmoor::DeviceError(gridmoor::DeviceError::Kind::notPaired, "not paired");
     untrusted.view.resize(untrusted.view.minimumSize());
-    untrusted.model.retry();
+    untrusted.model.connection().retry();
     untrusted.settle();
-    ASSERT_EQ(untrusted.model.phase().kind, arranzo::Phase::Case::failed);
+    ASSERT_EQ(untrusted.model.connection().phase().kind, arranzo::Phase::Case::failed);
     EXPECT_EQ(clipped(&untrusted.view), "");
     Window searching;
     searching.transport->listError = gridmoor::DeviceError(gridmoor::DeviceError::Kind::idevice, "cannot reach the USB multiplexing daemon");
     searching.view.resize(searching.view.minimumSize());
-    searching.model.retry();
+    searching.model.connection().retry();
     searching.settle();
     EXPECT_EQ(clipped(&searching.view), "");
 }

@@ -59,7 +59,7 @@ struct Window {
     /// `storeAnswered`: the App Store question answered "Look Up" already, as the question card
     /// has tests of its own.
     explicit Window(std::vector<DeviceInfo> plugged = {}, bool storeAnswered = true) {
-        if (storeAnswered) model.setStoreLookup(true);
+        if (storeAnswered) model.organizer().setStoreLookup(true);
         transport->plugged = std::move(plugged);
         view.resize(600, 852 + arranzo::ConnectView::headerHeight);
         view.show();

@@ -112,11 +112,11 @@ ConnectView::ConnectView(ConnectionModel& model, bool reduceMotion, QWidget* par
     restore_ = Controls::borderedButton(text("Restore from Backup"));
     restore_->setIcon(Controls::symbolIcon("clock.arrow.circlepath", 16, Theme::text()));
     restore_->setToolTip(text("Restore from Backup"));
-    QObject::connect(restore_, &QPushButton::clicked, this, [this] { model_.showBackups(); });
+    QObject::connect(restore_, &QPushButton::clicked, this, [this] { model_.writer().showBackups(); });
     header->addWidget(restore_);
     leaveDemo_ = Controls::borderedButton(text("Leave Demo"));
     leaveDemo_->setToolTip(text("Stop the demo iPhone and look for yours"));
-    QObject::connect(leaveDemo_, &QPushButton::clicked, this, [this] { model_.leaveDemo(); });
+    QObject::connect(leaveDemo_, &QPushButton::clicked, this, [this] { model_.demoPhone().leaveDemo(); });
     leaveDemo_->hide();
     header->addWidget(leaveDemo_);
     QObject::connect(&model_, &ConnectionModel::changed, this, [this] { refresh(); });
@@ -137,22 +137,22 @@ QString ConnectView::headerTitle() const { return title_->text(); }
 void ConnectView::showEvent(QShowEvent*) {
     if (started_) return;
     started_ = true;
-    model_.start();  // the screen is shown: look for a phone
+    model_.connection().start();  // the screen is shown: look for a phone
 }
 
 void ConnectView::refresh() {
-    const Phase& phase = model_.phase();
+    const Phase& phase = model_.connection().phase();
     const bool ready = phase.kind == Phase::Case::ready;
     // The demo phone is never taken for the user's own: the header names it for what it is.
-    const bool demo = model_.demo() != ConnectionModel::Demo::off;
+    const bool demo = model_.demoPhone().demo() != ConnectionModel::Demo::off;
     const QString name = demo ? text("Demo iPhone") : ready ? q(phase.snapshot->deviceName) : QString();
     title_->setText(ready ? name + " · iOS " + q(phase.snapshot->productVersion) : demo ? name : QStringLiteral("Arranzo"));
     restore_->setEnabled(model_.canAct());
     leaveDemo_->setVisible(demo);
-    leaveDemo_->setEnabled(model_.canLeaveDemo());
+    leaveDemo_->setEnabled(model_.demoPhone().canLeaveDemo());
     rebuildContent();
     if (ready && screen_) screen_->refresh();
-    if (daemonLine_) daemonLine_->setVisible(model_.daemonUnreachable());
+    if (daemonLine_) daemonLine_->setVisible(model_.connection().daemonUnreachable());
     if (model_.busy() != wasBusy_) {
         wasBusy_ = model_.busy();
         closeOrganizeMenu();
@@ -174,12 +174,12 @@ QStringList ConnectView::contentTexts() const {
 }
 
 void ConnectView::rebuildContent() {
-    const Phase& phase = model_.phase();
-    QString key = QString::number(static_cast<int>(phase.kind)) + QString::number(static_cast<int>(model_.demo()));
+    const Phase& phase = model_.connection().phase();
+    QString key = QString::number(static_cast<int>(phase.kind)) + QString::number(static_cast<int>(model_.demoPhone().demo()));
     switch (phase.kind) {
         case Phase::Case::searching:
-            key += model_.lostConnection() ? (model_.discardedOnDisconnect() ? "lost-discarded" : "lost") : "guide";
-            if (model_.canTryDemo()) key += "demo";
+            key += model_.connection().lostConnection() ? (model_.connection().discardedOnDisconnect() ? "lost-discarded" : "lost") : "guide";
+            if (model_.demoPhone().canTryDemo()) key += "demo";
             break;
         case Phase::Case::choosing:
             for (const auto& d : phase.devices) key += q(d.udid) + (d.isUSB ? "u" : "n");
@@ -205,28 +205,28 @@ void ConnectView::rebuildContent() {
 
 
 QWidget* ConnectView::makeContent() {
-    const Phase& phase = model_.phase();
+    const Phase& phase = model_.connection().phase();
     switch (phase.kind) {
         case Phase::Case::searching:
-            if (model_.lostConnection()) {
+            if (model_.connection().lostConnection()) {
                 return PhaseScreens::progress(text("Your iPhone was disconnected."),
-                                              model_.discardedOnDisconnect()
+                                              model_.connection().discardedOnDisconnect()
                                                   ? text("Plug the USB cable back in. Changes you hadn’t applied were discarded.")
                                                   : text("Plug the USB cable back in."));
             }
-            return PhaseScreens::guide(model_.daemonUnreachable(), daemonLine_,
-                                       model_.canTryDemo() ? std::function<void()>([this] { model_.tryDemo(); }) : nullptr);
+            return PhaseScreens::guide(model_.connection().daemonUnreachable(), daemonLine_,
+                                       model_.demoPhone().canTryDemo() ? std::function<void()>([this] { model_.demoPhone().tryDemo(); }) : nullptr);
         case Phase::Case::connecting:
-            if (model_.demo() == ConnectionModel::Demo::starting) return PhaseScreens::progress(text("Starting the Demo iPhone…"));
+            if (model_.demoPhone().demo() == ConnectionModel::Demo::starting) return PhaseScreens::progress(text("Starting the Demo iPhone…"));
             return PhaseScreens::progress(text("Connecting…"));
         case Phase::Case::reading: return PhaseScreens::progress(text("Reading your Home Screen…"));
         case Phase::Case::choosing:
-            return PhaseScreens::choice(phase.devices, [this](const gridmoor::DeviceInfo& device) { model_.connect(device); });
-        case Phase::Case::failed: return PhaseScreens::failure(phase.message, phase.hint, [this] { model_.retry(); });
+            return PhaseScreens::choice(phase.devices, [this](const gridmoor::DeviceInfo& device) { model_.connection().connect(device); });
+        case Phase::Case::failed: return PhaseScreens::failure(phase.message, phase.hint, [this] { model_.connection().retry(); });
         case Phase::Case::ready: break;
     }
     screen_ = new PreviewScreen(model_, phoneScale(height() - headerHeight), reduceMotion_, headerHeight + 8, [this] {
-        toggleOrganizeMenu(model_.pendingTarget() ? OrganizeMenu::reorganize : OrganizeMenu::primary);
+        toggleOrganizeMenu(model_.editor().pendingTarget() ? OrganizeMenu::reorganize : OrganizeMenu::primary);
     });
     if (allPages_) screen_->setAllPagesShown(true);
     screen_->onLibraryShown = [this](bool shown) {
@@ -259,12 +259,12 @@ std::int64_t ConnectView::currentPage() const {
 void ConnectView::newFolderFromSelection() {
     if (!screen_ || !allPages_) return;
     const std::vector<std::string> selected = screen_->allPages()->selection();
-    if (selected.size() < 2) return model_.showEditMessage(gridmoor::tr("Select two apps or more in All Pages first."));
-    model_.makeFolder(selected);
+    if (selected.size() < 2) return model_.editor().showEditMessage(gridmoor::tr("Select two apps or more in All Pages first."));
+    model_.editor().makeFolder(selected);
 }
 
 void ConnectView::deleteCurrentPage() {
-    if (const std::int64_t page = currentPage(); page >= 1) model_.deletePage(page);
+    if (const std::int64_t page = currentPage(); page >= 1) model_.editor().deletePage(page);
 }
 
 void ConnectView::toggleOrganizeMenu(OrganizeMenu menu) {
@@ -275,17 +275,17 @@ void ConnectView::toggleOrganizeMenu(OrganizeMenu menu) {
     menuLayer_ = new Layer(this, Qt::transparent, [this](QPoint) { closeOrganizeMenu(); });
     panel_ = new OrganizeChoices(
         [this](OrganizeChoices::Choice choice) {
-            if (choice == OrganizeChoices::Choice::keepFolders) return model_.setKeepFolders(!model_.keepFolders());
+            if (choice == OrganizeChoices::Choice::keepFolders) return model_.organizer().setKeepFolders(!model_.organizer().keepFolders());
             closeOrganizeMenu();
             switch (choice) {
-                case OrganizeChoices::Choice::purpose: return model_.organize();
-                case OrganizeChoices::Choice::color: return model_.organizeByColor();
-                case OrganizeChoices::Choice::alphabetical: return model_.organizeAlphabetically();
-                case OrganizeChoices::Choice::folders: return model_.organizeIntoFolders();
+                case OrganizeChoices::Choice::purpose: return model_.organizer().organize();
+                case OrganizeChoices::Choice::color: return model_.organizer().organizeByColor();
+                case OrganizeChoices::Choice::alphabetical: return model_.organizer().organizeAlphabetically();
+                case OrganizeChoices::Choice::folders: return model_.organizer().organizeIntoFolders();
                 case OrganizeChoices::Choice::keepFolders: return;
             }
         },
-        [this] { closeOrganizeMenu(); }, [this] { return model_.keepFolders(); }, menuLayer_);
+        [this] { closeOrganizeMenu(); }, [this] { return model_.organizer().keepFolders(); }, menuLayer_);
     placeLayers();
     menuLayer_->show();
     panel_->show();
@@ -307,13 +307,13 @@ void ConnectView::showFind() {
 void ConnectView::runFind() {
     if (!screen_) return;
     PhonePreviewView* preview = screen_->preview();
-    const std::vector<gridmoor::FindMatch> matches = ConnectionModel::findApps(preview->iconState(), find_->text().toStdString());
+    const std::vector<gridmoor::FindMatch> matches = EditController::findApps(preview->iconState(), find_->text().toStdString());
     if (matches.empty()) {
         preview->reveal(std::nullopt);
         const QString wanted = find_->text().trimmed();
         // Not on a page: perhaps in the App Library, which opens on it.
         bool inLibrary = false;
-        for (const gridmoor::InstalledApp& app : model_.libraryApps()) {
+        for (const gridmoor::InstalledApp& app : model_.editor().libraryApps()) {
             inLibrary = inLibrary || QString::fromStdString(app.name).contains(wanted, Qt::CaseInsensitive) ||
                         QString::fromStdString(app.bundleId).contains(wanted, Qt::CaseInsensitive);
         }
@@ -379,16 +379,16 @@ void ConnectView::refreshModal() {
     if (modal) {
         key = QString::number(static_cast<int>(modal->kind));
         if (modal->backup) key += q(modal->backup->url.string());
-        if (modal->kind == Modal::Case::outcome) key += q(model_.outcome()->id());
+        if (modal->kind == Modal::Case::outcome) key += q(model_.writer().outcome()->id());
         if (modal->kind == Modal::Case::backups) {
-            for (const auto& b : model_.backups()) key += q(b.url.string());
+            for (const auto& b : model_.writer().backups()) key += q(b.url.string());
         }
     } else if (extraCard_) {
         key = "extra";
     }
     if (key == cardKey_) {
-        if (auto* list = dynamic_cast<BackupListView*>(card_); list && list->selection() != model_.backupSelection()) {
-            list->setSelection(model_.backupSelection());
+        if (auto* list = dynamic_cast<BackupListView*>(card_); list && list->selection() != model_.writer().backupSelection()) {
+            list->setSelection(model_.writer().backupSelection());
         }
         return;
     }

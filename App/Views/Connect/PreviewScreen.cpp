@@ -24,14 +24,14 @@ PreviewScreen::PreviewScreen(ConnectionModel& model, double scale, bool reduceMo
     preview_->setReduceMotion(reduceMotion);
     // An app dragged in from the App Library lands as an app of the preview does.
     const auto move = [this](const std::string& id, const gridmoor::DropTarget& target) {
-        return isLibraryApp(id) ? model_.addFromLibrary(id, target) : model_.moveApp(id, target);
+        return isLibraryApp(id) ? model_.editor().addFromLibrary(id, target) : model_.editor().moveApp(id, target);
     };
     const auto makeFolder = [this](const std::string& dragged, const std::string& onto) {
-        return isLibraryApp(dragged) ? model_.addFromLibraryOnto(dragged, onto) : model_.makeFolder(dragged, onto);
+        return isLibraryApp(dragged) ? model_.editor().addFromLibraryOnto(dragged, onto) : model_.editor().makeFolder(dragged, onto);
     };
     preview_->setEditing(PreviewEditing{move,
-                                        [this](const gridmoor::FolderPath& path, const std::string& name) { model_.renameFolder(path, name); },
-                                        makeFolder, &ConnectionModel::fixedReasons});
+                                        [this](const gridmoor::FolderPath& path, const std::string& name) { model_.editor().renameFolder(path, name); },
+                                        makeFolder, &EditController::fixedReasons});
     preview_->setAccessibleName(text("iPhone Preview"));
     preview_->setObjectName("phone-preview");
     auto* middle = new QHBoxLayout;
@@ -42,9 +42,9 @@ PreviewScreen::PreviewScreen(ConnectionModel& model, double scale, bool reduceMo
     allPages_ = new AllPagesView(model_.icons());
     allPages_->setEditing(AllPagesView::Editing{
         [this, move](const std::vector<std::string>& ids, const gridmoor::DropTarget& target) {
-            return ids.size() == 1 ? move(ids.front(), target) : model_.moveApps(ids, target);
+            return ids.size() == 1 ? move(ids.front(), target) : model_.editor().moveApps(ids, target);
         },
-        makeFolder, [this](std::int64_t from, std::int64_t to) { return model_.movePage(from, to); }});
+        makeFolder, [this](std::int64_t from, std::int64_t to) { return model_.editor().movePage(from, to); }});
     auto* area = new QScrollArea;
     area->setWidget(allPages_);
     area->setWidgetResizable(true);
@@ -60,7 +60,7 @@ PreviewScreen::PreviewScreen(ConnectionModel& model, double scale, bool reduceMo
         model_.icons(), [this](const std::string& id) { addToShownPage(id); }, [this] { setLibraryShown(false); });
     library_->hide();
     middle->addWidget(library_);
-    status_ = new StatusArea([this] { model_.cancelLookup(); });
+    status_ = new StatusArea([this] { model_.organizer().cancelLookup(); });
     layout->addWidget(status_, 0, Qt::AlignHCenter);
     actions_ = new QWidget;
     actions_->setFixedHeight(56);
@@ -78,14 +78,14 @@ PreviewScreen::PreviewScreen(ConnectionModel& model, double scale, bool reduceMo
     bar->addWidget(libraryButton_);
     bar->addStretch();
     revert_ = Controls::borderedButton(text("Revert"));
-    QObject::connect(revert_, &QPushButton::clicked, this, [this] { model_.revert(); });
+    QObject::connect(revert_, &QPushButton::clicked, this, [this] { model_.editor().revert(); });
     organize_ = Controls::prominentButton(text("Organize"));
     organize_->setIcon(Controls::symbolIcon("chevron.down", 14, Qt::white, QFont::Bold));
     organize_->setLayoutDirection(Qt::RightToLeft);  // the chevron after the word
     organize_->setAccessibleDescription(text("Choose by purpose or by color"));
     QObject::connect(organize_, &QPushButton::clicked, this, std::move(organize));
     apply_ = Controls::prominentButton(text("Apply to iPhone"));
-    QObject::connect(apply_, &QPushButton::clicked, this, [this] { model_.requestApply(); });
+    QObject::connect(apply_, &QPushButton::clicked, this, [this] { model_.writer().requestApply(); });
     for (QPushButton* button : {revert_, organize_, apply_}) {
         button->setMinimumHeight(40);
         button->setFont(Typography::systemFont(15, QFont::DemiBold));
@@ -103,10 +103,10 @@ PreviewScreen::PreviewScreen(ConnectionModel& model, double scale, bool reduceMo
 }
 
 void PreviewScreen::refresh() {
-    const Phase& phase = model_.phase();
+    const Phase& phase = model_.connection().phase();
     if (phase.kind != Phase::Case::ready) return;
-    const gridmoor::IconState& shown = model_.pendingTarget() ? *model_.pendingTarget() : phase.snapshot->layout;
-    const gridmoor::HomeScreenGeometry& geometry = model_.geometry();
+    const gridmoor::IconState& shown = model_.editor().pendingTarget() ? *model_.editor().pendingTarget() : phase.snapshot->layout;
+    const gridmoor::HomeScreenGeometry& geometry = model_.connection().geometry();
     if (!(shown == allPages_->iconState()) || allPages_->geometry().grid() != geometry) allPages_->setIconState(shown, geometry);
     if (!(shown == preview_->iconState()) || preview_->geometry().grid() != geometry) {
         const int pagesBefore = preview_->pageCount();
@@ -117,9 +117,9 @@ void PreviewScreen::refresh() {
         }
     }
     status_->refresh(model_);
-    library_->setContents(AppLibraryPanel::Contents{model_.libraryApps(), model_.readingInstalledApps(),
-                                                    model_.installedAppsFailure().value_or("")});
-    const bool pending = model_.pendingTarget().has_value();
+    library_->setContents(AppLibraryPanel::Contents{model_.editor().libraryApps(), model_.connection().readingInstalledApps(),
+                                                    model_.connection().installedAppsFailure().value_or("")});
+    const bool pending = model_.editor().pendingTarget().has_value();
     revert_->setVisible(pending);
     apply_->setVisible(pending);
     organize_->setStyleSheet(pending ? Controls::borderedStyle() : Controls::prominentStyle());
@@ -138,14 +138,14 @@ void PreviewScreen::setLibraryShown(bool shown) {
     library_->setVisible(shown);
     libraryButton_->setChecked(shown);
     if (shown) {
-        if (!model_.readingInstalledApps()) model_.readInstalledApps();  // apps come and go on the phone
+        if (!model_.connection().readingInstalledApps()) model_.connection().readInstalledApps();  // apps come and go on the phone
         library_->searchField()->setFocus(Qt::OtherFocusReason);
     }
     if (onLibraryShown) onLibraryShown(shown);
 }
 
 bool PreviewScreen::isLibraryApp(const std::string& bundleId) const {
-    for (const gridmoor::InstalledApp& app : model_.libraryApps()) {
+    for (const gridmoor::InstalledApp& app : model_.editor().libraryApps()) {
         if (app.bundleId == bundleId) return true;
     }
     return false;
@@ -153,19 +153,19 @@ bool PreviewScreen::isLibraryApp(const std::string& bundleId) const {
 
 void PreviewScreen::addToShownPage(const std::string& bundleId) {
     const std::int64_t page = allPagesShown_ ? allPages_->currentPage() : preview_->page() + 1;
-    model_.addFromLibrary(bundleId, gridmoor::DropTarget{gridmoor::DropTarget::Page{page, std::nullopt}});
+    model_.editor().addFromLibrary(bundleId, gridmoor::DropTarget{gridmoor::DropTarget::Page{page, std::nullopt}});
 }
 
 QMenu* PreviewScreen::actionBarMenu() {
     auto* menu = new QMenu(this);
-    QAction* undo = menu->addAction(text("Undo"), this, [this] { model_.undo(); });
+    QAction* undo = menu->addAction(text("Undo"), this, [this] { model_.editor().undo(); });
     undo->setShortcut(QKeySequence::Undo);  // shown in the menu; the window's own action takes the keys
     undo->setShortcutContext(Qt::WidgetShortcut);
-    undo->setEnabled(model_.canUndo());
-    QAction* redo = menu->addAction(text("Redo"), this, [this] { model_.redo(); });
+    undo->setEnabled(model_.editor().canUndo());
+    QAction* redo = menu->addAction(text("Redo"), this, [this] { model_.editor().redo(); });
     redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     redo->setShortcutContext(Qt::WidgetShortcut);
-    redo->setEnabled(model_.canRedo());
+    redo->setEnabled(model_.editor().canRedo());
     return menu;
 }
 

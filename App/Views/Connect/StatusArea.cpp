@@ -101,11 +101,11 @@ void StatusArea::refresh(const ConnectionModel& model) {
         cancel_->setVisible(activity->kind == Activity::Case::lookingUp && !model.quitting());
         activityRow_->show();
         progress_->show();
-    } else if (const auto& message = model.editMessage()) {
+    } else if (const auto& message = model.editor().editMessage()) {
         warning_->setText(*Typography::symbol("exclamationmark.triangle.fill") + "  " + q(*message));
         warning_->setFont(Typography::systemFont(13));
         warning_->show();
-    } else if (const auto summary = model.pendingSummary()) {
+    } else if (const auto summary = model.editor().pendingSummary()) {
         title_->setText(q(summary->title));
         detail_->setText(q(summary->detail));
         // A wrapping label is laid out narrow; it is as wide as its text, up to the area's width.

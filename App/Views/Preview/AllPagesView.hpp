@@ -1,20 +1,22 @@
 #pragma once
 
-#include <QImage>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "LayoutModel/HomeScreenGrid.hpp"
 #include "LayoutModel/IconState.hpp"
 #include "LayoutModel/LayoutPlace.hpp"
 #include "Views/Preview/AppSelection.hpp"
+#include "Views/Preview/DragGesture.hpp"
+#include "Views/Preview/DropRules.hpp"
 #include "Views/Preview/PageGeometry.hpp"
+#include "Views/Preview/PagePainter.hpp"
+#include "Views/Preview/PreviewCursor.hpp"
 #include "Views/Preview/PreviewPainters.hpp"
 
 namespace arranzo {
@@ -34,6 +36,12 @@ class IconLibrary;
 /// keyboard, Space picks the selection up, the arrows carry it (Page Up and Down a page at a time)
 /// and Space or Return puts it down. The view changes nothing itself but calls the edits it was
 /// given.
+///
+/// Its code stands in several files: this view's state, its events and where its pages stand
+/// (AllPagesView.cpp), what stands under a point (AllPagesHitTest.cpp), the painting
+/// (AllPagesPainter.cpp), the keyboard (AllPagesKeyboard.cpp) and the folder opened in place
+/// (AllPagesFolder.cpp). The moves of the keyboard, the drag gesture and the painting of an item
+/// are the phone view's too.
 class AllPagesView : public QWidget {
 public:
     struct Editing {
@@ -103,11 +111,7 @@ public:
 
     /// Where the selection carried by the keyboard (Space) goes when dropped (Space or Return):
     /// before item `slot` of page `list`, at its end when `slot` is the page's count.
-    struct KeyDrop {
-        std::int64_t list = 1;
-        std::int64_t slot = 0;
-        friend bool operator==(const KeyDrop&, const KeyDrop&) = default;
-    };
+    using KeyDrop = CarryPlace;
     const std::optional<KeyDrop>& keyDrop() const { return keyDrop_; }
     /// How many pages stand in a row at `width` pixels.
     int pagesPerRow(int width) const;
@@ -138,45 +142,54 @@ protected:
 private:
     struct Drag {
         enum class Kind { apps, page, band, folder } kind;
-        QPointF from, at;
-        bool started = false;           // moved past the drag distance
+        DragGesture gesture;
         std::vector<std::string> base;  // band: the selection it adds to
         std::int64_t page = 0;          // page: the page carried
         std::int64_t slot = 0;          // folder: the folder pressed, opened by a click
         bool shutsFolder = false;       // pressed beside the open folder: a click shuts it
     };
-    // Page `list`'s top-left corner and the items' places, in points.
+    // Where the pages stand (AllPagesView.cpp): page `list`'s top-left corner, in points.
     QPointF pageOrigin(std::int64_t list, int perRow) const;
     double pageWidth() const;
     double pageHeight() const;
     void relayout();
+    // Shows `point` when the view scrolls in an area, `xMargin` and `yMargin` pixels round it.
+    void scrollTo(const QPointF& point, int xMargin, int yMargin);
+    void drop(const Hit& hit, const std::vector<std::string>& carried);
+    std::vector<std::string> allApps() const;  // every app of the pages, in folders too, in order
+    std::optional<std::string> appAt(std::int64_t list, std::int64_t slot) const;
+    bool dragStarted() const { return drag_ && drag_->gesture.started(); }
+    // Apps are being dragged over the view, from it or from outside.
+    bool draggingApps() const { return (dragStarted() && drag_->kind == Drag::Kind::apps) || arriving_; }
+
+    // What stands under a point (AllPagesHitTest.cpp), and the spot a drop there goes to.
+    static DropSpot spotOf(const Hit& hit);
+
+    // Painting (AllPagesPainter.cpp).
     void paintPage(QPainter& painter, std::int64_t list);
     void paintDock(QPainter& painter);
     void paintDrag(QPainter& painter);
-    void paintFolder(QPainter& painter);
-    // The open folder's items, all its pages as one sequence.
-    gridmoor::IconList folderItems() const;
-    QRectF folderArrowRect(int direction) const;
-    void drop(const Hit& hit, const std::vector<std::string>& carried);
-    void moveFocus(int delta, bool extend);
+    // An item at `icon` (points), marked when selected and faded while carried away.
+    void paintItem(QPainter& painter, const QRectF& icon, const gridmoor::IconItem& item, bool inBlock, bool carrying);
+
+    // The keyboard (AllPagesKeyboard.cpp).
+    void moveFocus(CursorMoves::Direction direction, bool extend);
     void pickUpByKey();
-    void moveKeyDrop(int delta, bool byPage);
+    void moveKeyDrop(const KeyDrop& to);
     void dropByKey();
     QRectF keyDropBar() const;
     // Tells a screen reader where the keyboard is now.
     void announceFocus(std::int64_t list, std::int64_t slot);
-    std::vector<std::string> looseApps() const;  // every app loose on a page, in order
-    std::vector<std::string> allApps() const;    // and those in folders, in order
-    std::optional<std::string> appAt(std::int64_t list, std::int64_t slot) const;
 
-    // A label drawn once, at the scale and pixel density it is shown at: drawing text with its
-    // shadow for every icon of fifteen pages costs more than a frame.
-    const QImage& labelImage(const QString& text, qreal ratio);
-    void drawLabel(QPainter& painter, const QPointF& topLeft, const QString& text);
+    // The folder opened in place (AllPagesFolder.cpp): its items, all its pages as one run.
+    gridmoor::IconList folderItems() const;
+    QRectF folderArrowRect(int direction) const;
+    // What stands under `point` in the open folder's panel.
+    Hit folderHitAt(const QPointF& point) const;
+    void paintFolder(QPainter& painter);
 
     IconImages images_;
-    std::unordered_map<QString, QImage> labels_;
-    qreal labelsRatio_ = 0;
+    LabelImages labels_;
     double scale_;
     gridmoor::IconState layout_;
     PageGeometry geometry_{gridmoor::HomeScreenGeometry::iPhone};  // until a layout comes with its own

@@ -160,7 +160,7 @@ void FolderDetailView::rebuildGrid() {
         const gridmoor::IconList& items = pages_[static_cast<std::size_t>(page)];
         const int perPage = context_.geometry->slotsPerFolderPage();
         for (std::size_t i = 0; i < items.size() && i < static_cast<std::size_t>(perPage); ++i) {
-            const std::int64_t index = static_cast<std::int64_t>(page) * perPage + static_cast<std::int64_t>(i);
+            const std::int64_t index = context_.geometry->folderPosition(page, static_cast<int>(i));
             const gridmoor::DropTarget target{gridmoor::DropTarget::Folder{path_, index}};
             auto* view = new IconSlotView(grid_, scale(), context_, items[i], M::slotTop, true, target, [] {}, {},
                                           PreviewCursor{path_.list, index, path_});

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 
 #include "Localization/Text.hpp"
+#include "Views/Preview/PagePainter.hpp"
 #include "Views/Shared/Accessibility.hpp"
 
 namespace arranzo {
@@ -67,27 +68,26 @@ void IconSlotView::paintEvent(QPaintEvent*) {
     beginPaint(painter);
     const QRectF icon = iconRect();
     const auto* carried = item_.app();
-    if (carried && context_.isCarrying() && **context_.carried == carried->bundleId) painter.setOpacity(0.4);  // lifted out
-    PreviewPaint::item(painter, icon, item_, span_ != gridmoor::HomeScreenGrid::Span{}, *context_.images);
-    if (labelled_) {
-        PreviewPaint::iconLabel(painter, QRectF(0, icon.bottom() + M::labelGap, frame().width(), 16), PreviewPaint::label(item_));
-    }
-    painter.setOpacity(1);
+    const bool lifted = carried && context_.isCarrying() && **context_.carried == carried->bundleId;
+    ItemLook look{span_ != gridmoor::HomeScreenGrid::Span{}, std::nullopt, lifted ? 0.4 : 1.0};
+    if (labelled_) look.label = QRectF(0, icon.bottom() + M::labelGap, frame().width(), PreviewPaint::labelHeight);
+    PreviewPaint::pageItem(painter, icon, item_, look, *context_.images);
     if (const auto* app = item_.app(); app && context_.highlighted && *context_.highlighted == app->bundleId) {
         PreviewPaint::foundRing(painter, icon);
     }
     if (context_.hasCursor(place_)) PreviewPaint::focusRing(painter, icon, context_.isCarrying());
 }
 
+// On whole pixels, as the platform measures a drag.
 void IconSlotView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) pressedAt_ = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) press_.emplace(QPointF(event->position().toPoint()), QApplication::startDragDistance());
 }
 
 void IconSlotView::mouseMoveEvent(QMouseEvent* event) {
     const auto* app = item_.app();
-    if (!pressedAt_ || !app || !context_.isEditing()) return;
-    if ((event->position().toPoint() - *pressedAt_).manhattanLength() < QApplication::startDragDistance()) return;
-    pressedAt_.reset();
+    if (!press_ || !app || !context_.isEditing()) return;
+    if (!press_->moveTo(QPointF(event->position().toPoint()))) return;
+    press_.reset();
     // Owned by the window, not this cell: the drop rebuilds the page, and this cell with it,
     // while the drag is still running, and Qt's drag would be left holding a deleted object.
     auto* drag = new QDrag(window());
@@ -107,8 +107,8 @@ void IconSlotView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void IconSlotView::mouseReleaseEvent(QMouseEvent* event) {
-    const bool clicked = pressedAt_.has_value();
-    pressedAt_.reset();
+    const bool clicked = press_ && press_->isClick();
+    press_.reset();
     if (!clicked || !item_.folder() || !openFolder_) return;
     if (iconRect().contains(toPoints(event->position()))) openFolder_();
 }

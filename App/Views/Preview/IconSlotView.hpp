@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPoint>
 #include <QString>
 
 #include <functional>
@@ -8,6 +7,7 @@
 
 #include "LayoutModel/HomeScreenGrid.hpp"
 #include "LayoutModel/IconItem.hpp"
+#include "Views/Preview/DragGesture.hpp"
 #include "Views/Preview/DropRules.hpp"
 #include "Views/Preview/PreviewContext.hpp"
 #include "Views/Shared/PhonePart.hpp"
@@ -52,7 +52,7 @@ private:
     std::function<void()> openFolder_;
     gridmoor::HomeScreenGrid::Span span_;
     std::optional<PreviewCursor> place_;
-    std::optional<QPoint> pressedAt_;
+    std::optional<DragGesture> press_;  // until it drags
 };
 
 }  // namespace arranzo

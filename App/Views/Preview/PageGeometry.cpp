@@ -53,6 +53,28 @@ std::optional<int> PageGeometry::folderSlotAt(const QPointF& point) const {
     return static_cast<int>(point.y() / M::folderCellHeight) * grid_.folderColumns + static_cast<int>(point.x() / M::folderCellWidth);
 }
 
+QRectF PageGeometry::folderIcon(const QPointF& corner) const {
+    return QRectF(corner.x() + (M::folderCellWidth - M::iconSize) / 2, corner.y() + M::slotTop, M::iconSize, M::iconSize);
+}
+
+int PageGeometry::folderPageOf(std::int64_t position) const { return static_cast<int>(position / grid_.slotsPerFolderPage()); }
+
+int PageGeometry::folderSlotOf(std::int64_t position) const { return static_cast<int>(position % grid_.slotsPerFolderPage()); }
+
+std::int64_t PageGeometry::folderPosition(int page, int slot) const {
+    return static_cast<std::int64_t>(page) * grid_.slotsPerFolderPage() + static_cast<std::int64_t>(slot);
+}
+
+QRectF PageGeometry::blockAround(const QRectF& icon, const gridmoor::HomeScreenGrid::Span& span, double scale) const {
+    return QRectF(icon.left() - (cellWidth_ - M::iconSize) / 2 * scale, icon.top() - M::slotTop * scale, span.columns * cellWidth_ * scale,
+                  span.rows * M::cellHeight * scale);
+}
+
+QRectF PageGeometry::folderSlotAround(const QRectF& icon, double scale) const {
+    return QRectF(icon.left() - (M::folderCellWidth - M::iconSize) / 2 * scale, icon.top() - M::slotTop * scale, M::folderCellWidth * scale,
+                  M::folderCellHeight * scale);
+}
+
 int PageGeometry::folderPages(std::size_t items) const {
     const auto perPage = static_cast<std::size_t>(std::max(1, grid_.slotsPerFolderPage()));
     return std::max(1, static_cast<int>((items + perPage - 1) / perPage));

@@ -53,8 +53,20 @@ public:
     QRectF folderCell(int k) const;
     /// The slot of a folder page under `point` (from its grid's corner); none outside it.
     std::optional<int> folderSlotAt(const QPointF& point) const;
+    /// The icon square of a folder slot whose corner is `corner`: centred across it, below its top.
+    QRectF folderIcon(const QPointF& corner) const;
     /// The folder pages that `items` fill, one at least.
     int folderPages(std::size_t items) const;
+    /// An open folder's items are counted over all its pages: item `position` stands in slot
+    /// `folderSlotOf` of page `folderPageOf`, and back.
+    int folderPageOf(std::int64_t position) const;
+    int folderSlotOf(std::int64_t position) const;
+    std::int64_t folderPosition(int page, int slot) const;
+
+    // Back from an icon drawn at `scale` (pixels per point) to what holds it, in the same pixels:
+    // the block of slots round a page's icon, and the slot round an open folder's.
+    QRectF blockAround(const QRectF& icon, const gridmoor::HomeScreenGrid::Span& span, double scale) const;
+    QRectF folderSlotAround(const QRectF& icon, double scale) const;
 
 private:
     gridmoor::HomeScreenGeometry grid_;

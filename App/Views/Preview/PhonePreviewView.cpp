@@ -242,8 +242,8 @@ void PhonePreviewView::setCursor(std::optional<PreviewCursor> cursor) {
     if (cursor_ && cursor_->folder && !(openFolder_ == cursor_->folder)) setOpenFolder(cursor_->folder);
     if (cursor_ && cursor_->list >= 1 && !cursor_->folder && cursor_->list - 1 != page_) showPage(static_cast<int>(cursor_->list) - 1);
     if (cursor_ && cursor_->folder) {
-        if (FolderDetailView* folder = folderView(); folder && folder->clampedPage() != cursor_->slot / geometry_.slotsPerFolderPage()) {
-            folder->showPage(static_cast<int>(cursor_->slot / geometry_.slotsPerFolderPage()));
+        if (FolderDetailView* folder = folderView(); folder && folder->clampedPage() != geometry_.folderPageOf(cursor_->slot)) {
+            folder->showPage(geometry_.folderPageOf(cursor_->slot));
         }
     }
     refreshRing();

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include <Qt>
+
 #include "LayoutModel/HomeScreenGrid.hpp"
 
 namespace arranzo {
@@ -71,6 +73,16 @@ std::optional<std::int64_t> nearestInRow(const std::vector<gridmoor::HomeScreenG
 }
 
 }  // namespace
+
+std::optional<CursorMoves::Direction> CursorMoves::directionOf(int key) {
+    switch (key) {
+        case Qt::Key_Left: return Direction::left;
+        case Qt::Key_Right: return Direction::right;
+        case Qt::Key_Up: return Direction::up;
+        case Qt::Key_Down: return Direction::down;
+        default: return std::nullopt;
+    }
+}
 
 std::optional<gridmoor::IconList> CursorMoves::itemsAt(const gridmoor::IconState& layout, const PreviewCursor& cursor) {
     if (cursor.folder) {
@@ -236,6 +248,69 @@ std::optional<PreviewCursor> CursorMoves::find(const gridmoor::IconState& layout
         }
     }
     return std::nullopt;
+}
+
+// All Pages.
+
+int CursorMoves::runStep(Direction direction, int columns) {
+    switch (direction) {
+        case Direction::left: return -1;
+        case Direction::right: return 1;
+        case Direction::up: return -columns;
+        case Direction::down: return columns;
+    }
+    return 0;
+}
+
+std::vector<std::string> CursorMoves::looseApps(const gridmoor::IconState& layout) {
+    std::vector<std::string> apps;
+    for (const gridmoor::IconList& page : layout.pages()) {
+        for (const gridmoor::IconItem& item : page) {
+            if (const auto* app = item.app()) apps.push_back(app->bundleId);
+        }
+    }
+    return apps;
+}
+
+std::vector<CarryPlace> CursorMoves::findLoose(const gridmoor::IconState& layout, const std::string& bundleId) {
+    std::vector<CarryPlace> places;
+    for (std::int64_t list = 1; list < count(layout.lists); ++list) {
+        const gridmoor::IconList& page = layout.lists[static_cast<std::size_t>(list)];
+        for (std::int64_t slot = 0; slot < count(page); ++slot) {
+            const auto* app = page[static_cast<std::size_t>(slot)].app();
+            if (app && app->bundleId == bundleId) places.push_back(CarryPlace{list, slot});
+        }
+    }
+    return places;
+}
+
+CarryPlace CursorMoves::carryStart(const gridmoor::IconState& layout, const std::string& first, std::int64_t currentPage) {
+    const std::vector<CarryPlace> places = findLoose(layout, first);
+    return places.empty() ? CarryPlace{currentPage, 0} : places.back();
+}
+
+CarryPlace CursorMoves::carryStep(const gridmoor::IconState& layout, const CarryPlace& at, Direction direction, int columns) {
+    const auto pages = static_cast<std::int64_t>(layout.pages().size());
+    const auto places = [&](std::int64_t list) { return count(layout.lists[static_cast<std::size_t>(list)]); };
+    const int delta = runStep(direction, columns);
+    if (std::abs(delta) > 1) return CarryPlace{at.list, std::clamp<std::int64_t>(at.slot + delta, 0, places(at.list))};  // within the page
+    if (delta > 0) {
+        if (at.slot < places(at.list)) return CarryPlace{at.list, at.slot + 1};
+        return at.list < pages ? CarryPlace{at.list + 1, 0} : at;
+    }
+    if (at.slot > 0) return CarryPlace{at.list, at.slot - 1};
+    return at.list > 1 ? CarryPlace{at.list - 1, places(at.list - 1)} : at;
+}
+
+CarryPlace CursorMoves::carryPage(const gridmoor::IconState& layout, const CarryPlace& at, int delta) {
+    const std::int64_t list = std::clamp<std::int64_t>(at.list + delta, 1, static_cast<std::int64_t>(layout.pages().size()));
+    return CarryPlace{list, std::min(at.slot, count(layout.lists[static_cast<std::size_t>(list)]))};
+}
+
+gridmoor::DropTarget CursorMoves::carryTarget(const gridmoor::IconState& layout, const CarryPlace& at) {
+    using gridmoor::DropTarget;
+    const std::int64_t places = count(layout.lists[static_cast<std::size_t>(at.list)]);
+    return DropTarget{DropTarget::Page{at.list, at.slot < places ? std::optional(at.slot) : std::nullopt}};
 }
 
 }  // namespace arranzo

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "LayoutModel/IconState.hpp"
 #include "LayoutModel/LayoutPlace.hpp"
@@ -20,12 +21,29 @@ struct PreviewCursor {
     friend bool operator==(const PreviewCursor&, const PreviewCursor&) = default;
 };
 
-/// How the cursor moves over a layout, as the phone lays it out: arrows over the grid (a widget
-/// is one stop), across a page's edge to the next page, down into the dock and back up, and
-/// over the open folder's pages.
+/// Where a selection carried by the keyboard over All Pages goes: before item `slot` of page
+/// `list`, at its end when `slot` is the page's count.
+struct CarryPlace {
+    std::int64_t list = 1;
+    std::int64_t slot = 0;
+    friend bool operator==(const CarryPlace&, const CarryPlace&) = default;
+};
+
+/// How the keyboard moves over a layout, in both views of the pages.
+///
+/// The phone view moves its cursor as the phone lays the page out: arrows over the grid (a
+/// widget is one stop), across a page's edge to the next page, down into the dock and back up,
+/// and over the open folder's pages.
+///
+/// All Pages reads the pages as one run in the layout's order, a row `columns` long: the focus
+/// moves over the loose apps, and a carried selection over the places between the items of a
+/// page and after its last.
 namespace CursorMoves {
 
 enum class Direction { left, right, up, down };
+
+/// The direction of an arrow key; none for any other key.
+std::optional<Direction> directionOf(int key);
 
 /// The items of the list or folder the cursor is in (a folder's pages as one run); none when
 /// the layout has no such place.
@@ -52,6 +70,26 @@ gridmoor::DropTarget dropTarget(const gridmoor::IconState& layout, const Preview
 
 /// Where an app stands now, loose on a page or in the dock, or in a folder.
 std::optional<PreviewCursor> find(const gridmoor::IconState& layout, const std::string& bundleId);
+
+// All Pages.
+
+/// How far an arrow moves along the run: one item back or on, or a row of `columns`.
+int runStep(Direction direction, int columns);
+/// The apps loose on the pages, in order: the run All Pages' focus moves over.
+std::vector<std::string> looseApps(const gridmoor::IconState& layout);
+/// Every place where an app stands loose on a page, in order (an app may have two icons); none
+/// in the dock or a folder.
+std::vector<CarryPlace> findLoose(const gridmoor::IconState& layout, const std::string& bundleId);
+/// Where a carry picked up starts: at the first carried app's (last) place when it is loose on
+/// a page, else at the start of page `currentPage`.
+CarryPlace carryStart(const gridmoor::IconState& layout, const std::string& first, std::int64_t currentPage);
+/// The carry moved by an arrow: left and right one place, across the pages' ends and no further
+/// than the first and last pages; up and down a row, kept within the page.
+CarryPlace carryStep(const gridmoor::IconState& layout, const CarryPlace& at, Direction direction, int columns);
+/// The carry moved `delta` pages (Page Up, Page Down), kept on the pages and within the page's places.
+CarryPlace carryPage(const gridmoor::IconState& layout, const CarryPlace& at, int delta);
+/// Where the carry puts the selection down: before the item at its place, or at the page's end.
+gridmoor::DropTarget carryTarget(const gridmoor::IconState& layout, const CarryPlace& at);
 
 }  // namespace CursorMoves
 

@@ -19,47 +19,47 @@ AppCommands::AppCommands(ConnectionModel* model, QObject* parent) : QObject(pare
         });
         return a;
     };
-    reload = action("Reload", QKeySequence(Qt::CTRL | Qt::Key_R), [](ConnectionModel& m) { m.read(); });
-    organizeByPurpose = action("Organize by Purpose", QKeySequence(Qt::CTRL | Qt::Key_O), [](ConnectionModel& m) { m.organize(); });
-    organizeByColor = action("Organize by Color", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [](ConnectionModel& m) { m.organizeByColor(); });
-    newPage = action("New Page", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), [](ConnectionModel& m) { m.addPage(); });
-    sortAlphabetically = action("Sort A–Z", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O), [](ConnectionModel& m) { m.organizeAlphabetically(); });
+    reload = action("Reload", QKeySequence(Qt::CTRL | Qt::Key_R), [](ConnectionModel& m) { m.connection().read(); });
+    organizeByPurpose = action("Organize by Purpose", QKeySequence(Qt::CTRL | Qt::Key_O), [](ConnectionModel& m) { m.organizer().organize(); });
+    organizeByColor = action("Organize by Color", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [](ConnectionModel& m) { m.organizer().organizeByColor(); });
+    newPage = action("New Page", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), [](ConnectionModel& m) { m.editor().addPage(); });
+    sortAlphabetically = action("Sort A–Z", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O), [](ConnectionModel& m) { m.organizer().organizeAlphabetically(); });
     organizeIntoFolders = action("Organize into Folders", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
-                                 [](ConnectionModel& m) { m.organizeIntoFolders(); });
+                                 [](ConnectionModel& m) { m.organizer().organizeIntoFolders(); });
     useAppStoreCategories = new QAction(text("Use App Store Categories"), this);
     useAppStoreCategories->setCheckable(true);
     QObject::connect(useAppStoreCategories, &QAction::triggered, this, [this](bool checked) {
-        if (model_) model_->setStoreLookup(checked);
+        if (model_) model_->organizer().setStoreLookup(checked);
     });
     keepMyFolders = new QAction(text("Keep My Folders"), this);
     keepMyFolders->setCheckable(true);
     QObject::connect(keepMyFolders, &QAction::triggered, this, [this](bool checked) {
-        if (model_) model_->setKeepFolders(checked);
+        if (model_) model_->organizer().setKeepFolders(checked);
     });
-    forgetChoices = action("Forget My Choices…", {}, [](ConnectionModel& m) { m.requestForgetChoices(); });
-    apply = action("Apply to iPhone…", QKeySequence(Qt::CTRL | Qt::Key_Return), [](ConnectionModel& m) { m.requestApply(); });
-    revert = action("Revert", {}, [](ConnectionModel& m) { m.revert(); });
-    undo = action("Undo", QKeySequence::Undo, [](ConnectionModel& m) { m.undo(); });
-    redo = action("Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [](ConnectionModel& m) { m.redo(); });
-    restore = action("Restore from Backup…", {}, [](ConnectionModel& m) { m.showBackups(); });
+    forgetChoices = action("Forget My Choices…", {}, [](ConnectionModel& m) { m.organizer().requestForgetChoices(); });
+    apply = action("Apply to iPhone…", QKeySequence(Qt::CTRL | Qt::Key_Return), [](ConnectionModel& m) { m.writer().requestApply(); });
+    revert = action("Revert", {}, [](ConnectionModel& m) { m.editor().revert(); });
+    undo = action("Undo", QKeySequence::Undo, [](ConnectionModel& m) { m.editor().undo(); });
+    redo = action("Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [](ConnectionModel& m) { m.editor().redo(); });
+    restore = action("Restore from Backup…", {}, [](ConnectionModel& m) { m.writer().showBackups(); });
     if (model_) QObject::connect(model_, &ConnectionModel::changed, this, [this] { refresh(); });
     refresh();
 }
 
 void AppCommands::refresh() {
     const bool canAct = model_ && model_->canAct();
-    const bool pending = canAct && model_->pendingTarget().has_value();
+    const bool pending = canAct && model_->editor().pendingTarget().has_value();
     for (QAction* a : {reload, organizeByPurpose, organizeByColor, sortAlphabetically, organizeIntoFolders, newPage, restore, forgetChoices}) {
         a->setEnabled(canAct);
     }
     useAppStoreCategories->setEnabled(model_ != nullptr);
-    useAppStoreCategories->setChecked(model_ && model_->storeLookup().value_or(false));
+    useAppStoreCategories->setChecked(model_ && model_->organizer().storeLookup().value_or(false));
     keepMyFolders->setEnabled(model_ != nullptr);
-    keepMyFolders->setChecked(model_ && model_->keepFolders());
+    keepMyFolders->setChecked(model_ && model_->organizer().keepFolders());
     apply->setEnabled(pending);
     revert->setEnabled(pending);
-    undo->setEnabled(model_ && model_->canUndo());
-    redo->setEnabled(model_ && model_->canRedo());
+    undo->setEnabled(model_ && model_->editor().canUndo());
+    redo->setEnabled(model_ && model_->editor().canRedo());
 }
 
 }  // namespace arranzo

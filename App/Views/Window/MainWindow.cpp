@@ -47,11 +47,11 @@ MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion
                                    [this] { root_->connectView()->newFolderFromSelection(); });
     iphone->addSeparator();
     iphone->addAction(commands_->restore);
-    copyToOthers_ = iphone->addAction(text("Copy to Other iPhones…"), this, [this] { root_->model().requestCopyToOthers(); });
+    copyToOthers_ = iphone->addAction(text("Copy to Other iPhones…"), this, [this] { root_->model().copier().requestCopyToOthers(); });
     // One item that starts the demo iPhone or, while it runs, leaves it.
     demo_ = iphone->addAction(text("Try the Demo iPhone"), this, [this] {
         ConnectionModel& model = root_->model();
-        model.demo() == ConnectionModel::Demo::off ? model.tryDemo() : model.leaveDemo();
+        model.demoPhone().demo() == ConnectionModel::Demo::off ? model.demoPhone().tryDemo() : model.demoPhone().leaveDemo();
     });
     iphone->addAction(commands_->forgetChoices);
     iphone->addSeparator();
@@ -85,10 +85,10 @@ MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion
         copyToOthers_->setEnabled(canAct);
         newFolder_->setEnabled(canAct && root_->connectView()->allPages());
         const ConnectionModel& model = root_->model();
-        const bool inDemo = model.demo() != ConnectionModel::Demo::off;
-        demo_->setVisible(model.demoAvailable());
+        const bool inDemo = model.demoPhone().demo() != ConnectionModel::Demo::off;
+        demo_->setVisible(model.demoPhone().demoAvailable());
         demo_->setText(inDemo ? text("Leave Demo") : text("Try the Demo iPhone"));
-        demo_->setEnabled(inDemo ? model.canLeaveDemo() : model.canTryDemo());
+        demo_->setEnabled(inDemo ? model.demoPhone().canLeaveDemo() : model.demoPhone().canTryDemo());
     };
     QObject::connect(&root_->model(), &ConnectionModel::changed, this, refreshPageCommands);
     refreshPageCommands();
@@ -112,14 +112,14 @@ MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion
         WindowPlacement::restore(*this, *settings_, preferredSize);
         // The answer to "Look up your apps on the App Store?", asked once and kept.
         ConnectionModel& model = root_->model();
-        if (const QVariant lookUp = settings_->value(storeLookupKey); lookUp.isValid()) model.setStoreLookup(lookUp.toBool());
-        QObject::connect(&model, &ConnectionModel::storeLookupChanged, this, [this](bool value) {
+        if (const QVariant lookUp = settings_->value(storeLookupKey); lookUp.isValid()) model.organizer().setStoreLookup(lookUp.toBool());
+        QObject::connect(&model.organizer(), &OrganizeController::storeLookupChanged, this, [this](bool value) {
             settings_->setValue(storeLookupKey, value);
             settings_->sync();
         });
         if (settings_->value(allPagesKey).toBool()) showAllPages(true);
-        if (const QVariant keep = settings_->value(keepFoldersKey); keep.isValid()) model.setKeepFolders(keep.toBool());
-        QObject::connect(&model, &ConnectionModel::keepFoldersChanged, this, [this](bool value) {
+        if (const QVariant keep = settings_->value(keepFoldersKey); keep.isValid()) model.organizer().setKeepFolders(keep.toBool());
+        QObject::connect(&model.organizer(), &OrganizeController::keepFoldersChanged, this, [this](bool value) {
             settings_->setValue(keepFoldersKey, value);
             settings_->sync();
         });

@@ -60,9 +60,9 @@ TEST(BackupListView, ListsTheConnectedPhonesBackupsFirstAndAsksBeforeAnotherPhon
     w.store->save(layout, now - std::chrono::hours(2), std::nullopt);
     w.store->save(layout, now - std::chrono::hours(1), gridmoor::BackupPhone{"00008110-0000000000000B0B", "Ben’s iPhone"});
     w.store->save(layout, now - std::chrono::hours(4), gridmoor::BackupPhone{udid, "Fixture"});
-    w.model.showBackups();
+    w.model.writer().showBackups();
     w.settle();
-    const auto& backups = w.model.backups();
+    const auto& backups = w.model.writer().backups();
     ASSERT_EQ(backups.size(), 4u);
     EXPECT_EQ(backups[0].phone->udid, udid);
     EXPECT_FALSE(backups[1].phone.has_value());
@@ -82,14 +82,14 @@ TEST(BackupListView, ListsTheConnectedPhonesBackupsFirstAndAsksBeforeAnotherPhon
         }
         return texts;
     };
-    w.model.pickBackup(backups[2]);
+    w.model.writer().pickBackup(backups[2]);
     w.settle();
     const QStringList asked = cardTexts();
     EXPECT_TRUE(asked.contains("Restore another iPhone’s backup?")) << asked.join(" | ").toStdString();
     EXPECT_TRUE(asked.join(" ").contains("was taken of Ben’s iPhone, not of Fixture")) << asked.join(" | ").toStdString();
-    w.model.setRestoreCandidate(std::nullopt);
-    w.model.showBackups();
-    w.model.pickBackup(w.model.backups()[0]);  // the phone's own: the usual question
+    w.model.writer().setRestoreCandidate(std::nullopt);
+    w.model.writer().showBackups();
+    w.model.writer().pickBackup(w.model.writer().backups()[0]);  // the phone's own: the usual question
     w.settle();
     EXPECT_TRUE(cardTexts().contains("Restore this backup?")) << cardTexts().join(" | ").toStdString();
 }
@@ -98,8 +98,8 @@ TEST(BackupListView, ListsTheConnectedPhonesBackupsFirstAndAsksBeforeAnotherPhon
 // which has no rows then, is told the connected phone all the same).
 TEST(BackupListView, ACardWithNoBackupsSaysSo) {
     arranzo::test::Window w({arranzo::test::phoneA});
-    ASSERT_EQ(w.model.phase().kind, arranzo::Phase::Case::ready);
-    w.model.showBackups();
+    ASSERT_EQ(w.model.connection().phase().kind, arranzo::Phase::Case::ready);
+    w.model.writer().showBackups();
     w.settle();
     ASSERT_NE(w.view.card(), nullptr);
     QStringList texts;
@@ -112,17 +112,17 @@ TEST(BackupListView, ACardWithNoBackupsSaysSo) {
 // the result card names the phone and says how it went.
 TEST(CopyToPhonesCard, ListsTheOtherPhoneCopiesAndSaysHowItWent) {
     arranzo::test::Window w({arranzo::test::phoneA, arranzo::test::phoneB});
-    w.model.connect(arranzo::test::phoneA);
+    w.model.connection().connect(arranzo::test::phoneA);
     w.settle();
-    ASSERT_EQ(w.model.phase().kind, arranzo::Phase::Case::ready);
-    w.model.requestCopyToOthers();
+    ASSERT_EQ(w.model.connection().phase().kind, arranzo::Phase::Case::ready);
+    w.model.copier().requestCopyToOthers();
     w.settle();
     ASSERT_NE(w.view.card(), nullptr);
     const auto boxes = w.view.card()->findChildren<QCheckBox*>();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0]->text(), "Fixture");
     boxes[0]->setChecked(false);
-    EXPECT_FALSE(w.model.copyTargets()->front().checked);
+    EXPECT_FALSE(w.model.copier().copyTargets()->front().checked);
     boxes[0]->setChecked(true);
     QPushButton* copy = nullptr;
     for (QPushButton* button : w.view.card()->findChildren<QPushButton*>()) {
@@ -131,7 +131,7 @@ TEST(CopyToPhonesCard, ListsTheOtherPhoneCopiesAndSaysHowItWent) {
     ASSERT_NE(copy, nullptr);
     copy->click();
     w.settle();
-    ASSERT_TRUE(w.model.copyResults().has_value());
+    ASSERT_TRUE(w.model.copier().copyResults().has_value());
     QStringList texts;
     for (const QLabel* label : w.view.card()->findChildren<QLabel*>()) texts << label->text();
     EXPECT_TRUE(texts.contains("Copied")) << texts.join(" | ").toStdString();

@@ -36,7 +36,7 @@ TEST(ConnectView, ShowsWhatEachPhaseIsAbout) {
         {"lost with changes", [](Window& w) {
              w.transport->plugged = {phoneA};
              w.scheduler.advance(2s);
-             w.model.setPending(w.model.phase().snapshot->layout, "by hand");
+             w.model.editor().setPending(w.model.connection().phase().snapshot->layout, "by hand");
              w.transport->plugged = {};
          },
          Phase::Case::searching, {"Your iPhone was disconnected.", "Plug the USB cable back in. Changes you hadn’t applied were discarded."}},
@@ -47,7 +47,7 @@ TEST(ConnectView, ShowsWhatEachPhaseIsAbout) {
         c.arrange(w);
         w.scheduler.advance(2s);
         w.settle();
-        ASSERT_EQ(w.model.phase().kind, c.phase);
+        ASSERT_EQ(w.model.connection().phase().kind, c.phase);
         const QStringList texts = w.view.contentTexts();
         for (const QString& text : c.texts) EXPECT_TRUE(has(texts, text)) << text.toStdString() << " in " << texts.join(" | ").toStdString();
         EXPECT_EQ(w.view.headerTitle(), "Arranzo");
@@ -56,7 +56,7 @@ TEST(ConnectView, ShowsWhatEachPhaseIsAbout) {
     Window ready({phoneA});
     ready.scheduler.advance(1s);
     ready.settle();
-    ASSERT_EQ(ready.model.phase().kind, Phase::Case::ready);
+    ASSERT_EQ(ready.model.connection().phase().kind, Phase::Case::ready);
     EXPECT_EQ(ready.view.headerTitle(), "Fixture · iOS fixture-mini");
     ASSERT_NE(ready.view.preview(), nullptr);
     EXPECT_EQ(ready.view.statusArea()->texts(), QStringList{"This is your iPhone’s Home Screen right now."});
@@ -100,16 +100,16 @@ TEST(ConnectView, TheActionBarsMenuUndoesAndRedoes) {
     };
     using States = std::vector<std::pair<QString, bool>>;
     EXPECT_EQ(states(), (States{{"Undo", false}, {"Redo", false}}));
-    w.model.organizeByColor();
+    w.model.organizer().organizeByColor();
     w.settle();
-    ASSERT_TRUE(w.model.pendingTarget().has_value());
+    ASSERT_TRUE(w.model.editor().pendingTarget().has_value());
     EXPECT_EQ(states(), (States{{"Undo", true}, {"Redo", false}}));
     std::unique_ptr<QMenu> menu(w.view.actionBarMenu());
     menu->actions().at(0)->trigger();
-    EXPECT_FALSE(w.model.pendingTarget().has_value());
+    EXPECT_FALSE(w.model.editor().pendingTarget().has_value());
     EXPECT_EQ(states(), (States{{"Undo", false}, {"Redo", true}}));
     std::unique_ptr<QMenu>(w.view.actionBarMenu())->actions().at(1)->trigger();
-    EXPECT_TRUE(w.model.pendingTarget().has_value());
+    EXPECT_TRUE(w.model.editor().pendingTarget().has_value());
     EXPECT_EQ(w.view.actionBar()->contextMenuPolicy(), Qt::CustomContextMenu);
 }
 
@@ -170,7 +170,7 @@ TEST(ConnectView, TheOrganizePanelStaysInsideAndChoosesByKeys) {
     w.press(w.view.organizePanel(), Qt::Key_Return);
     EXPECT_FALSE(w.view.organizeMenu().has_value());
     w.settle();
-    EXPECT_EQ(w.model.pendingOrigin(), "Organized your apps by color.");
+    EXPECT_EQ(w.model.editor().pendingOrigin(), "Organized your apps by color.");
     // Down twice, then Return: from A to Z.
     w.view.toggleOrganizeMenu(ConnectView::OrganizeMenu::reorganize);
     w.settle();
@@ -178,7 +178,7 @@ TEST(ConnectView, TheOrganizePanelStaysInsideAndChoosesByKeys) {
     for (int i = 0; i < 2; ++i) w.press(w.view.organizePanel(), Qt::Key_Down);
     w.press(w.view.organizePanel(), Qt::Key_Return);
     w.settle();
-    EXPECT_EQ(w.model.pendingOrigin(), "Sorted your apps from A to Z.");
+    EXPECT_EQ(w.model.editor().pendingOrigin(), "Sorted your apps from A to Z.");
     // Down five times (the fifth stops at the last row): the check item, which Space turns off
     // and on again with the panel left open; then Up and Return: into folders.
     w.view.toggleOrganizeMenu(ConnectView::OrganizeMenu::reorganize);
@@ -186,17 +186,17 @@ TEST(ConnectView, TheOrganizePanelStaysInsideAndChoosesByKeys) {
     for (int i = 0; i < 5; ++i) w.press(w.view.organizePanel(), Qt::Key_Down);
     EXPECT_EQ(w.view.organizePanel()->highlighted(), arranzo::OrganizeChoices::Choice::keepFolders);
     w.press(w.view.organizePanel(), Qt::Key_Space);
-    EXPECT_FALSE(w.model.keepFolders());
+    EXPECT_FALSE(w.model.organizer().keepFolders());
     ASSERT_NE(w.view.organizePanel(), nullptr);
     w.press(w.view.organizePanel(), Qt::Key_Return);
-    EXPECT_TRUE(w.model.keepFolders());
+    EXPECT_TRUE(w.model.organizer().keepFolders());
     w.press(w.view.organizePanel(), Qt::Key_Up);
     w.press(w.view.organizePanel(), Qt::Key_Return);
     w.settle();
-    ASSERT_TRUE(w.model.pendingOrigin().has_value());
-    EXPECT_TRUE(w.model.pendingOrigin()->starts_with("Organized your apps into ")) << *w.model.pendingOrigin();
-    EXPECT_TRUE(w.model.pendingOrigin()->ends_with(" by purpose.")) << *w.model.pendingOrigin();
-    EXPECT_NE(w.model.pendingOrigin()->find("folder"), std::string::npos) << *w.model.pendingOrigin();
+    ASSERT_TRUE(w.model.editor().pendingOrigin().has_value());
+    EXPECT_TRUE(w.model.editor().pendingOrigin()->starts_with("Organized your apps into ")) << *w.model.editor().pendingOrigin();
+    EXPECT_TRUE(w.model.editor().pendingOrigin()->ends_with(" by purpose.")) << *w.model.editor().pendingOrigin();
+    EXPECT_NE(w.model.editor().pendingOrigin()->find("folder"), std::string::npos) << *w.model.editor().pendingOrigin();
 }
 
 TEST(ConnectView, BusyDisablesTheActionsAndClosesThePanel) {
@@ -205,7 +205,7 @@ TEST(ConnectView, BusyDisablesTheActionsAndClosesThePanel) {
     EXPECT_TRUE(w.view.actionBar()->isEnabled());
     w.view.toggleOrganizeMenu(ConnectView::OrganizeMenu::primary);
     ASSERT_TRUE(w.view.organizeMenu().has_value());
-    w.model.organize();  // busy until the scheduler runs it
+    w.model.organizer().organize();  // busy until the scheduler runs it
     QCoreApplication::processEvents();
     EXPECT_TRUE(w.model.busy());
     EXPECT_FALSE(w.view.actionBar()->isEnabled());
@@ -231,11 +231,11 @@ TEST(ConnectView, AsksBeforeTheAppStoreIsAskedAndCancelsALookup) {
     Window w({phoneA}, false);
     w.settle();
     std::vector<bool> remembered;
-    QObject::connect(&w.model, &arranzo::ConnectionModel::storeLookupChanged, [&](bool value) { remembered.push_back(value); });
+    QObject::connect(&w.model.organizer(), &arranzo::OrganizeController::storeLookupChanged, [&](bool value) { remembered.push_back(value); });
 
     w.view.activateWindow();
     w.view.preview()->setFocus();
-    w.model.organizeIntoFolders();
+    w.model.organizer().organizeIntoFolders();
     w.settle();
     ASSERT_EQ(w.model.modal()->kind, arranzo::Modal::Case::storeLookupQuestion);
     EXPECT_FALSE(w.model.busy());
@@ -254,11 +254,11 @@ TEST(ConnectView, AsksBeforeTheAppStoreIsAskedAndCancelsALookup) {
     EXPECT_EQ(card->accessibleName(), "Look up your apps on the App Store?");
     w.press(card, Qt::Key_Escape);  // not answered: nothing remembered, nothing sorted
     EXPECT_FALSE(w.model.modal().has_value());
-    EXPECT_FALSE(w.model.pendingTarget().has_value());
-    EXPECT_EQ(w.model.storeLookup(), std::nullopt);
+    EXPECT_FALSE(w.model.editor().pendingTarget().has_value());
+    EXPECT_EQ(w.model.organizer().storeLookup(), std::nullopt);
     EXPECT_EQ(QApplication::focusWidget(), w.view.preview()) << "the keyboard is back where it was before the card";
 
-    w.model.organizeIntoFolders();
+    w.model.organizer().organizeIntoFolders();
     w.settle();
     QPushButton* without = button(&w.view, "Sort Without");
     ASSERT_NE(without, nullptr);
@@ -267,34 +267,34 @@ TEST(ConnectView, AsksBeforeTheAppStoreIsAskedAndCancelsALookup) {
     EXPECT_EQ(w.model.activity(), arranzo::Activity{arranzo::Activity::Case::sorting});  // no lookup, no Cancel
     w.settle();
     EXPECT_EQ(remembered, std::vector<bool>{false});
-    ASSERT_TRUE(w.model.pendingOrigin().has_value());
-    EXPECT_NE(w.model.pendingOrigin()->find("folder"), std::string::npos);
+    ASSERT_TRUE(w.model.editor().pendingOrigin().has_value());
+    EXPECT_NE(w.model.editor().pendingOrigin()->find("folder"), std::string::npos);
 
     // "Look Up", in another window not asked yet: remembered, and the lookup runs.
     Window other({phoneA}, false);
     other.settle();
-    other.model.organize();
+    other.model.organizer().organize();
     other.settle();
     QPushButton* lookUp = button(&other.view, "Look Up");
     ASSERT_NE(lookUp, nullptr);
     lookUp->click();
-    EXPECT_EQ(other.model.storeLookup(), true);
+    EXPECT_EQ(other.model.organizer().storeLookup(), true);
     EXPECT_EQ(other.model.activity(), arranzo::Activity{arranzo::Activity::Case::lookingUp});
     other.settle();
-    EXPECT_TRUE(other.model.pendingTarget().has_value());
+    EXPECT_TRUE(other.model.editor().pendingTarget().has_value());
 
     // Asked once: the next organise sorts at once. With the lookup on, Cancel sorts without it.
-    w.model.setStoreLookup(true);
-    w.model.organize();
+    w.model.organizer().setStoreLookup(true);
+    w.model.organizer().organize();
     QCoreApplication::processEvents();
     EXPECT_FALSE(w.model.modal().has_value());
     QPushButton* cancel = w.view.statusArea()->cancelButton();
     ASSERT_TRUE(cancel->isVisibleTo(&w.view));
     cancel->click();
     w.settle();
-    EXPECT_EQ(w.model.pendingOrigin(), "Organized your apps into 0 groups by purpose.");
-    ASSERT_TRUE(w.model.pendingSummary().has_value());
-    EXPECT_NE(w.model.pendingSummary()->detail.find("without their App Store genre"), std::string::npos) << w.model.pendingSummary()->detail;
+    EXPECT_EQ(w.model.editor().pendingOrigin(), "Organized your apps into 0 groups by purpose.");
+    ASSERT_TRUE(w.model.editor().pendingSummary().has_value());
+    EXPECT_NE(w.model.editor().pendingSummary()->detail.find("without their App Store genre"), std::string::npos) << w.model.editor().pendingSummary()->detail;
 }
 
 namespace {
@@ -324,7 +324,7 @@ TEST(ConnectView, OffersTheDemoIPhoneAndNeverPassesItOffAsTheUsers) {
     Window w;
     EXPECT_EQ(buttonNamed(&w.view, "Try the Demo iPhone"), nullptr);  // none to offer
     auto demo = std::make_shared<ScriptedDemo>(w.scratch / "demo");
-    w.model.setDemoLauncher(demo);
+    w.model.demoPhone().setDemoLauncher(demo);
     w.settle();
     QPushButton* tryDemo = buttonNamed(&w.view, "Try the Demo iPhone");
     ASSERT_NE(tryDemo, nullptr);
@@ -339,7 +339,7 @@ TEST(ConnectView, OffersTheDemoIPhoneAndNeverPassesItOffAsTheUsers) {
                                    std::make_shared<gridmoor::IconCache>(demo->folder / "icons"), {}, {}});
     w.scheduler.advance(2s);
     w.settle();
-    ASSERT_EQ(w.model.phase().kind, Phase::Case::ready);
+    ASSERT_EQ(w.model.connection().phase().kind, Phase::Case::ready);
     EXPECT_EQ(w.view.headerTitle(), "Demo iPhone · iOS fixture-mini");
     EXPECT_TRUE(w.view.leaveDemoButton()->isEnabled());
 
@@ -358,7 +358,7 @@ TEST(ConnectView, OffersTheDemoIPhoneAndNeverPassesItOffAsTheUsers) {
     switchTo->click();
     w.scheduler.advance(2s);
     w.settle();
-    ASSERT_EQ(w.model.phase().kind, Phase::Case::ready);
+    ASSERT_EQ(w.model.connection().phase().kind, Phase::Case::ready);
     EXPECT_EQ(w.view.headerTitle(), "Fixture · iOS fixture-mini");
     EXPECT_FALSE(w.view.leaveDemoButton()->isVisibleTo(&w.view));
     EXPECT_EQ(w.view.card(), nullptr);
@@ -367,14 +367,14 @@ TEST(ConnectView, OffersTheDemoIPhoneAndNeverPassesItOffAsTheUsers) {
     w.transport->plugged = {};
     w.scheduler.advance(2s);
     w.settle();
-    w.model.tryDemo();  // as from the iPhone menu: the screen of a phone gone offers no button
+    w.model.demoPhone().tryDemo();  // as from the iPhone menu: the screen of a phone gone offers no button
     demo->ready(arranzo::DemoSetup{demo->transport, std::make_shared<gridmoor::FileBackupStore>(demo->folder / "backups"),
                                    std::make_shared<gridmoor::IconCache>(demo->folder / "icons"), {}, {}});
     w.settle();
-    ASSERT_EQ(w.model.phase().kind, Phase::Case::ready);
+    ASSERT_EQ(w.model.connection().phase().kind, Phase::Case::ready);
     w.view.leaveDemoButton()->click();
     w.settle();
-    EXPECT_EQ(w.model.phase().kind, Phase::Case::searching);
+    EXPECT_EQ(w.model.connection().phase().kind, Phase::Case::searching);
     EXPECT_EQ(w.view.headerTitle(), "Arranzo");
     EXPECT_NE(buttonNamed(&w.view, "Try the Demo iPhone"), nullptr);
 }

@@ -36,7 +36,7 @@ struct AllPages : Window {
     }
     Strings page(std::size_t list) const {
         Strings ids;
-        for (const auto& item : model.pendingTarget()->lists.at(list)) ids.push_back(item.bundleId().value_or(item.folder() ? "folder" : "w"));
+        for (const auto& item : model.editor().pendingTarget()->lists.at(list)) ids.push_back(item.bundleId().value_or(item.folder() ? "folder" : "w"));
         return ids;
     }
     void key(int code, Qt::KeyboardModifiers modifiers) {
@@ -85,7 +85,7 @@ TEST(AllPagesView, ShowsEveryPageAndSelectsAsADesktopDoes) {
     EXPECT_EQ(w.pages->selection(), Strings{"com.example.notes"});
     w.key(Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_EQ(w.pages->selection(), (Strings{"com.example.notes", "com.example.game"}));
-    EXPECT_FALSE(w.model.pendingTarget().has_value());  // selecting changes nothing
+    EXPECT_FALSE(w.model.editor().pendingTarget().has_value());  // selecting changes nothing
 }
 
 TEST(AllPagesView, DragsASelectionAndPagesAsOneEditEach) {
@@ -95,23 +95,23 @@ TEST(AllPagesView, DragsASelectionAndPagesAsOneEditEach) {
     w.click(w.icon(2, 0), Qt::ControlModifier);
     const QRectF second = w.pages->pageRect(2);
     w.drag(w.icon(1, 1), QPointF(second.right() - 10, second.bottom() - 10));
-    ASSERT_TRUE(w.model.pendingTarget().has_value());
-    EXPECT_EQ(w.model.editCount(), 1);
+    ASSERT_TRUE(w.model.editor().pendingTarget().has_value());
+    EXPECT_EQ(w.model.editor().editCount(), 1);
     EXPECT_EQ(w.page(2), (Strings{"com.example.notes", "com.example.game"}));  // in the selection's order
     EXPECT_EQ(w.page(1), (Strings{"w", "folder"}));
-    w.model.undo();
-    EXPECT_FALSE(w.model.pendingTarget().has_value());
+    w.model.editor().undo();
+    EXPECT_FALSE(w.model.editor().pendingTarget().has_value());
     w.settle();
 
     // Onto the dock: refused as in the phone view, nothing changed.
     w.click(w.icon(1, 1));
     w.drag(w.icon(1, 1), w.pages->dockRect().center());
-    EXPECT_FALSE(w.model.pendingTarget().has_value());
-    EXPECT_EQ(w.model.editMessage(), "Apps can’t be dropped on the Dock.");
+    EXPECT_FALSE(w.model.editor().pendingTarget().has_value());
+    EXPECT_EQ(w.model.editor().editMessage(), "Apps can’t be dropped on the Dock.");
 
     // Page 1 dragged by its number onto page 2, then back with Ctrl+Shift+Left.
     w.drag(w.pages->numberRect(1).center(), w.pages->pageRect(2).center());
-    ASSERT_TRUE(w.model.pendingTarget().has_value());
+    ASSERT_TRUE(w.model.editor().pendingTarget().has_value());
     EXPECT_EQ(w.page(2), (Strings{"w", "com.example.notes", "folder"}));
     EXPECT_EQ(w.pages->currentPage(), 2);
     w.key(Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
@@ -121,7 +121,7 @@ TEST(AllPagesView, DragsASelectionAndPagesAsOneEditEach) {
     w.click(w.icon(2, 0));
     w.drag(w.icon(2, 0), w.icon(1, 1));
     EXPECT_EQ(w.page(1), (Strings{"w", "folder", "folder"}));
-    EXPECT_EQ(w.model.editCount(), 3);
+    EXPECT_EQ(w.model.editor().editCount(), 3);
 }
 
 // A click on a folder opens it in place over its page: its apps are selected and dragged out or
@@ -146,10 +146,10 @@ TEST(AllPagesView, OpensAFolderInPlace) {
     w.click(w.icon(1, 2));
     const QRectF room = w.pages->folderRect();
     w.drag(w.icon(2, 0), QPointF(room.center().x(), room.bottom() - 8));
-    ASSERT_TRUE(w.model.pendingTarget().has_value());
-    const auto& tools = *w.model.pendingTarget()->lists[1][2].folder();
+    ASSERT_TRUE(w.model.editor().pendingTarget().has_value());
+    const auto& tools = *w.model.editor().pendingTarget()->lists[1][2].folder();
     EXPECT_EQ(tools.pages.back().back().bundleId(), "com.example.game");
-    EXPECT_EQ(w.model.editCount(), 1);
+    EXPECT_EQ(w.model.editor().editCount(), 1);
 
     // Its first app selected in the folder and dragged out onto Notes' place.
     ASSERT_TRUE(w.pages->openFolder().has_value());
@@ -158,7 +158,7 @@ TEST(AllPagesView, OpensAFolderInPlace) {
     EXPECT_EQ(w.pages->selection(), Strings{inside});
     w.drag(w.pages->folderIconRect(0).center(), QPointF(w.pages->iconRect(1, 1).left() + 2, w.pages->iconRect(1, 1).center().y()));
     EXPECT_EQ(w.page(1)[1], inside);
-    EXPECT_EQ(w.model.editCount(), 2);
+    EXPECT_EQ(w.model.editor().editCount(), 2);
 }
 
 // From the keyboard: Space picks the selection up, the arrows (across pages) and Page Down carry
@@ -178,8 +178,8 @@ TEST(AllPagesView, CarriesASelectionWithTheKeyboard) {
     w.key(Qt::Key_Space, Qt::NoModifier);
     EXPECT_FALSE(w.pages->keyDrop().has_value());
     EXPECT_EQ(w.page(2), (Strings{"com.example.game", "com.example.notes"}));
-    EXPECT_EQ(w.model.editCount(), 1);
-    w.model.undo();
+    EXPECT_EQ(w.model.editor().editCount(), 1);
+    w.model.editor().undo();
     w.settle();
 
     // Two apps carried, one page down, then put back with Escape: nothing changed.
@@ -190,7 +190,7 @@ TEST(AllPagesView, CarriesASelectionWithTheKeyboard) {
     EXPECT_EQ(*w.pages->keyDrop(), (KeyDrop{2, 1}));
     w.key(Qt::Key_Escape, Qt::NoModifier);
     EXPECT_FALSE(w.pages->keyDrop().has_value());
-    EXPECT_FALSE(w.model.pendingTarget().has_value());
+    EXPECT_FALSE(w.model.editor().pendingTarget().has_value());
     EXPECT_EQ(w.pages->selection(), (Strings{"com.example.notes", "com.example.game"}));
 
     // Again, to the start of page 1 with Return: both before the widget, in their order.
@@ -199,12 +199,12 @@ TEST(AllPagesView, CarriesASelectionWithTheKeyboard) {
     EXPECT_EQ(*w.pages->keyDrop(), (KeyDrop{1, 0}));
     w.key(Qt::Key_Return, Qt::NoModifier);
     EXPECT_EQ(w.page(1), (Strings{"com.example.notes", "com.example.game", "w", "folder"}));
-    EXPECT_EQ(w.model.editCount(), 1);
+    EXPECT_EQ(w.model.editor().editCount(), 1);
 
     // A click while carrying puts the carry down where it was, moving nothing.
     w.key(Qt::Key_Space, Qt::NoModifier);
     ASSERT_TRUE(w.pages->keyDrop().has_value());
     w.click(w.icon(1, 0));
     EXPECT_FALSE(w.pages->keyDrop().has_value());
-    EXPECT_EQ(w.model.editCount(), 1);
+    EXPECT_EQ(w.model.editor().editCount(), 1);
 }

@@ -23,15 +23,15 @@ struct Library : Window {
             {"bundleId": "com.example.atlas", "name": "Atlas", "version": "3.0"},
             {"bundleId": "com.apple.hidden", "name": "Hidden", "system": true, "hidden": true}]})");
         transport->fixture = scratch / "phone";
-        model.retry();  // connected again, to the phone with the list
+        model.connection().retry();  // connected again, to the phone with the list
         view.resize(1300, 900);
         settle();
-        EXPECT_EQ(model.phase().kind, arranzo::Phase::Case::ready);
+        EXPECT_EQ(model.connection().phase().kind, arranzo::Phase::Case::ready);
     }
     arranzo::AppLibraryPanel* panel() const { return view.libraryPanel(); }
     Strings page(std::size_t list) const {
         Strings ids;
-        const auto& shown = model.pendingTarget() ? *model.pendingTarget() : model.phase().snapshot->layout;
+        const auto& shown = model.editor().pendingTarget() ? *model.editor().pendingTarget() : model.connection().phase().snapshot->layout;
         for (const auto& item : shown.lists.at(list)) ids.push_back(item.bundleId().value_or(item.folder() ? "folder" : "w"));
         return ids;
     }
@@ -55,11 +55,11 @@ TEST(AppLibraryPanel, ListsSearchesAndAddsAppsOnNoPage) {
     EXPECT_EQ(w.panel()->note(), "1 of 2 apps on no page");
     w.press(w.panel()->searchField(), Qt::Key_Return);
     EXPECT_EQ(w.page(1), (Strings{"w", "com.example.notes", "folder", "com.example.beacon"}));
-    EXPECT_EQ(w.model.editCount(), 1);
+    EXPECT_EQ(w.model.editor().editCount(), 1);
     EXPECT_EQ(w.panel()->note(), "No app matches “bea”.");
     w.panel()->setFilter("");
     EXPECT_EQ(w.panel()->shownIds(), Strings{"com.example.atlas"});
-    w.model.undo();
+    w.model.editor().undo();
     w.settle();
     EXPECT_EQ(w.panel()->shownIds(), (Strings{"com.example.atlas", "com.example.beacon"}));
 
@@ -78,7 +78,7 @@ TEST(AppLibraryPanel, ListsSearchesAndAddsAppsOnNoPage) {
     w.settle();
     EXPECT_EQ(w.page(1), (Strings{"w", "com.example.atlas", "com.example.notes", "folder"}));
     EXPECT_EQ(w.panel()->shownIds(), Strings{"com.example.beacon"});
-    EXPECT_EQ(w.model.editCount(), 1);
+    EXPECT_EQ(w.model.editor().editCount(), 1);
 
     // Closed by its own button's action; the find field opens it again on an app found there.
     w.view.setLibrary(false);

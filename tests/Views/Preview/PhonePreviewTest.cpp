@@ -90,7 +90,7 @@ struct Preview {
                                                         return true;
                                                     },
                                                     [this](const FolderPath& path, const std::string& name) { renames.emplace_back(path, name); },
-                                                    nullptr, &arranzo::ConnectionModel::fixedReasons});
+                                                    nullptr, &arranzo::EditController::fixedReasons});
         }
         view.setIconState(layout, gridmoor::HomeScreenGeometry::iPhone);
         view.resize(view.sizeHint());
@@ -418,7 +418,7 @@ TEST(PhonePreview, DroppingOntoTheMiddleOfAnAppMakesAFolder) {
                                                   folders.emplace_back(dragged, onto);
                                                   return true;
                                               },
-                                              &arranzo::ConnectionModel::fixedReasons});
+                                              &arranzo::EditController::fixedReasons});
     p.view.show();
     const auto drop = [](QWidget* target, QPointF at, const char* id) {
         QMimeData mime;

@@ -46,7 +46,7 @@ std::optional<Node> named(const std::vector<Node>& nodes, const QString& name) {
 TEST(Accessibility, AScreenReaderFindsEveryPartOfTheReadyScreenAndOnlyTheCardAboveIt) {
     Window w({phoneA});
     w.settle();
-    ASSERT_EQ(w.model.phase().kind, arranzo::Phase::Case::ready);
+    ASSERT_EQ(w.model.connection().phase().kind, arranzo::Phase::Case::ready);
     const auto tree = walk(QAccessible::queryAccessibleInterface(&w.view));
     struct Expected {
         const char* name;
@@ -72,14 +72,14 @@ TEST(Accessibility, AScreenReaderFindsEveryPartOfTheReadyScreenAndOnlyTheCardAbo
     }
 
     // The status line's name is what it shows: a screen reader reads the new text.
-    w.model.organize();
+    w.model.organizer().organize();
     w.settle();
     const auto organized = walk(QAccessible::queryAccessibleInterface(&w.view));
-    const QString summary = QString::fromStdString(w.model.pendingSummary()->title + " " + w.model.pendingSummary()->detail);
+    const QString summary = QString::fromStdString(w.model.editor().pendingSummary()->title + " " + w.model.editor().pendingSummary()->detail);
     EXPECT_TRUE(named(organized, summary).has_value()) << summary.toStdString();
 
     // A card up: the card and nothing of the dimmed screen below it.
-    w.model.requestApply();
+    w.model.writer().requestApply();
     w.settle();
     const auto carded = walk(QAccessible::queryAccessibleInterface(&w.view));
     const auto card = named(carded, "Write the new layout to your iPhone?");
@@ -94,13 +94,13 @@ TEST(Accessibility, AScreenReaderFindsEveryPartOfTheReadyScreenAndOnlyTheCardAbo
 TEST(Accessibility, TheResultCardSaysWhatTheWriteDid) {
     Window w({phoneA});
     w.settle();
-    w.model.organizeAlphabetically();
+    w.model.organizer().organizeAlphabetically();
     w.settle();
-    w.model.requestApply();
+    w.model.writer().requestApply();
     w.settle();
-    w.model.confirmApply(true);
+    w.model.writer().confirmApply(true);
     w.settle();
-    ASSERT_TRUE(w.model.outcome().has_value());
+    ASSERT_TRUE(w.model.writer().outcome().has_value());
     const auto tree = walk(QAccessible::queryAccessibleInterface(&w.view));
     const auto card = named(tree, "Applied");
     ASSERT_TRUE(card.has_value());
@@ -142,7 +142,7 @@ TEST(Accessibility, AllPagesNamesEveryPageAndItemAndTheSelection) {
     // Selected, then moved to page 2: the same walk finds it there, selected.
     pages->pressAt(pages->iconRect(1, 1).center(), Qt::NoModifier);
     pages->releaseAt(pages->iconRect(1, 1).center());
-    w.model.moveApps({"com.example.notes"}, gridmoor::DropTarget{gridmoor::DropTarget::Page{2, std::nullopt}});
+    w.model.editor().moveApps({"com.example.notes"}, gridmoor::DropTarget{gridmoor::DropTarget::Page{2, std::nullopt}});
     w.settle();
     const auto moved = walk(QAccessible::queryAccessibleInterface(&w.view));
     const auto there = named(moved, "Notes, app, page 2, row 1, column 2");

@@ -30,20 +30,20 @@ TEST(AppCommands, TheIPhoneMenuFollowsTheController) {
     w.settle();
     EXPECT_EQ(enabled(commands), (std::vector<bool>{true, true, true, true, true, true, true, true, true, true, false, true, true, true}));
     commands.revert->trigger();
-    EXPECT_FALSE(w.model.pendingTarget().has_value());
+    EXPECT_FALSE(w.model.editor().pendingTarget().has_value());
     EXPECT_EQ(enabled(commands), (std::vector<bool>{true, true, true, true, true, true, true, false, false, true, false, true, true, true}));
     // Ctrl+Z takes the revert back; Ctrl+Shift+Z makes it again.
     EXPECT_EQ(commands.undo->shortcut(), QKeySequence(QKeySequence::Undo));
     EXPECT_EQ(commands.redo->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     commands.undo->trigger();
-    EXPECT_TRUE(w.model.pendingTarget().has_value());
+    EXPECT_TRUE(w.model.editor().pendingTarget().has_value());
     commands.redo->trigger();
-    EXPECT_FALSE(w.model.pendingTarget().has_value());
+    EXPECT_FALSE(w.model.editor().pendingTarget().has_value());
     // The check item shows and changes whether the App Store may be asked.
     commands.useAppStoreCategories->trigger();
-    EXPECT_EQ(w.model.storeLookup(), false);
+    EXPECT_EQ(w.model.organizer().storeLookup(), false);
     EXPECT_FALSE(commands.useAppStoreCategories->isChecked());
     commands.keepMyFolders->trigger();
-    EXPECT_FALSE(w.model.keepFolders());
+    EXPECT_FALSE(w.model.organizer().keepFolders());
     EXPECT_FALSE(commands.keepMyFolders->isChecked());
 }

@@ -29,14 +29,14 @@ TEST(MainWindow, ClosingDuringAWriteWaitsForItsEnd) {
     ConnectionModel& model = *owned;
     arranzo::MainWindow window(std::move(owned), false, nullptr);
     window.show();
-    model.start();
+    model.connection().start();
     scheduler.settle();
-    model.organizeAlphabetically();
+    model.organizer().organizeAlphabetically();
     scheduler.settle();
-    ASSERT_TRUE(model.pendingTarget().has_value());
-    const gridmoor::IconState target = *model.pendingTarget();
-    model.requestApply();
-    model.confirmApply(true);
+    ASSERT_TRUE(model.editor().pendingTarget().has_value());
+    const gridmoor::IconState target = *model.editor().pendingTarget();
+    model.writer().requestApply();
+    model.writer().confirmApply(true);
     ASSERT_TRUE(model.writing());
 
     // The window manager's close while the write runs: the window stays and says why.
@@ -50,9 +50,9 @@ TEST(MainWindow, ClosingDuringAWriteWaitsForItsEnd) {
     scheduler.settle();
     QCoreApplication::processEvents();
     EXPECT_FALSE(window.isVisible());
-    ASSERT_TRUE(model.outcome().has_value());
-    const auto* applied = std::get_if<arranzo::ApplyOutcome::Applied>(&model.outcome()->value);
-    ASSERT_NE(applied, nullptr) << model.outcome()->id();
+    ASSERT_TRUE(model.writer().outcome().has_value());
+    const auto* applied = std::get_if<arranzo::ApplyOutcome::Applied>(&model.writer().outcome()->value);
+    ASSERT_NE(applied, nullptr) << model.writer().outcome()->id();
     EXPECT_TRUE(applied->report.isVerified());
     EXPECT_EQ(applied->report.actual.allBundleIds(), target.allBundleIds());
     EXPECT_EQ(store->list().size(), 1u);
@@ -108,8 +108,8 @@ TEST(MainWindow, TheIPhoneMenuStartsAndLeavesTheDemo) {
     arranzo::MainWindow window(std::move(owned), false, nullptr);
     EXPECT_FALSE(window.demoAction()->isVisible());
     auto launcher = std::make_shared<Launcher>();
-    model.setDemoLauncher(launcher);
-    model.start();
+    model.demoPhone().setDemoLauncher(launcher);
+    model.connection().start();
     scheduler.settle();
     ASSERT_TRUE(window.demoAction()->isVisible());
     EXPECT_EQ(window.demoAction()->text(), "Try the Demo iPhone");
@@ -118,6 +118,6 @@ TEST(MainWindow, TheIPhoneMenuStartsAndLeavesTheDemo) {
     EXPECT_EQ(window.demoAction()->text(), "Leave Demo");
     window.demoAction()->trigger();
     EXPECT_EQ(launcher->stops, 1);
-    EXPECT_EQ(model.demo(), ConnectionModel::Demo::off);
+    EXPECT_EQ(model.demoPhone().demo(), ConnectionModel::Demo::off);
     EXPECT_EQ(window.demoAction()->text(), "Try the Demo iPhone");
 }

@@ -1,0 +1,407 @@
+#include "Controller/ConnectionController.hpp"
+
+#include <algorithm>
+
+#include "Controller/ConnectionModel.hpp"
+#include "DeviceKit/DeviceError.hpp"
+#include "Launch/MigrationNotice.hpp"
+#include "LayoutModel/IconStateError.hpp"
+#include "Localization/Text.hpp"
+#include "Planner/Composer.hpp"
+#include "Safety/LayoutApplier.hpp"
+
+namespace arranzo {
+
+namespace {
+
+// The format version of every layout read: the applier's.
+const std::string formatVersion = gridmoor::LayoutApplier::formatVersion;
+
+}  // namespace
+
+std::string describe(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const gridmoor::DeviceError& e) {
+        if (e.isConnectionLost()) return gridmoor::tr("Arranzo lost the connection to your iPhone. Check the cable and try again.");
+        return e.description();
+    } catch (const gridmoor::IconStateError& e) {
+        return e.description();
+    } catch (const gridmoor::ComposerError& e) {
+        return e.description();
+    } catch (const gridmoor::EditError& e) {
+        return e.description();
+    } catch (const std::exception& e) {  // platform errors keep the platform's text
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+ConnectionController::ConnectionController(ControllerContext& context, ConnectionModel& window)
+    : context_(context), window_(window), self_(std::make_shared<ConnectionController*>(this)) {}
+
+ConnectionController::~ConnectionController() {
+    stopQuietRetry();
+    Loop::stop(polling_);
+    Loop::stop(watching_);
+}
+
+void ConnectionController::dismissMigrationFailure() {
+    migrationFailure_.reset();
+    emit changed();
+}
+
+const gridmoor::IconState* ConnectionController::phoneLayout() const {
+    if (phase_.kind == Phase::Case::ready && phase_.snapshot) return &phase_.snapshot->layout;
+    return nullptr;
+}
+
+std::optional<gridmoor::BackupPhone> ConnectionController::backupPhone() const {
+    if (udid_.empty()) return std::nullopt;
+    return gridmoor::BackupPhone{udid_, phase_.snapshot ? phase_.snapshot->deviceName : std::string()};
+}
+
+void ConnectionController::reset() {
+    stopQuietRetry();
+    Loop::stop(polling_);
+    Loop::stop(watching_);
+    dropSession();
+    lostConnection_ = false;
+    discardedOnDisconnect_ = false;
+    daemonUnreachable_ = false;
+    udid_.clear();
+}
+
+void ConnectionController::setPhase(Phase phase) {
+    phase_ = std::move(phase);
+    emit changed();
+}
+
+void ConnectionController::start() {
+    if (!migrationFailure_) migrationFailure_ = MigrationNotice::takeFailure();
+    if (polling_ || session_ || window_.demoPhone().demo() == DemoController::Demo::starting) {
+        emit changed();
+        return;
+    }
+    phase_ = Phase::searching();
+    polling_ = std::make_shared<Loop>();
+    poll(polling_);
+    emit changed();
+}
+
+void ConnectionController::poll(const std::shared_ptr<Loop>& loop) {
+    if (loop->cancelled) return;
+    // The loop holds its own transport and only a weak hold on the controller.
+    struct Listed {
+        std::vector<gridmoor::DeviceInfo> devices;
+        bool daemonUnreachable = false;
+    };
+    context_.scheduler.background<Listed>(
+        [transport = context_.collaborators.transport] {
+            try {
+                return Listed{transport->listDevices(), false};
+            } catch (const gridmoor::DeviceError& e) {  // a failing list counts as no phone
+                return Listed{{}, e.isDaemonUnreachable()};
+            } catch (...) {
+                return Listed{};
+            }
+        },
+        [self = std::weak_ptr(self_), loop](Scheduler::Outcome<Listed> outcome) {
+            const auto alive = self.lock();
+            if (!alive || loop->cancelled) return;
+            ConnectionController& model = **alive;
+            const Listed listed = std::move(outcome).get();
+            const auto& devices = listed.devices;
+            model.daemonUnreachable_ = listed.daemonUnreachable;
+            if (devices.size() == 1) {
+                if (model.polling_) model.polling_.reset();  // ends by itself, not cancelled
+                model.connect(devices.front());
+                return;
+            }
+            model.phase_ = devices.empty() ? Phase::searching() : Phase::choosing(devices);
+            emit model.changed();
+            loop->pause = model.context_.scheduler.after(model.context_.pollInterval, [self, loop] {
+                if (const auto again = self.lock()) (*again)->poll(loop);
+            });
+        });
+}
+
+void ConnectionController::connect(const gridmoor::DeviceInfo& device) {
+    if (context_.busy) return;
+    Loop::stop(polling_);
+    stopQuietRetry();
+    phase_ = Phase::connecting();
+    const std::string udid = device.udid;
+    udid_ = udid;
+    run<std::shared_ptr<gridmoor::DeviceSession>>(
+        [transport = context_.collaborators.transport, udid] { return transport->open(udid); },
+        [this, udid](std::shared_ptr<gridmoor::DeviceSession> session) {
+            session_ = std::move(session);
+            lostConnection_ = false;
+            discardedOnDisconnect_ = false;
+            watch(udid);
+            read();
+        });
+}
+
+void ConnectionController::read() {
+    if (!session_ || context_.busy) return;
+    if (phase_.kind != Phase::Case::ready) phase_ = Phase::reading();
+    context_.activity = Activity{Activity::Case::reading};
+    window_.editor().clearPending();
+    // The session's name and version are read on the worker too: no session call on the UI thread.
+    run<std::pair<gridmoor::Bytes, LayoutSnapshot>>(
+        [session = session_] {
+            return std::pair{session->readIconState(formatVersion), LayoutSnapshot{session->name(), session->productVersion(), {}}};
+        },
+        [this](std::pair<gridmoor::Bytes, LayoutSnapshot> read) { landRead(std::move(read.first), std::move(read.second)); });
+}
+
+void ConnectionController::landRead(gridmoor::Bytes bytes, LayoutSnapshot snapshot) {
+    snapshot.layout = gridmoor::IconState::parse(bytes);
+    if (context_.collaborators.snapshot && session_) {
+        const SnapshotHook& hook = *context_.collaborators.snapshot;
+        hook.write(hook.directory, snapshot, *session_);  // a failure fails the read
+        hook.quit();
+    }
+    show(std::move(snapshot));
+    context_.activity.reset();
+}
+
+namespace {
+
+// The failures that end when the user acts on the phone (taps Trust, unlocks it), which the
+// controller watches for by itself.
+bool waitsForTheUser(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const gridmoor::DeviceError& e) {
+        return e.kind() == gridmoor::DeviceError::Kind::notPaired || e.kind() == gridmoor::DeviceError::Kind::deviceLocked;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+void ConnectionController::scheduleQuietRetry() {
+    const int token = ++quietToken_;
+    quietRetry_ = context_.scheduler.after(context_.pollInterval, [self = std::weak_ptr(self_), token] {
+        const auto alive = self.lock();
+        if (alive && (*alive)->quietToken_ == token) (*alive)->quietRetry(token);
+    });
+}
+
+void ConnectionController::stopQuietRetry() {
+    ++quietToken_;  // an attempt in flight lands nowhere
+    quietRetry_.cancel();
+}
+
+void ConnectionController::quietRetry(int token) {
+    if (phase_.kind != Phase::Case::failed) return;
+    if (context_.busy) {
+        scheduleQuietRetry();
+        return;
+    }
+    // With a session, the layout is read again; without one, the phone is opened, which reads
+    // its pairing record and starts a session only once there is one. The screen keeps saying
+    // what is wrong until the phone answers.
+    struct Answer {
+        std::shared_ptr<gridmoor::DeviceSession> opened;
+        std::optional<std::pair<gridmoor::Bytes, LayoutSnapshot>> read;
+    };
+    context_.scheduler.background<Answer>(
+        [transport = context_.collaborators.transport, session = session_, udid = udid_]() -> Answer {
+            if (!session) return Answer{transport->open(udid), std::nullopt};
+            return Answer{nullptr, std::pair{session->readIconState(formatVersion), LayoutSnapshot{session->name(), session->productVersion(), {}}}};
+        },
+        [self = std::weak_ptr(self_), token](Scheduler::Outcome<Answer> outcome) {
+            const auto alive = self.lock();
+            if (!alive) return;
+            ConnectionController& model = **alive;
+            if (model.quietToken_ != token || model.phase_.kind != Phase::Case::failed || model.context_.busy) return;
+            try {
+                Answer answer = std::move(outcome).get();
+                if (answer.opened) {
+                    model.session_ = std::move(answer.opened);
+                    model.lostConnection_ = false;
+                    model.discardedOnDisconnect_ = false;
+                    model.watch(model.udid_);
+                    model.read();
+                } else if (answer.read) {
+                    model.landRead(std::move(answer.read->first), std::move(answer.read->second));
+                }
+            } catch (...) {
+                model.fail(std::current_exception());  // the words follow what the phone says now
+            }
+            emit model.changed();
+        });
+}
+
+void ConnectionController::show(LayoutSnapshot snapshot) {
+    if (!session_) return;  // the phone went away while it was read
+    geometry_ = snapshot.geometry;
+    phase_ = Phase::ready(std::move(snapshot));
+    loadIcons();
+    readInstalledApps();  // apps come and go on the phone: the list is read with every layout
+}
+
+template <typename T>
+void ConnectionController::run(std::function<T()> work, std::function<void(T)> apply) {
+    context_.busy = true;
+    emit changed();
+    context_.scheduler.background<T>(std::move(work), [self = std::weak_ptr(self_), apply = std::move(apply)](Scheduler::Outcome<T> outcome) {
+        const auto alive = self.lock();
+        if (!alive) return;
+        ConnectionController& model = **alive;
+        model.context_.busy = false;
+        try {
+            apply(std::move(outcome).get());
+        } catch (...) {
+            model.fail(std::current_exception());
+        }
+        emit model.changed();
+    });
+}
+
+void ConnectionController::fail(std::exception_ptr error) {
+    context_.busy = false;
+    context_.activity.reset();
+    auto [message, hint] = failure(error);
+    phase_ = Phase::failed(std::move(message), std::move(hint));
+    // Only an untrusted or locked phone is tried again by itself: the user is busy on the phone.
+    if (waitsForTheUser(error)) {
+        scheduleQuietRetry();
+    } else {
+        stopQuietRetry();
+    }
+}
+
+void ConnectionController::watch(const std::string& udid) {
+    Loop::stop(watching_);
+    watching_ = std::make_shared<Loop>();
+    watchAfterPause(watching_, udid);
+}
+
+void ConnectionController::watchAfterPause(const std::shared_ptr<Loop>& loop, const std::string& udid) {
+    if (loop->cancelled) return;
+    loop->pause = context_.scheduler.after(context_.pollInterval, [self = std::weak_ptr(self_), loop, udid, transport = context_.collaborators.transport] {
+        if (loop->cancelled || self.expired()) return;
+        (*self.lock())->context_.scheduler.background<std::optional<std::vector<gridmoor::DeviceInfo>>>(
+            [transport]() -> std::optional<std::vector<gridmoor::DeviceInfo>> {
+                try {
+                    return transport->listDevices();
+                } catch (...) {  // a failing list never counts as a disconnect
+                    return std::nullopt;
+                }
+            },
+            [self, loop, udid](Scheduler::Outcome<std::optional<std::vector<gridmoor::DeviceInfo>>> outcome) {
+                const auto alive = self.lock();
+                if (!alive || loop->cancelled) return;
+                ConnectionController& model = **alive;
+                const auto devices = std::move(outcome).get();
+                const bool present = !devices || model.context_.busy ||
+                                     std::any_of(devices->begin(), devices->end(),
+                                                 [&](const gridmoor::DeviceInfo& d) { return d.udid == udid; });
+                if (present) {
+                    model.watchAfterPause(loop, udid);
+                } else {
+                    model.disconnected();
+                }
+            });
+    });
+}
+
+void ConnectionController::disconnected() {
+    if (watching_) watching_.reset();  // ends by itself
+    stopQuietRetry();
+    dropSession();
+    discardedOnDisconnect_ = window_.editor().pendingTarget().has_value();
+    lostConnection_ = true;
+    window_.editor().clearPending();
+    context_.activity.reset();
+    // The cards of the phone that went; a result card stays.
+    window_.writer().closeRequests();
+    window_.organizer().dismissStoreLookupQuestion();
+    start();
+}
+
+void ConnectionController::retry() {
+    stopQuietRetry();
+    Loop::stop(polling_);
+    Loop::stop(watching_);
+    dropSession();
+    start();
+}
+
+void ConnectionController::dropSession() {
+    session_.reset();
+    installedApps_.reset();
+    installedAppsFailure_.reset();
+    readingInstalledApps_ = false;
+    // The icons still to come would be asked of the phone that is gone, each perhaps waiting
+    // out the library's limit; the next layout shown loads them again.
+    if (context_.collaborators.icons) context_.collaborators.icons->cancelLoading();
+}
+
+std::pair<std::string, std::optional<std::string>> ConnectionController::failure(std::exception_ptr error) {
+    using Kind = gridmoor::DeviceError::Kind;
+    try {
+        std::rethrow_exception(error);
+    } catch (const gridmoor::DeviceError& e) {
+        switch (e.kind()) {
+            case Kind::deviceNotFound: return {gridmoor::tr("Your iPhone was disconnected."), gridmoor::tr("Plug the USB cable back in.")};
+            case Kind::notPaired:
+                return {gridmoor::tr("Your iPhone doesn’t trust this Mac yet."),
+                        gridmoor::tr("Unlock your iPhone. When “Trust This Computer?” appears, tap Trust, enter your passcode, and try "
+                                     "again. If it doesn’t appear, unplug the cable and plug it back in.")};
+            case Kind::deviceLocked: return {gridmoor::tr("Your iPhone is locked."), gridmoor::tr("Unlock it and try again.")};
+            case Kind::timeout:
+                return {gridmoor::tr("Your iPhone isn’t responding."), gridmoor::tr("Reconnect the cable, unlock your iPhone, and try again.")};
+            default:
+                if (e.isConnectionLost()) {
+                    return {gridmoor::tr("Arranzo lost the connection to your iPhone."), gridmoor::tr("Check the cable and try again.")};
+                }
+                return {e.description(), std::nullopt};
+        }
+    } catch (...) {
+        return {describe(std::current_exception()), std::nullopt};
+    }
+}
+
+void ConnectionController::readInstalledApps() {
+    if (!session_) return;
+    readingInstalledApps_ = true;
+    // Not `busy`: the preview is usable while the list comes, and the session takes one call
+    // at a time by itself.
+    context_.scheduler.background<std::vector<gridmoor::InstalledApp>>(
+        [session = session_] { return session->installedApps(); },
+        [self = std::weak_ptr(self_), session = session_](Scheduler::Outcome<std::vector<gridmoor::InstalledApp>> outcome) {
+            const auto alive = self.lock();
+            if (!alive) return;
+            ConnectionController& model = **alive;
+            if (model.session_ != session) return;  // another phone, or none, by now
+            model.readingInstalledApps_ = false;
+            try {
+                model.installedApps_ = std::move(outcome).get();
+                model.installedAppsFailure_.reset();
+                model.loadIcons();
+            } catch (...) {
+                model.installedAppsFailure_ = failure(std::current_exception()).first;
+            }
+            emit model.changed();
+        });
+}
+
+void ConnectionController::loadIcons() {
+    if (!context_.collaborators.icons || !session_ || !phoneLayout()) return;
+    // One load for the layout's icons and the App Library's: a new load cancels the last.
+    std::vector<std::string> ids = phoneLayout()->allBundleIds();
+    if (installedApps_) {
+        for (const gridmoor::InstalledApp& app : *installedApps_) ids.push_back(app.bundleId);
+    }
+    context_.collaborators.icons->load(ids, gridmoor::IconCache::fetchFrom(session_));
+}
+
+}  // namespace arranzo

@@ -1,0 +1,210 @@
+// Writing to the phone: applying the pending target, restoring a backup, and the backups' list
+// and Trash, with the cards that ask and answer.
+
+#include "Controller/WriteController.hpp"
+
+#include <algorithm>
+#include <tuple>
+
+#include "Controller/ConnectionModel.hpp"
+#include "DeviceKit/DeviceError.hpp"
+#include "Localization/Text.hpp"
+#include "Safety/LayoutApplier.hpp"
+
+namespace arranzo {
+
+WriteController::WriteController(ControllerContext& context, ConnectionModel& window)
+    : context_(context), window_(window), self_(std::make_shared<WriteController*>(this)) {}
+
+WriteController::~WriteController() = default;
+
+void WriteController::closeRequests() {
+    confirmingApply_ = false;
+    restoreCandidate_.reset();
+    showingBackups_ = false;
+    trashCandidate_.reset();
+}
+
+void WriteController::reset() {
+    closeRequests();
+    outcome_.reset();
+    backups_.clear();
+}
+
+std::shared_ptr<gridmoor::LayoutApplier> WriteController::phoneApplier() const {
+    const ConnectionController& connection = window_.connection();
+    auto applier = std::make_shared<gridmoor::LayoutApplier>(connection.session(), *context_.collaborators.backupStore,
+                                                             gridmoor::archiveName(context_.groups), connection.geometry());
+    applier->recordPhone(connection.backupPhone());
+    return applier;
+}
+
+void WriteController::requestApply() {
+    if (!window_.canAct() || !window_.editor().pendingTarget()) return;
+    confirmingApply_ = true;
+    emit changed();
+}
+
+void WriteController::confirmApply(bool backingUp) {
+    confirmingApply_ = false;
+    emit changed();
+    if (!window_.connection().session() || !window_.editor().pendingTarget() || context_.busy) return;
+    const std::shared_ptr<gridmoor::LayoutApplier> applier = phoneApplier();
+    // The pending target was made from the layout shown; apps installed or deleted on the phone
+    // since are the phone's doing, not the target's.
+    std::optional<gridmoor::IconState> plannedFrom;
+    if (const auto& shown = window_.connection().phase().snapshot) plannedFrom = shown->layout;
+    runApply(
+        Activity{Activity::Case::applying},
+        [applier, store = context_.collaborators.backupStore, target = *window_.editor().pendingTarget(), backingUp, plannedFrom,
+         learn = window_.organizer().learning()] {
+            gridmoor::ApplyReport report = applier->apply(target, backingUp, plannedFrom);
+            if (learn) learn(target);  // what the user put where, not what the phone shows back
+            return report;
+        },
+        [](gridmoor::ApplyReport report) { return ApplyOutcome{ApplyOutcome::Applied{std::move(report)}}; });
+}
+
+void WriteController::confirmRestore(bool backingUp) {
+    if (!restoreCandidate_) return;
+    const gridmoor::Backup backup = *restoreCandidate_;
+    restoreCandidate_.reset();
+    emit changed();
+    if (!window_.connection().session() || context_.busy) return;
+    const std::shared_ptr<gridmoor::LayoutApplier> applier = phoneApplier();
+    runApply(
+        Activity{Activity::Case::restoring},
+        [applier, store = context_.collaborators.backupStore, backup, backingUp] { return applier->restore(backup, backingUp); },
+        [backup](gridmoor::ApplyReport report) { return ApplyOutcome{ApplyOutcome::Restored{std::move(report), backup}}; });
+}
+
+void WriteController::runApply(Activity activity, std::function<gridmoor::ApplyReport()> work,
+                               std::function<ApplyOutcome(gridmoor::ApplyReport)> outcome) {
+    if (!window_.connection().session()) return;
+    context_.busy = true;
+    context_.activity = activity;
+    emit changed();
+    struct Written {
+        gridmoor::ApplyReport report;
+        LayoutSnapshot header;  // the session's name and version; the layout is the report's
+    };
+    context_.scheduler.background<Written>(
+        [work = std::move(work), session = window_.connection().session()] {
+            gridmoor::ApplyReport report = work();
+            return Written{std::move(report), LayoutSnapshot{session->name(), session->productVersion(), {}}};
+        },
+        [self = std::weak_ptr(self_), outcome = std::move(outcome)](Scheduler::Outcome<Written> result) {
+            const auto alive = self.lock();
+            if (!alive) return;
+            WriteController& writer = **alive;
+            writer.context_.busy = false;
+            writer.context_.activity.reset();
+            try {
+                Written written = std::move(result).get();
+                writer.window_.editor().clearPending();  // what was written is now the phone's layout
+                LayoutSnapshot snapshot = std::move(written.header);
+                snapshot.layout = written.report.actual;
+                writer.window_.connection().show(std::move(snapshot));
+                writer.outcome_ = outcome(std::move(written.report));
+            } catch (const gridmoor::ApplyError& refused) {
+                writer.outcome_ = ApplyOutcome{ApplyOutcome::Refused{refused.violations()}};
+            } catch (...) {
+                // The card has room for what to do about it too.
+                const auto [message, hint] = ConnectionController::failure(std::current_exception());
+                writer.setOutcomeFailed(hint ? message + " " + *hint : message);
+            }
+            emit writer.changed();
+        });
+}
+
+std::vector<gridmoor::Backup> WriteController::listBackups() const {
+    std::vector<gridmoor::Backup> backups;
+    try {
+        backups = context_.collaborators.backupStore->list();
+    } catch (...) {  // an unreadable folder lists nothing
+        return {};
+    }
+    // The connected phone's own first; then those that do not say (older backups, most likely
+    // this phone's too); then each other phone's together, by its name. Newest first within each.
+    const std::string& udid = window_.connection().connectedUdid();
+    const auto rank = [&udid](const gridmoor::Backup& b) {
+        if (!b.phone) return 1;
+        return !udid.empty() && b.phone->udid == udid ? 0 : 2;
+    };
+    std::stable_sort(backups.begin(), backups.end(), [&](const gridmoor::Backup& a, const gridmoor::Backup& b) {
+        if (rank(a) != rank(b)) return rank(a) < rank(b);
+        if (rank(a) == 2 && a.phone != b.phone) {
+            return std::tie(a.phone->name, a.phone->udid) < std::tie(b.phone->name, b.phone->udid);
+        }
+        return false;  // the store's order: newest first
+    });
+    return backups;
+}
+
+bool WriteController::isOtherPhones(const gridmoor::Backup& backup) const {
+    const std::string& udid = window_.connection().connectedUdid();
+    return backup.phone && !udid.empty() && backup.phone->udid != udid;
+}
+
+void WriteController::showBackups() {
+    if (!window_.canAct()) return;
+    backups_ = listBackups();
+    if (backupSelection_ != 0) backupSelection_ = 0;
+    showingBackups_ = true;
+    emit changed();
+}
+
+void WriteController::confirmTrash() {
+    if (!trashCandidate_) return;
+    const gridmoor::Backup backup = *trashCandidate_;
+    trashCandidate_.reset();
+    try {
+        // The store raises unless the file is in the Trash; where exactly is not needed here.
+        context_.collaborators.backupStore->trash(backup);
+    } catch (...) {
+        setOutcomeFailed(gridmoor::tr("Couldn’t move the backup to the Trash: ") + describe(std::current_exception()));
+    }
+    backups_ = listBackups();
+    backupSelection_ = std::max(0, std::min(backupSelection_, static_cast<int>(backups_.size()) - 1));
+    emit changed();
+}
+
+void WriteController::setOutcomeFailed(std::string text) { outcome_ = ApplyOutcome{ApplyOutcome::Failed{std::move(text)}}; }
+
+void WriteController::setConfirmingApply(bool value) {
+    confirmingApply_ = value;
+    emit changed();
+}
+
+void WriteController::setShowingBackups(bool value) {
+    showingBackups_ = value;
+    emit changed();
+}
+
+void WriteController::pickBackup(const gridmoor::Backup& backup) {
+    showingBackups_ = false;
+    restoreCandidate_ = backup;
+    emit changed();
+}
+
+void WriteController::setRestoreCandidate(std::optional<gridmoor::Backup> backup) {
+    restoreCandidate_ = std::move(backup);
+    emit changed();
+}
+
+void WriteController::setTrashCandidate(std::optional<gridmoor::Backup> backup) {
+    trashCandidate_ = std::move(backup);
+    emit changed();
+}
+
+void WriteController::setBackupSelection(int row) {
+    backupSelection_ = row;
+    emit changed();
+}
+
+void WriteController::closeOutcome() {
+    outcome_.reset();
+    emit changed();
+}
+
+}  // namespace arranzo
