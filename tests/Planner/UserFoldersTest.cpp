@@ -12,6 +12,7 @@
 #include "Planner/AlphabeticalPlan.hpp"
 #include "Planner/ColorOrganization.hpp"
 #include "Planner/PageBudget.hpp"
+#include "Planner/PurposeOrganization.hpp"
 #include "Planner/PurposePlan.hpp"
 #include "Planner/UserFolders.hpp"
 #include "support/LayoutBuilders.hpp"
@@ -255,4 +256,41 @@ TEST(UserFolders, AHandMoveTeachesTheGroupThatHoldsTheMajorityWhereItLands) {
     RememberedChoices stored = {{"moved", {GroupID::work, ""}}, {"other", {GroupID::life, ""}}};
     remember(stored, {{"moved", {GroupID::media, ""}}, {"new", {std::nullopt, "Kids"}}}, c);
     EXPECT_EQ(stored, (RememberedChoices{{"other", {GroupID::life, ""}}, {"new", {std::nullopt, "Kids"}}}));
+}
+
+// What a purpose organise tells of the user's earlier choices: each app placed by one counts
+// once, whether a choice sorted it into a group or into a kept folder by name; with the user's
+// folders not kept, an app remembered into a folder counts only if the choice also sorted it.
+TEST(UserFolders, APurposeOrganiseCountsEachRememberedAppOnce) {
+    const IconState layout = state({{}, {app("bank"), app("game"), folder("Trip", {{app("t1")}})}});
+    const std::vector<AppInfo> apps = {{"bank", "Bank", std::nullopt}, {"game", "Game", std::nullopt}, {"t1", "T1", std::nullopt}};
+    const auto& groups = GroupDefinition::defaults();
+    struct Case {
+        const char* what;
+        RememberedChoices choices;
+        bool keepFolders;
+        std::size_t remembered;
+    };
+    const std::vector<Case> cases = {
+        {"no choices", {}, true, 0},
+        {"a group chosen", {{"bank", {GroupID::work, ""}}}, true, 1},
+        {"a kept folder chosen", {{"game", {std::nullopt, "Trip"}}}, true, 1},
+        {"a folder chosen, folders not kept", {{"game", {std::nullopt, "Trip"}}}, false, 0},
+        {"both kinds", {{"bank", {GroupID::work, ""}}, {"game", {std::nullopt, "Trip"}}}, true, 2},
+        {"an app already in the kept folder sorted by a choice", {{"t1", {GroupID::work, ""}}}, true, 0},
+    };
+    for (const Case& c : cases) {
+        const PurposeOrganization sorted = PurposeOrganization::make(layout, apps, groups, c.choices, c.keepFolders, HomeScreenGeometry::iPhone);
+        EXPECT_EQ(sorted.remembered, c.remembered) << c.what;
+        EXPECT_EQ(sorted.kept.empty(), !c.keepFolders) << c.what;
+        // The plan holds every app once, in pages or folders alike.
+        for (const bool intoFolders : {false, true}) {
+            std::multiset<std::string> planned;
+            for (const LayoutUnit& unit : sorted.units(groups, intoFolders, HomeScreenGeometry::iPhone)) {
+                if (const auto* loose = std::get_if<LayoutUnit::Apps>(&unit.unit)) planned.insert(loose->bundleIds.begin(), loose->bundleIds.end());
+                if (const auto* folder = std::get_if<LayoutUnit::Folder>(&unit.unit)) planned.insert(folder->apps.begin(), folder->apps.end());
+            }
+            EXPECT_EQ(planned, (std::multiset<std::string>{"bank", "game", "t1"})) << c.what << (intoFolders ? " in folders" : "");
+        }
+    }
 }

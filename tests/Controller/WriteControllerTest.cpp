@@ -13,7 +13,7 @@ using gridmoor::IconState;
 
 using arranzo::test::Phone;
 
-TEST(ControllerApply, AsksFirstThenWritesReadsBackAndShowsTheOutcome) {
+TEST(WriteControllerApply, AsksFirstThenWritesReadsBackAndShowsTheOutcome) {
     Phone phone;
     phone.model->writer().requestApply();  // nothing to write yet
     EXPECT_FALSE(phone.model->writer().confirmingApply());
@@ -65,7 +65,7 @@ TEST(ControllerApply, AsksFirstThenWritesReadsBackAndShowsTheOutcome) {
     }
 }
 
-TEST(ControllerApply, ARefusedTargetStaysInThePreview) {
+TEST(WriteControllerApply, ARefusedTargetStaysInThePreview) {
     Phone phone;
     IconState lost = phone.shown();
     lost.lists[2].pop_back();  // Blue would be lost
@@ -82,7 +82,7 @@ TEST(ControllerApply, ARefusedTargetStaysInThePreview) {
     EXPECT_EQ(phone.model->editor().pendingOrigin(), "by hand");
 }
 
-TEST(ControllerRestore, WritesTheBackupBackAndDropsThePendingTarget) {
+TEST(WriteControllerRestore, WritesTheBackupBackAndDropsThePendingTarget) {
     Phone phone;
     const IconState original = phone.shown();
     phone.model->organizer().organizeByColor();
@@ -114,7 +114,7 @@ TEST(ControllerRestore, WritesTheBackupBackAndDropsThePendingTarget) {
     EXPECT_EQ(phone.shown().allBundleIds(), original.allBundleIds());
 }
 
-TEST(ControllerBackups, MovesBackupsToTheTrashAndKeepsTheSelectionInTheList) {
+TEST(WriteControllerBackups, MovesBackupsToTheTrashAndKeepsTheSelectionInTheList) {
     struct Case {
         const char* name;
         int backups;
@@ -148,7 +148,7 @@ TEST(ControllerBackups, MovesBackupsToTheTrashAndKeepsTheSelectionInTheList) {
     }
 }
 
-TEST(ControllerBackups, ATrashThatFailsIsSaidSoAndTheListIsReloaded) {
+TEST(WriteControllerBackups, ATrashThatFailsIsSaidSoAndTheListIsReloaded) {
     Phone phone;
     // A home that cannot hold a Trash: the store refuses rather than move the file elsewhere.
     phone.scratch.file("home-file", "not a folder");

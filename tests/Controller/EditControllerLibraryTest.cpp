@@ -35,7 +35,7 @@ const std::vector<std::string> demoLibrary = {"Calm", "Compass", "Magnifier", "S
 
 }  // namespace
 
-TEST(ControllerLibrary, ListsTheAppsOnNoPageAndAddsOneAsAnUndoableEdit) {
+TEST(EditControllerLibrary, ListsTheAppsOnNoPageAndAddsOneAsAnUndoableEdit) {
     Library phone;
     ASSERT_TRUE(phone.model->connection().installedApps().has_value());
     EXPECT_FALSE(phone.model->connection().readingInstalledApps());
@@ -86,7 +86,7 @@ TEST(ControllerLibrary, ListsTheAppsOnNoPageAndAddsOneAsAnUndoableEdit) {
     EXPECT_EQ(phone.names(), (std::vector<std::string>{"Compass", "Magnifier", "Sleepcasts", "Tripadvisor"}));
 }
 
-TEST(ControllerLibrary, AnAppNoLongerInstalledIsRefusedByTheCheck) {
+TEST(EditControllerLibrary, AnAppNoLongerInstalledIsRefusedByTheCheck) {
     Library phone;
     ASSERT_TRUE(phone.model->editor().addFromLibrary("com.yelp.yelpiphone", DropTarget{DropTarget::Page{3, 0}}));
     // Deleted on the phone between the read and the write.

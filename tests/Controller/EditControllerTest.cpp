@@ -9,7 +9,7 @@ using gridmoor::IconState;
 
 using arranzo::test::Phone;
 
-TEST(ControllerEdits, TheFirstEditStartsATargetWithoutOrigin) {
+TEST(EditController, TheFirstEditStartsATargetWithoutOrigin) {
     Phone phone;
     ASSERT_TRUE(phone.model->editor().moveApp("com.example.blue", DropTarget{DropTarget::Page{1, 0}}));
     ASSERT_TRUE(phone.model->editor().pendingTarget().has_value());
@@ -31,7 +31,7 @@ TEST(ControllerEdits, TheFirstEditStartsATargetWithoutOrigin) {
     EXPECT_EQ(phone.model->editor().pendingTarget()->pages()[1][4].displayName(), "Utilities");
 }
 
-TEST(ControllerEdits, UndoAndRedoWalkBackThroughEveryChangeUntilARead) {
+TEST(EditController, UndoAndRedoWalkBackThroughEveryChangeUntilARead) {
     Phone phone;
     using State = std::tuple<std::optional<IconState>, std::optional<std::string>, std::int64_t, std::optional<arranzo::PendingSummary>>;
     const auto state = [&] {
@@ -76,7 +76,7 @@ TEST(ControllerEdits, UndoAndRedoWalkBackThroughEveryChangeUntilARead) {
     EXPECT_FALSE(phone.model->editor().canRedo());
 }
 
-TEST(ControllerEdits, FoldersAndPagesByHandAreCountedUndoneAndRefusedWithTheirTexts) {
+TEST(EditController, FoldersAndPagesByHandAreCountedUndoneAndRefusedWithTheirTexts) {
     // Calendar and Mail are both work apps by the built-in tables; Camera is not.
     Phone phone(R"([[{"bundleIdentifier": "com.example.phone"}],
                     [{"bundleIdentifier": "com.apple.mobilecal", "displayName": "Calendar"},
@@ -103,7 +103,7 @@ TEST(ControllerEdits, FoldersAndPagesByHandAreCountedUndoneAndRefusedWithTheirTe
     EXPECT_EQ(phone.model->editor().editMessage(), "An iPhone can’t have more than 15 pages.");
 }
 
-TEST(ControllerEdits, ARefusedMoveShowsItsMessageForThreeSeconds) {
+TEST(EditController, ARefusedMoveShowsItsMessageForThreeSeconds) {
     Phone phone;
     const int before = phone.model->editor().editMessageToken();
     EXPECT_FALSE(phone.model->editor().moveApp("com.example.phone", DropTarget{DropTarget::Page{1, 0}}));
@@ -125,7 +125,7 @@ TEST(ControllerEdits, ARefusedMoveShowsItsMessageForThreeSeconds) {
 }
 
 // Several apps, pages and a folder of a selection: each one edit, taken back whole by one undo.
-TEST(ControllerEdits, SeveralAppsAndPagesAreOneEditEach) {
+TEST(EditController, SeveralAppsAndPagesAreOneEditEach) {
     Phone phone;
     const IconState phoneLayout = phone.shown();
     // Page 1: bank, tool β, notes, Tools; page 2: red, blue.

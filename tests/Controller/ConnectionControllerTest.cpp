@@ -5,104 +5,10 @@
 
 #include <cstring>
 
-#include "AppCatalog/ITunesLookup.hpp"
-#include "Controller/ConnectionModel.hpp"
-#include "Controller/FixtureTransport.hpp"
-#include "DeviceKit/DeviceError.hpp"
-#include "Launch/MigrationNotice.hpp"
-#include "support/ManualScheduler.hpp"
-#include "support/ScratchDir.hpp"
+#include "Controller/ScriptedPhone.hpp"
 
-using namespace std::chrono_literals;
-using arranzo::ConnectionModel;
-using arranzo::Phase;
-using arranzo::test::ManualScheduler;
-using gridmoor::DeviceError;
-using gridmoor::DeviceInfo;
 
-namespace {
-
-const std::filesystem::path mini = std::string(ARRANZO_TEST_DATA) + "/fixture-mini";
-
-// Every call must come from a worker: a device call on the UI thread fails the test.
-void mustBeInBackground(const char* call) { EXPECT_TRUE(ManualScheduler::inBackground()) << call << " ran on the UI thread"; }
-
-struct Session : arranzo::FixtureSession {
-    using FixtureSession::FixtureSession;
-    std::optional<gridmoor::Bytes> junk;  // answered instead of the layout when set
-    std::optional<DeviceError> readError;
-    gridmoor::Bytes readIconState(const std::optional<std::string>& formatVersion) override {
-        mustBeInBackground("readIconState");
-        EXPECT_EQ(formatVersion, "2");
-        if (readError) throw *readError;
-        return junk ? *junk : FixtureSession::readIconState(formatVersion);
-    }
-    std::string name() const override {
-        mustBeInBackground("name");
-        return FixtureSession::name();
-    }
-    std::string productVersion() const override {
-        mustBeInBackground("productVersion");
-        return FixtureSession::productVersion();
-    }
-    gridmoor::Bytes iconPNG(const std::string& bundleId) override {
-        mustBeInBackground("iconPNG");
-        return FixtureSession::iconPNG(bundleId);
-    }
-};
-
-// Phones plugged in and out by the test; each opens a session on fixture-mini.
-struct Transport : gridmoor::DeviceTransport {
-    std::vector<DeviceInfo> plugged;
-    std::optional<DeviceError> openError;
-    bool listFails = false;
-    std::optional<DeviceError> listError;
-    std::shared_ptr<Session> last;
-    std::optional<DeviceError> nextReadError;
-    std::optional<gridmoor::Bytes> nextJunk;
-    std::vector<DeviceInfo> listDevices() override {
-        mustBeInBackground("listDevices");
-        if (listFails) throw DeviceError(DeviceError::Kind::idevice, "daemon gone");
-        if (listError) throw *listError;
-        return plugged;
-    }
-    int opens = 0;
-    std::shared_ptr<gridmoor::DeviceSession> open(const std::string& udid) override {
-        mustBeInBackground("open");
-        ++opens;
-        if (openError) throw *openError;
-        EXPECT_TRUE(std::any_of(plugged.begin(), plugged.end(), [&](const DeviceInfo& d) { return d.udid == udid; })) << udid;
-        last = std::make_shared<Session>(mini);
-        last->readError = nextReadError;
-        last->junk = nextJunk;
-        return last;
-    }
-};
-
-const DeviceInfo phoneA{"00008110-AAAA", 1, true};
-const DeviceInfo phoneB{"00008110-BBBB", 2, true};
-
-struct Controller {
-    gridmoor::test::ScratchDir scratch{"controller"};
-    ManualScheduler scheduler;
-    std::shared_ptr<Transport> transport = std::make_shared<Transport>();
-    arranzo::IconLibrary icons{std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler};
-    std::unique_ptr<ConnectionModel> model;
-    int changes = 0;
-
-    explicit Controller(std::vector<DeviceInfo> plugged = {}) {
-        transport->plugged = std::move(plugged);
-        model = std::make_unique<ConnectionModel>(
-            ConnectionModel::Collaborators{transport, std::make_shared<gridmoor::FileBackupStore>(scratch / "backups"), &icons, {}, {}, {}},
-            scheduler);
-        QObject::connect(model.get(), &ConnectionModel::changed, [this] { ++changes; });
-    }
-    Phase::Case phase() const { return model->connection().phase().kind; }
-};
-
-}  // namespace
-
-TEST(ConnectionModel, ConnectsAndReadsTheOnePhoneWithoutTheUser) {
+TEST(ConnectionController, ConnectsAndReadsTheOnePhoneWithoutTheUser) {
     Controller c({phoneA});
     c.model->connection().start();
     EXPECT_EQ(c.phase(), Phase::Case::searching);
@@ -135,7 +41,7 @@ TEST(ConnectionModel, ConnectsAndReadsTheOnePhoneWithoutTheUser) {
     EXPECT_TRUE(c.model->connection().isWatching());
 }
 
-TEST(ConnectionModel, OffersAChoiceOfPhonesAndTakesTheOneLeft) {
+TEST(ConnectionController, OffersAChoiceOfPhonesAndTakesTheOneLeft) {
     Controller c({phoneA, phoneB});
     c.model->connection().start();
     c.scheduler.settle();
@@ -168,7 +74,7 @@ TEST(ConnectionModel, OffersAChoiceOfPhonesAndTakesTheOneLeft) {
     EXPECT_EQ(none.phase(), Phase::Case::ready);
 }
 
-TEST(ConnectionModel, NoticesThePhoneGoingAwayButNotWhileBusy) {
+TEST(ConnectionController, NoticesThePhoneGoingAwayButNotWhileBusy) {
     Controller c({phoneA});
     c.model->connection().start();
     c.scheduler.settle();
@@ -216,7 +122,7 @@ TEST(ConnectionModel, NoticesThePhoneGoingAwayButNotWhileBusy) {
     EXPECT_FALSE(c.model->connection().discardedOnDisconnect());
 }
 
-TEST(ConnectionModel, TurnsFailuresIntoTextsAndRetries) {
+TEST(ConnectionController, TurnsFailuresIntoTextsAndRetries) {
     Controller c({phoneA});
     c.transport->openError = DeviceError(DeviceError::Kind::notPaired, "fixture");
     c.model->connection().start();
@@ -258,7 +164,7 @@ TEST(ConnectionModel, TurnsFailuresIntoTextsAndRetries) {
     EXPECT_EQ(c.phase(), Phase::Case::searching);  // unplugging still leads back to searching
 }
 
-TEST(ConnectionModel, GivesEachDeviceErrorItsTexts) {
+TEST(ConnectionController, GivesEachDeviceErrorItsTexts) {
     struct Case {
         DeviceError::Kind kind;
         const char* message;
@@ -278,7 +184,7 @@ TEST(ConnectionModel, GivesEachDeviceErrorItsTexts) {
     }
 }
 
-TEST(ConnectionModel, SpeaksOfALostConnectionInTheUsersWords) {
+TEST(ConnectionController, SpeaksOfALostConnectionInTheUsersWords) {
     const auto lost = std::make_exception_ptr(DeviceError(DeviceError::Kind::idevice, "Io(Broken pipe): the connection to the device failed"));
     const auto [message, hint] = arranzo::ConnectionController::failure(lost);
     EXPECT_EQ(message, "Arranzo lost the connection to your iPhone.");
@@ -290,7 +196,7 @@ TEST(ConnectionModel, SpeaksOfALostConnectionInTheUsersWords) {
     EXPECT_FALSE(daemon.isConnectionLost());
 }
 
-TEST(ConnectionModel, TriesAnUntrustedOrLockedPhoneAgainByItself) {
+TEST(ConnectionController, TriesAnUntrustedOrLockedPhoneAgainByItself) {
     struct Case {
         DeviceError::Kind kind;
         bool retries;
@@ -348,7 +254,7 @@ TEST(ConnectionModel, TriesAnUntrustedOrLockedPhoneAgainByItself) {
     EXPECT_EQ(d.transport->opens, opens);
 }
 
-TEST(ConnectionModel, ReadsOnlyWithASessionAndNotWhileBusy) {
+TEST(ConnectionController, ReadsOnlyWithASessionAndNotWhileBusy) {
     Controller c({phoneA});
     c.model->connection().read();  // no session
     EXPECT_EQ(c.scheduler.pendingBackground(), 0u);
@@ -361,7 +267,7 @@ TEST(ConnectionModel, ReadsOnlyWithASessionAndNotWhileBusy) {
     EXPECT_EQ(c.phase(), Phase::Case::ready);
 }
 
-TEST(ConnectionModel, TakesTheMigrationNoticeOnceAndShowsItFirst) {
+TEST(ConnectionController, TakesTheMigrationNoticeOnceAndShowsItFirst) {
     arranzo::MigrationNotice::setFailure("Permission denied");
     Controller first;
     Controller second;
@@ -374,7 +280,7 @@ TEST(ConnectionModel, TakesTheMigrationNoticeOnceAndShowsItFirst) {
     EXPECT_FALSE(second.model->modal().has_value());
 }
 
-TEST(ConnectionModel, ADiscardedControllerIsNeverCalledBack) {
+TEST(ConnectionController, ADiscardedControllerIsNeverCalledBack) {
     Controller c({phoneA});
     c.model->connection().start();
     c.scheduler.runBackground();
@@ -386,7 +292,7 @@ TEST(ConnectionModel, ADiscardedControllerIsNeverCalledBack) {
 
 // With a snapshot folder given at launch, the first read writes the snapshots and asks the
 // application to quit; a writer that fails fails the read instead.
-TEST(ConnectionModel, WritesSnapshotsAfterTheFirstReadThenQuits) {
+TEST(ConnectionController, WritesSnapshotsAfterTheFirstReadThenQuits) {
     for (const bool writerFails : {false, true}) {
         SCOPED_TRACE(writerFails ? "failing writer" : "recording writer");
         gridmoor::test::ScratchDir scratch{"controller-snapshot"};
@@ -419,7 +325,7 @@ TEST(ConnectionModel, WritesSnapshotsAfterTheFirstReadThenQuits) {
     }
 }
 
-TEST(ConnectionModel, AsksAPhoneThatWentAwayForNoMoreIcons) {
+TEST(ConnectionController, AsksAPhoneThatWentAwayForNoMoreIcons) {
     Controller c({phoneA});
     c.model->connection().start();
     while (c.phase() != Phase::Case::ready) {
@@ -435,7 +341,7 @@ TEST(ConnectionModel, AsksAPhoneThatWentAwayForNoMoreIcons) {
     EXPECT_FALSE(c.model->connection().installedApps().has_value());  // the list of a phone that went away is not taken
 }
 
-TEST(ConnectionModel, SaysWhenThePhoneDaemonCannotBeReachedUntilItAnswers) {
+TEST(ConnectionController, SaysWhenThePhoneDaemonCannotBeReachedUntilItAnswers) {
     Controller c;
     c.transport->listError = DeviceError(DeviceError::Kind::idevice,
                                          "Io(cannot reach the USB multiplexing daemon at UNIX:/var/run/usbmuxd: No such file or "
@@ -453,188 +359,4 @@ TEST(ConnectionModel, SaysWhenThePhoneDaemonCannotBeReachedUntilItAnswers) {
     c.transport->listError.reset();
     c.scheduler.advance(2s);
     EXPECT_FALSE(c.model->connection().daemonUnreachable());
-}
-
-// Two phones: the layout copied from the one connected to the other, which is opened to show its
-// name, backed up as its own, written and read back; one result card; with no other phone, a
-// message says to connect one.
-TEST(ConnectionModel, CopiesTheLayoutToTheOtherPhoneConnected) {
-    Controller c({phoneA, phoneB});
-    c.model->connection().start();
-    c.scheduler.settle();
-    ASSERT_EQ(c.phase(), Phase::Case::choosing);
-    c.model->connection().connect(phoneA);
-    c.scheduler.settle();
-    ASSERT_EQ(c.phase(), Phase::Case::ready);
-    c.model->editor().moveApp("com.example.game", gridmoor::DropTarget{gridmoor::DropTarget::Page{1, 0}});
-    ASSERT_TRUE(c.model->editor().pendingTarget().has_value());
-
-    c.model->copier().requestCopyToOthers();
-    c.scheduler.settle();
-    ASSERT_TRUE(c.model->copier().copyTargets().has_value());
-    ASSERT_EQ(c.model->copier().copyTargets()->size(), 1u);
-    EXPECT_EQ(c.model->copier().copyTargets()->front().udid, phoneB.udid);
-    EXPECT_EQ(c.model->copier().copyTargets()->front().name, "Fixture");
-    EXPECT_EQ(c.model->modal()->kind, arranzo::Modal::Case::copyToPhones);
-    c.model->copier().confirmCopy();
-    c.scheduler.settle();
-    ASSERT_TRUE(c.model->copier().copyResults().has_value());
-    ASSERT_EQ(c.model->copier().copyResults()->size(), 1u);
-    const arranzo::CopyResult& result = c.model->copier().copyResults()->front();
-    ASSERT_TRUE(result.report.has_value()) << result.summary();
-    EXPECT_EQ(result.summary(), "Everything made it");
-    ASSERT_TRUE(result.report->backup.has_value());
-    EXPECT_EQ(result.report->backup->phone->udid, phoneB.udid);
-    EXPECT_EQ(result.report->actual.lists[1][0].bundleId(), "com.example.game");  // read back from phone B
-    c.model->copier().dismissCopy();
-    EXPECT_FALSE(c.model->modal().has_value());
-
-    c.transport->plugged = {phoneA};
-    c.model->copier().requestCopyToOthers();
-    c.scheduler.settle();
-    EXPECT_FALSE(c.model->copier().copyTargets().has_value());
-    EXPECT_EQ(c.model->editor().editMessage(), "Connect another iPhone to copy this layout to it.");
-}
-
-namespace {
-
-// A demo phone that the test starts, ends and reports on: its phone is another scripted
-// transport, its stores scratch folders of their own.
-struct FakeDemo : arranzo::DemoLauncher {
-    std::shared_ptr<Transport> transport = std::make_shared<Transport>();
-    std::filesystem::path folder;
-    std::function<void(arranzo::DemoSetup)> ready;
-    std::function<void(std::string)> ended;
-    int starts = 0, stops = 0;
-    explicit FakeDemo(std::filesystem::path at) : folder(std::move(at)) { transport->plugged = {DeviceInfo{"00008110-DEMO", 9, true}}; }
-    void start(std::function<void(arranzo::DemoSetup)> onReady, std::function<void(std::string)> onEnded) override {
-        ++starts;
-        ready = std::move(onReady);
-        ended = std::move(onEnded);
-    }
-    void stop() override {
-        ++stops;
-        ready = nullptr;
-        ended = nullptr;
-    }
-    void becomeReady() {
-        const char* const answer = R"({"resultCount": 1, "results": [{"bundleId": "com.example.game", "primaryGenreName": "Games", "genreIds": ["6014"]}]})";
-        std::exchange(ready, nullptr)(arranzo::DemoSetup{
-            transport, std::make_shared<gridmoor::FileBackupStore>(folder / "backups"),
-            std::make_shared<gridmoor::IconCache>(folder / "icons"),
-            [answer](const std::vector<std::string>&, const arranzo::GenreRequest&) {
-                return gridmoor::parseLookupResponse(gridmoor::Bytes(answer, answer + std::strlen(answer)));
-            },
-            gridmoor::ChoicesFile(folder / "choices.json")});
-    }
-};
-
-}  // namespace
-
-// The demo iPhone stands in for the user's phone with stores of its own, and hands back to the
-// user's phone when asked, when it stops, or when a real phone is plugged in and the user agrees.
-TEST(ConnectionModel, TriesTheDemoIPhoneAndLeavesItForARealOne) {
-    Controller c;
-    auto demo = std::make_shared<FakeDemo>(c.scratch / "demo");
-    c.model->demoPhone().setDemoLauncher(demo);
-    c.model->connection().start();
-    c.scheduler.settle();
-    ASSERT_EQ(c.phase(), Phase::Case::searching);
-    ASSERT_TRUE(c.model->demoPhone().canTryDemo());
-
-    c.model->demoPhone().tryDemo();
-    EXPECT_EQ(c.model->demoPhone().demo(), ConnectionModel::Demo::starting);
-    EXPECT_EQ(c.phase(), Phase::Case::connecting);
-    EXPECT_FALSE(c.model->connection().isPolling());  // the user's daemon is not searched meanwhile
-    c.model->connection().start();                    // the window shown while it starts changes nothing
-    EXPECT_FALSE(c.model->connection().isPolling());
-    demo->becomeReady();
-    c.scheduler.settle();
-    ASSERT_EQ(c.phase(), Phase::Case::ready) << c.model->connection().phase().message;
-    EXPECT_EQ(c.model->demoPhone().demo(), ConnectionModel::Demo::on);
-    EXPECT_EQ(c.model->connection().connectedUdid(), "00008110-DEMO");
-    EXPECT_EQ(c.transport->opens, 0);
-
-    // Organising by purpose asks nothing: the demo's genres never leave the machine.
-    c.model->organizer().organize();
-    EXPECT_FALSE(c.model->modal().has_value());
-    c.scheduler.settle();
-    ASSERT_TRUE(c.model->editor().pendingTarget().has_value());
-    EXPECT_FALSE(c.model->organizer().storeLookup().has_value());  // the user's answer is still theirs to give
-    c.model->writer().confirmApply(true);
-    c.scheduler.settle();
-    ASSERT_TRUE(c.model->writer().outcome().has_value());
-    c.model->writer().closeOutcome();
-    EXPECT_EQ(gridmoor::FileBackupStore(c.scratch / "demo" / "backups").list().size(), 1u);
-    EXPECT_TRUE(gridmoor::FileBackupStore(c.scratch / "backups").list().empty());
-    EXPECT_TRUE(std::filesystem::exists(c.scratch / "demo" / "icons"));
-
-    // A real phone is plugged in: offered once; staying keeps the demo and asks no more.
-    c.transport->plugged = {phoneA};
-    c.scheduler.advance(2s);
-    ASSERT_EQ(c.model->demoPhone().realPhoneOffer(), phoneA.udid);
-    EXPECT_EQ(c.model->modal()->kind, arranzo::Modal::Case::switchToPhone);
-    c.model->demoPhone().stayInDemo();
-    c.scheduler.advance(2s);
-    c.scheduler.advance(2s);
-    EXPECT_FALSE(c.model->demoPhone().realPhoneOffer().has_value());
-    EXPECT_EQ(c.model->demoPhone().demo(), ConnectionModel::Demo::on);
-    // Unplugged and plugged in again, it is offered again; switching ends the demo and opens it.
-    c.transport->plugged = {};
-    c.scheduler.advance(2s);
-    c.transport->plugged = {phoneA};
-    c.scheduler.advance(2s);
-    ASSERT_EQ(c.model->demoPhone().realPhoneOffer(), phoneA.udid);
-    ASSERT_TRUE(c.model->editor().moveApp("com.example.game", gridmoor::DropTarget{gridmoor::DropTarget::Page{1, 0}}));
-    c.model->demoPhone().switchToRealPhone();
-    EXPECT_EQ(demo->stops, 1);
-    EXPECT_EQ(c.model->demoPhone().demo(), ConnectionModel::Demo::off);
-    EXPECT_FALSE(c.model->editor().pendingTarget().has_value());  // the demo's edits do not follow
-    c.scheduler.settle();
-    ASSERT_EQ(c.phase(), Phase::Case::ready);
-    EXPECT_EQ(c.model->connection().connectedUdid(), phoneA.udid);
-    EXPECT_EQ(c.transport->opens, 1);
-    c.model->writer().showBackups();
-    c.scheduler.settle();
-    EXPECT_TRUE(c.model->writer().backups().empty());  // the demo's backup is not the user's
-    c.model->writer().setShowingBackups(false);
-
-    // Unapplied changes on the user's phone: the demo, which would drop them, waits.
-    ASSERT_TRUE(c.model->editor().moveApp("com.example.game", gridmoor::DropTarget{gridmoor::DropTarget::Page{1, 0}}));
-    EXPECT_FALSE(c.model->demoPhone().canTryDemo());
-    c.model->demoPhone().tryDemo();
-    EXPECT_EQ(demo->starts, 1);
-    c.model->editor().revert();
-
-    // A start that fails, then a demo that stops by itself: each leaves a screen that says so,
-    // and Try Again looks for the user's phone.
-    c.model->demoPhone().tryDemo();
-    ASSERT_EQ(demo->starts, 2);
-    std::exchange(demo->ended, nullptr)("arranzo-phone-sim: cannot watch for signals");
-    EXPECT_EQ(c.phase(), Phase::Case::failed);
-    EXPECT_EQ(c.model->connection().phase().message, "The Demo iPhone couldn’t start.");
-    EXPECT_EQ(c.model->connection().phase().hint, "arranzo-phone-sim: cannot watch for signals");
-    EXPECT_EQ(c.model->demoPhone().demo(), ConnectionModel::Demo::off);
-    c.model->demoPhone().tryDemo();
-    demo->becomeReady();
-    c.scheduler.settle();
-    ASSERT_EQ(c.phase(), Phase::Case::ready);
-    std::exchange(demo->ended, nullptr)("The simulated iPhone stopped.");
-    EXPECT_EQ(c.model->connection().phase().message, "The Demo iPhone stopped.");
-    EXPECT_FALSE(c.model->connection().session());
-    c.model->connection().retry();
-    c.scheduler.settle();
-    EXPECT_EQ(c.phase(), Phase::Case::ready);
-    EXPECT_EQ(c.model->connection().connectedUdid(), phoneA.udid);
-
-    // Leave Demo while it starts: nothing lands afterwards.
-    c.model->demoPhone().tryDemo();
-    auto lateReady = demo->ready;
-    c.model->demoPhone().leaveDemo();
-    EXPECT_EQ(c.model->demoPhone().demo(), ConnectionModel::Demo::off);
-    c.scheduler.settle();
-    lateReady(arranzo::DemoSetup{demo->transport, nullptr, nullptr, {}, {}});
-    EXPECT_EQ(c.model->demoPhone().demo(), ConnectionModel::Demo::off);
-    c.scheduler.settle();
-    EXPECT_EQ(c.model->connection().connectedUdid(), phoneA.udid);
 }

@@ -14,7 +14,7 @@ using arranzo::test::typical;
 using arranzo::test::folderApps;
 using arranzo::test::icon;
 
-TEST(ControllerOrganize, GathersTheMovableAppsIntoPurposeGroups) {
+TEST(OrganizeController, GathersTheMovableAppsIntoPurposeGroups) {
     Phone phone;
     phone.model->organizer().organize();
     EXPECT_TRUE(phone.model->busy());
@@ -36,7 +36,7 @@ TEST(ControllerOrganize, GathersTheMovableAppsIntoPurposeGroups) {
     EXPECT_EQ(phone.model->connection().phase().snapshot->layout.pages().size(), 2u);
 }
 
-TEST(ControllerOrganize, NamesAppsAndCountsGroupsOnEdgeLayouts) {
+TEST(OrganizeController, NamesAppsAndCountsGroupsOnEdgeLayouts) {
     const auto apps = arranzo::OrganizeController::movableApps(IconState::fromPlistObject(gridmoor::plist::Array{
         gridmoor::plist::Array{},
         gridmoor::plist::Array{gridmoor::plist::Dictionary{{"bundleIdentifier", "com.example.nameless"}},
@@ -56,7 +56,7 @@ TEST(ControllerOrganize, NamesAppsAndCountsGroupsOnEdgeLayouts) {
     EXPECT_EQ(widgets.model->editor().pendingOrigin(), "Organized your apps into 0 groups by purpose.");
 }
 
-TEST(ControllerOrganize, ANewOrganizeReplacesAnEditedTarget) {
+TEST(OrganizeController, ANewOrganizeReplacesAnEditedTarget) {
     Phone phone;
     phone.model->organizer().organizeByColor();
     phone.scheduler.settle();
@@ -71,7 +71,7 @@ TEST(ControllerOrganize, ANewOrganizeReplacesAnEditedTarget) {
               (arranzo::PendingSummary{"Organized your apps into 5 groups by purpose.", "Not applied to your iPhone yet."}));
 }
 
-TEST(ControllerOrganize, AFailingGenreSourceLeavesTheTargetAndSaysWhy) {
+TEST(OrganizeController, AFailingGenreSourceLeavesTheTargetAndSaysWhy) {
     Phone phone;
     phone.model->organizer().organizeByColor();
     phone.scheduler.settle();
@@ -97,14 +97,14 @@ TEST(ControllerOrganize, AFailingGenreSourceLeavesTheTargetAndSaysWhy) {
     EXPECT_TRUE(phone.model->canAct());
 }
 
-TEST(ControllerOrganize, ComposerFailuresAreShownAsSuch) {
+TEST(OrganizeController, ComposerFailuresAreShownAsSuch) {
     Phone phone;
     phone.model->organizer().compose({gridmoor::LayoutUnit::apps({"com.example.phone"})}, phone.shown(), "never", {});
     EXPECT_EQ(phone.failedText(), "Couldn’t build the layout: fixedItem(bundleId: \"com.example.phone\")");
     EXPECT_FALSE(phone.model->editor().pendingTarget().has_value());
 }
 
-TEST(ControllerOrganize, SortsFromAToZKeepingTheDevelopmentAndArchiveApart) {
+TEST(OrganizeController, SortsFromAToZKeepingTheDevelopmentAndArchiveApart) {
     Phone phone;
     phone.model->organizer().organizeAlphabetically();
     phone.scheduler.settle();
@@ -126,7 +126,7 @@ TEST(ControllerOrganize, SortsFromAToZKeepingTheDevelopmentAndArchiveApart) {
                                                                          {"Archive", {"com.apple.tips"}}}));
 }
 
-TEST(ControllerColor, OrdersByColourAndSetsTheDevelopmentAndArchiveAppsApart) {
+TEST(OrganizeControllerColor, OrdersByColourAndSetsTheDevelopmentAndArchiveAppsApart) {
     const auto red = icon({230, 30, 30, 255}), blue = icon({30, 60, 230, 255}), green = icon({30, 200, 60, 255});
     Phone phone(typical, {{"com.example.blue", blue}, {"com.example.red", red}, {"com.example.bank", green}});
     phone.model->organizer().organizeByColor();
@@ -148,7 +148,7 @@ TEST(ControllerColor, OrdersByColourAndSetsTheDevelopmentAndArchiveAppsApart) {
     EXPECT_TRUE(std::filesystem::exists(phone.scratch / "icons" / "com.example.red.png"));
 }
 
-TEST(ControllerColor, ReportsProgressWhileItWorks) {
+TEST(OrganizeControllerColor, ReportsProgressWhileItWorks) {
     Phone phone(typical, {{"com.example.red", icon({230, 30, 30, 255})}});
     phone.model->organizer().organizeByColor();
     ASSERT_EQ(phone.scheduler.runBackground(), 1);
@@ -163,7 +163,7 @@ TEST(ControllerColor, ReportsProgressWhileItWorks) {
     EXPECT_EQ(seen.back(), (Activity{Activity::Case::analyzingColors, 5, 5}));
 }
 
-TEST(ControllerColor, PlansTheEdgeCasesOfColourSorting) {
+TEST(OrganizeControllerColor, PlansTheEdgeCasesOfColourSorting) {
     struct Case {
         const char* name;
         const char* layout;

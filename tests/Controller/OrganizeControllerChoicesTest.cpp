@@ -73,7 +73,7 @@ std::pair<std::int64_t, std::optional<GroupID>> pageOf(const IconState& state, c
 
 }  // namespace
 
-TEST(ControllerChoices, TheUsersFoldersSurviveEveryOrganiseWholeAndUndoHolds) {
+TEST(OrganizeControllerChoices, TheUsersFoldersSurviveEveryOrganiseWholeAndUndoHolds) {
     Demo demo;
     const IconState phoneLayout = demo.shown();
     const auto kept = gridmoor::userFolders(phoneLayout, gridmoor::GroupDefinition::defaults());
@@ -120,7 +120,7 @@ TEST(ControllerChoices, TheUsersFoldersSurviveEveryOrganiseWholeAndUndoHolds) {
     EXPECT_TRUE(folderApps(*demo.model->editor().pendingTarget(), "Utilities").empty());
 }
 
-TEST(ControllerChoices, AnAppMovedToAnotherGroupAndAppliedStaysThereUntilForgotten) {
+TEST(OrganizeControllerChoices, AnAppMovedToAnotherGroupAndAppliedStaysThereUntilForgotten) {
     Demo demo;
     const gridmoor::Classification classification = demo.classification();
     const std::set<std::string> keptApps = gridmoor::appsIn(gridmoor::userFolders(demo.shown(), gridmoor::GroupDefinition::defaults()));
@@ -179,7 +179,7 @@ TEST(ControllerChoices, AnAppMovedToAnotherGroupAndAppliedStaysThereUntilForgott
     EXPECT_EQ(demo.detail().find("where you put"), std::string::npos) << demo.detail();
 }
 
-TEST(ControllerChoices, AFolderChoiceJoinsTheFolderOrFallsBackAndADamagedFileIsSetAsideOnce) {
+TEST(OrganizeControllerChoices, AFolderChoiceJoinsTheFolderOrFallsBackAndADamagedFileIsSetAsideOnce) {
     Demo demo;
     const gridmoor::Classification classification = demo.classification();
     const std::set<std::string> keptApps = gridmoor::appsIn(gridmoor::userFolders(demo.shown(), gridmoor::GroupDefinition::defaults()));
