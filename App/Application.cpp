@@ -53,7 +53,7 @@ int runApplication(int argc, char** argv, const std::function<void(MainWindow&)>
 
     QtScheduler scheduler;
     std::optional<SnapshotHook> hook;
-    auto modelRef = std::make_shared<ConnectionModel*>(nullptr);
+    auto modelRef = std::make_shared<WindowController*>(nullptr);
     if (const auto& directory = LaunchMode::snapshotDirectory()) {
         hook = SnapshotHook{*directory,
                             [modelRef](const std::filesystem::path& to, const LayoutSnapshot& snapshot, gridmoor::DeviceSession& session) {
@@ -70,7 +70,7 @@ int runApplication(int argc, char** argv, const std::function<void(MainWindow&)>
 
     if (hook) {
         // No one would see a failure: say it and end.
-        QObject::connect(model.get(), &ConnectionModel::changed, [&model] {
+        QObject::connect(model.get(), &WindowController::changed, [&model] {
             if (model->connection().phase().kind != Phase::Case::failed) return;
             std::cerr << "arranzo: " << model->connection().phase().message << '\n';
             QApplication::exit(1);
@@ -82,7 +82,7 @@ int runApplication(int argc, char** argv, const std::function<void(MainWindow&)>
     // The update checker reads its feed only when asked, and never in a fixture launch.
     UpdateChecker updates(std::make_shared<gridmoor::CurlFetcher>(), scheduler, ARRANZO_VERSION, !startup.mode.isFixture());
     const bool reduceMotion = LaunchMode::reduceMotion(startup.mode, arguments, false);
-    MainWindow window(std::unique_ptr<ConnectionModel>(model.release()), reduceMotion, &updates, openUserSettings());
+    MainWindow window(std::unique_ptr<WindowController>(model.release()), reduceMotion, &updates, openUserSettings());
     if (demo) window.root()->model().demoPhone().tryDemo();
     window.show();  // showing the screen starts the search, unless the demo is starting
     if (shown) shown(window);

@@ -15,7 +15,7 @@
 #include "Controller/QtScheduler.hpp"
 #include "Files/Files.hpp"
 
-using arranzo::ConnectionModel;
+using arranzo::WindowController;
 
 namespace {
 
@@ -26,7 +26,7 @@ struct Window {
     std::filesystem::path scratch = std::filesystem::temp_directory_path() / "arranzo-controller-bench";
     arranzo::QtScheduler scheduler;
     std::unique_ptr<arranzo::IconLibrary> icons;
-    std::unique_ptr<ConnectionModel> model;
+    std::unique_ptr<WindowController> model;
 
     Window() {
         std::filesystem::remove_all(scratch);
@@ -45,8 +45,8 @@ struct Window {
         };
         auto iconCache = std::make_shared<gridmoor::IconCache>(scratch / "icons");
         icons = std::make_unique<arranzo::IconLibrary>(iconCache, scheduler);
-        model = std::make_unique<ConnectionModel>(
-            ConnectionModel::Collaborators{std::make_shared<arranzo::FixtureTransport>(demo, arranzo::FixtureTransport::Device::connected),
+        model = std::make_unique<WindowController>(
+            WindowController::Collaborators{std::make_shared<arranzo::FixtureTransport>(demo, arranzo::FixtureTransport::Device::connected),
                                            std::make_shared<gridmoor::FileBackupStore>(scratch / "backups"), icons.get(), genres, {}, {}},
             scheduler);
         // Answered as the window's question card would be, or the first organise by purpose only

@@ -20,12 +20,12 @@ GenreSource fixtureGenreSource(const std::filesystem::path& directory) {
 
 std::filesystem::path fixtureBackupDirectory() { return std::filesystem::temp_directory_path() / "Arranzo-fixture-backups"; }
 
-std::unique_ptr<ConnectionModel> makeModel(const LaunchMode& mode, const std::vector<std::string>& arguments, Scheduler& scheduler,
+std::unique_ptr<WindowController> makeModel(const LaunchMode& mode, const std::vector<std::string>& arguments, Scheduler& scheduler,
                                            std::optional<SnapshotHook> snapshot) {
     if (const QCoreApplication* app = QCoreApplication::instance(); app && QThread::currentThread() != app->thread()) {
         qFatal("The controller was made off the UI thread; it lives there only.");
     }
-    ConnectionModel::Collaborators collaborators;
+    WindowController::Collaborators collaborators;
     std::shared_ptr<gridmoor::IconCache> iconCache;
     if (mode.isFixture()) {
         collaborators.transport = std::make_shared<FixtureTransport>(mode.directory(), LaunchMode::fixtureDevice(arguments));
@@ -45,7 +45,7 @@ std::unique_ptr<ConnectionModel> makeModel(const LaunchMode& mode, const std::ve
     collaborators.icons = icons.get();
     collaborators.snapshot = std::move(snapshot);
     const bool fixture = mode.isFixture();
-    auto model = std::make_unique<ConnectionModel>(std::move(collaborators), scheduler);
+    auto model = std::make_unique<WindowController>(std::move(collaborators), scheduler);
     // A fixture's App Store answer is a file beside it: nothing leaves the machine, nothing to ask.
     if (fixture) model->organizer().setStoreLookup(true);
     // A fixture launch is already a stand-in phone; a normal one may offer the demo iPhone.

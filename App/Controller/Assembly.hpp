@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Controller/ConnectionModel.hpp"
+#include "Controller/WindowController.hpp"
 #include "Launch/LaunchMode.hpp"
 
 namespace arranzo {
@@ -26,7 +26,7 @@ GenreSource fixtureGenreSource(const std::filesystem::path& directory);
 ///
 /// The icon library belongs to the controller (it is its child) and is shared with the views.
 /// No folder is made here; each store makes its own when it first writes. UI thread only.
-std::unique_ptr<ConnectionModel> makeModel(const LaunchMode& mode, const std::vector<std::string>& arguments, Scheduler& scheduler,
+std::unique_ptr<WindowController> makeModel(const LaunchMode& mode, const std::vector<std::string>& arguments, Scheduler& scheduler,
                                            std::optional<SnapshotHook> snapshot = std::nullopt);
 
 /// Where a fixture launch keeps its backups: <temporary folder>/Arranzo-fixture-backups.

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
-#include "Controller/ConnectionModel.hpp"
+#include "Controller/WindowController.hpp"
 #include "DeviceKit/DeviceError.hpp"
 #include "Launch/MigrationNotice.hpp"
-#include "LayoutModel/IconStateError.hpp"
 #include "Localization/Text.hpp"
-#include "Planner/Composer.hpp"
 #include "Safety/LayoutApplier.hpp"
 
 namespace arranzo {
@@ -19,26 +17,7 @@ const std::string formatVersion = gridmoor::LayoutApplier::formatVersion;
 
 }  // namespace
 
-std::string describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const gridmoor::DeviceError& e) {
-        if (e.isConnectionLost()) return gridmoor::tr("Arranzo lost the connection to your iPhone. Check the cable and try again.");
-        return e.description();
-    } catch (const gridmoor::IconStateError& e) {
-        return e.description();
-    } catch (const gridmoor::ComposerError& e) {
-        return e.description();
-    } catch (const gridmoor::EditError& e) {
-        return e.description();
-    } catch (const std::exception& e) {  // platform errors keep the platform's text
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
-ConnectionController::ConnectionController(ControllerContext& context, ConnectionModel& window)
+ConnectionController::ConnectionController(ControllerContext& context, WindowController& window)
     : context_(context), window_(window), self_(std::make_shared<ConnectionController*>(this)) {}
 
 ConnectionController::~ConnectionController() {
@@ -80,7 +59,7 @@ void ConnectionController::setPhase(Phase phase) {
 
 void ConnectionController::start() {
     if (!migrationFailure_) migrationFailure_ = MigrationNotice::takeFailure();
-    if (polling_ || session_ || window_.demoPhone().demo() == DemoController::Demo::starting) {
+    if (polling_ || context_.session || window_.demoPhone().demo() == DemoController::Demo::starting) {
         emit changed();
         return;
     }
@@ -137,7 +116,7 @@ void ConnectionController::connect(const gridmoor::DeviceInfo& device) {
     run<std::shared_ptr<gridmoor::DeviceSession>>(
         [transport = context_.collaborators.transport, udid] { return transport->open(udid); },
         [this, udid](std::shared_ptr<gridmoor::DeviceSession> session) {
-            session_ = std::move(session);
+            context_.session = std::move(session);
             lostConnection_ = false;
             discardedOnDisconnect_ = false;
             watch(udid);
@@ -146,13 +125,13 @@ void ConnectionController::connect(const gridmoor::DeviceInfo& device) {
 }
 
 void ConnectionController::read() {
-    if (!session_ || context_.busy) return;
+    if (!context_.session || context_.busy) return;
     if (phase_.kind != Phase::Case::ready) phase_ = Phase::reading();
     context_.activity = Activity{Activity::Case::reading};
     window_.editor().clearPending();
     // The session's name and version are read on the worker too: no session call on the UI thread.
     run<std::pair<gridmoor::Bytes, LayoutSnapshot>>(
-        [session = session_] {
+        [session = context_.session] {
             return std::pair{session->readIconState(formatVersion), LayoutSnapshot{session->name(), session->productVersion(), {}}};
         },
         [this](std::pair<gridmoor::Bytes, LayoutSnapshot> read) { landRead(std::move(read.first), std::move(read.second)); });
@@ -160,9 +139,9 @@ void ConnectionController::read() {
 
 void ConnectionController::landRead(gridmoor::Bytes bytes, LayoutSnapshot snapshot) {
     snapshot.layout = gridmoor::IconState::parse(bytes);
-    if (context_.collaborators.snapshot && session_) {
+    if (context_.collaborators.snapshot && context_.session) {
         const SnapshotHook& hook = *context_.collaborators.snapshot;
-        hook.write(hook.directory, snapshot, *session_);  // a failure fails the read
+        hook.write(hook.directory, snapshot, *context_.session);  // a failure fails the read
         hook.quit();
     }
     show(std::move(snapshot));
@@ -212,7 +191,7 @@ void ConnectionController::quietRetry(int token) {
         std::optional<std::pair<gridmoor::Bytes, LayoutSnapshot>> read;
     };
     context_.scheduler.background<Answer>(
-        [transport = context_.collaborators.transport, session = session_, udid = udid_]() -> Answer {
+        [transport = context_.collaborators.transport, session = context_.session, udid = udid_]() -> Answer {
             if (!session) return Answer{transport->open(udid), std::nullopt};
             return Answer{nullptr, std::pair{session->readIconState(formatVersion), LayoutSnapshot{session->name(), session->productVersion(), {}}}};
         },
@@ -224,7 +203,7 @@ void ConnectionController::quietRetry(int token) {
             try {
                 Answer answer = std::move(outcome).get();
                 if (answer.opened) {
-                    model.session_ = std::move(answer.opened);
+                    model.context_.session = std::move(answer.opened);
                     model.lostConnection_ = false;
                     model.discardedOnDisconnect_ = false;
                     model.watch(model.udid_);
@@ -240,7 +219,7 @@ void ConnectionController::quietRetry(int token) {
 }
 
 void ConnectionController::show(LayoutSnapshot snapshot) {
-    if (!session_) return;  // the phone went away while it was read
+    if (!context_.session) return;  // the phone went away while it was read
     geometry_ = snapshot.geometry;
     phase_ = Phase::ready(std::move(snapshot));
     loadIcons();
@@ -336,7 +315,7 @@ void ConnectionController::retry() {
 }
 
 void ConnectionController::dropSession() {
-    session_.reset();
+    context_.session.reset();
     installedApps_.reset();
     installedAppsFailure_.reset();
     readingInstalledApps_ = false;
@@ -345,43 +324,18 @@ void ConnectionController::dropSession() {
     if (context_.collaborators.icons) context_.collaborators.icons->cancelLoading();
 }
 
-std::pair<std::string, std::optional<std::string>> ConnectionController::failure(std::exception_ptr error) {
-    using Kind = gridmoor::DeviceError::Kind;
-    try {
-        std::rethrow_exception(error);
-    } catch (const gridmoor::DeviceError& e) {
-        switch (e.kind()) {
-            case Kind::deviceNotFound: return {gridmoor::tr("Your iPhone was disconnected."), gridmoor::tr("Plug the USB cable back in.")};
-            case Kind::notPaired:
-                return {gridmoor::tr("Your iPhone doesn’t trust this Mac yet."),
-                        gridmoor::tr("Unlock your iPhone. When “Trust This Computer?” appears, tap Trust, enter your passcode, and try "
-                                     "again. If it doesn’t appear, unplug the cable and plug it back in.")};
-            case Kind::deviceLocked: return {gridmoor::tr("Your iPhone is locked."), gridmoor::tr("Unlock it and try again.")};
-            case Kind::timeout:
-                return {gridmoor::tr("Your iPhone isn’t responding."), gridmoor::tr("Reconnect the cable, unlock your iPhone, and try again.")};
-            default:
-                if (e.isConnectionLost()) {
-                    return {gridmoor::tr("Arranzo lost the connection to your iPhone."), gridmoor::tr("Check the cable and try again.")};
-                }
-                return {e.description(), std::nullopt};
-        }
-    } catch (...) {
-        return {describe(std::current_exception()), std::nullopt};
-    }
-}
-
 void ConnectionController::readInstalledApps() {
-    if (!session_) return;
+    if (!context_.session) return;
     readingInstalledApps_ = true;
     // Not `busy`: the preview is usable while the list comes, and the session takes one call
     // at a time by itself.
     context_.scheduler.background<std::vector<gridmoor::InstalledApp>>(
-        [session = session_] { return session->installedApps(); },
-        [self = std::weak_ptr(self_), session = session_](Scheduler::Outcome<std::vector<gridmoor::InstalledApp>> outcome) {
+        [session = context_.session] { return session->installedApps(); },
+        [self = std::weak_ptr(self_), session = context_.session](Scheduler::Outcome<std::vector<gridmoor::InstalledApp>> outcome) {
             const auto alive = self.lock();
             if (!alive) return;
             ConnectionController& model = **alive;
-            if (model.session_ != session) return;  // another phone, or none, by now
+            if (model.context_.session != session) return;  // another phone, or none, by now
             model.readingInstalledApps_ = false;
             try {
                 model.installedApps_ = std::move(outcome).get();
@@ -395,13 +349,13 @@ void ConnectionController::readInstalledApps() {
 }
 
 void ConnectionController::loadIcons() {
-    if (!context_.collaborators.icons || !session_ || !phoneLayout()) return;
+    if (!context_.collaborators.icons || !context_.session || !phoneLayout()) return;
     // One load for the layout's icons and the App Library's: a new load cancels the last.
     std::vector<std::string> ids = phoneLayout()->allBundleIds();
     if (installedApps_) {
         for (const gridmoor::InstalledApp& app : *installedApps_) ids.push_back(app.bundleId);
     }
-    context_.collaborators.icons->load(ids, gridmoor::IconCache::fetchFrom(session_));
+    context_.collaborators.icons->load(ids, gridmoor::IconCache::fetchFrom(context_.session));
 }
 
 }  // namespace arranzo

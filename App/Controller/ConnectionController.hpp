@@ -12,7 +12,7 @@
 
 namespace arranzo {
 
-class ConnectionModel;
+class WindowController;
 
 /// The connection to one phone: looking for it, opening it, reading its layout (and its
 /// installed apps, for the App Library), noticing it go, and trying again by itself while it
@@ -21,7 +21,7 @@ class ConnectionController final : public QObject {
     Q_OBJECT
 
 public:
-    ConnectionController(ControllerContext& context, ConnectionModel& window);
+    ConnectionController(ControllerContext& context, WindowController& window);
     ~ConnectionController() override;
 
     const Phase& phase() const { return phase_; }
@@ -33,7 +33,8 @@ public:
     const std::string& connectedUdid() const { return udid_; }
     /// The Home Screen of the phone shown last: what the preview draws and every edit keeps.
     const gridmoor::HomeScreenGeometry& geometry() const { return geometry_; }
-    const std::shared_ptr<gridmoor::DeviceSession>& session() const { return session_; }
+    /// A session with the phone is open.
+    bool hasSession() const { return context_.session != nullptr; }
     bool isPolling() const { return polling_ != nullptr; }
     bool isWatching() const { return watching_ != nullptr; }
     std::chrono::steady_clock::duration pollInterval() const { return context_.pollInterval; }
@@ -100,7 +101,7 @@ private:
     void run(std::function<T()> work, std::function<void(T)> apply);
 
     ControllerContext& context_;
-    ConnectionModel& window_;
+    WindowController& window_;
     std::shared_ptr<ConnectionController*> self_;  // held weakly by loops and deliveries
 
     Phase phase_;
@@ -108,7 +109,6 @@ private:
     bool daemonUnreachable_ = false;
     bool discardedOnDisconnect_ = false;
     gridmoor::HomeScreenGeometry geometry_ = gridmoor::HomeScreenGeometry::iPhone;
-    std::shared_ptr<gridmoor::DeviceSession> session_;
     std::shared_ptr<Loop> polling_;
     std::shared_ptr<Loop> watching_;
     std::string udid_;  // of the phone last connected to

@@ -48,6 +48,9 @@ struct ControllerContext {
     Scheduler& scheduler;
     std::chrono::steady_clock::duration pollInterval;
     std::vector<gridmoor::GroupDefinition> groups = gridmoor::GroupDefinition::defaults();
+    /// The session with the phone connected, while there is one. Only the controllers talk to
+    /// the phone: no view is given it.
+    std::shared_ptr<gridmoor::DeviceSession> session;
     /// A call to the phone is under way: the commands wait.
     bool busy = false;
     /// The long-running work shown in the status area.

@@ -6,20 +6,20 @@
 
 #include <algorithm>
 
-#include "Controller/ConnectionModel.hpp"
+#include "Controller/WindowController.hpp"
 #include "DeviceKit/DeviceError.hpp"
 #include "Localization/Text.hpp"
 #include "Safety/LayoutApplier.hpp"
 
 namespace arranzo {
 
-CopyController::CopyController(ControllerContext& context, ConnectionModel& window)
+CopyController::CopyController(ControllerContext& context, WindowController& window)
     : context_(context), window_(window), self_(std::make_shared<CopyController*>(this)) {}
 
 CopyController::~CopyController() = default;
 
 void CopyController::requestCopyToOthers() {
-    if (!window_.canAct() || !window_.connection().session()) return;
+    if (!window_.canAct() || !context_.session) return;
     context_.busy = true;
     emit changed();
     struct Found {

@@ -11,7 +11,7 @@
 
 namespace arranzo {
 
-class ConnectionModel;
+class WindowController;
 
 /// Copying the layout to the other iPhones connected: the card that lists them (each opened,
 /// to show its name), then each checked phone in turn, and one card with every phone's result.
@@ -20,7 +20,7 @@ class CopyController final : public QObject {
     Q_OBJECT
 
 public:
-    CopyController(ControllerContext& context, ConnectionModel& window);
+    CopyController(ControllerContext& context, WindowController& window);
     ~CopyController() override;
 
     /// Opens the card of the other phones connected; with none, a message says to connect one.
@@ -38,7 +38,7 @@ signals:
 
 private:
     ControllerContext& context_;
-    ConnectionModel& window_;
+    WindowController& window_;
     std::shared_ptr<CopyController*> self_;  // held weakly by deliveries
 
     std::optional<std::vector<CopyTarget>> copyTargets_;

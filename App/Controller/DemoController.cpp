@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
-#include "Controller/ConnectionModel.hpp"
+#include "Controller/WindowController.hpp"
 #include "Localization/Text.hpp"
 
 namespace arranzo {
 
-DemoController::DemoController(ControllerContext& context, ConnectionModel& window)
+DemoController::DemoController(ControllerContext& context, WindowController& window)
     : context_(context), window_(window), self_(std::make_shared<DemoController*>(this)) {}
 
 DemoController::~DemoController() { PollLoop::stop(realWatch_); }

@@ -12,7 +12,7 @@
 
 namespace arranzo {
 
-class ConnectionModel;
+class WindowController;
 
 /// The demo phone: a simulated iPhone in place of the user's, for someone without one at hand.
 /// While it runs, its backups, icons and what organising learns are its own, and its apps'
@@ -23,7 +23,7 @@ class DemoController final : public QObject {
 public:
     enum class Demo { off, starting, on };
 
-    DemoController(ControllerContext& context, ConnectionModel& window);
+    DemoController(ControllerContext& context, WindowController& window);
     ~DemoController() override;
 
     /// Gives the controller the demo phone to offer; without one there is no demo.
@@ -57,7 +57,7 @@ private:
     void watchForRealPhones(const std::shared_ptr<PollLoop>& loop);
 
     ControllerContext& context_;
-    ConnectionModel& window_;
+    WindowController& window_;
     std::shared_ptr<DemoController*> self_;  // held weakly by the launcher's answers and the watch
 
     std::shared_ptr<DemoLauncher> demoLauncher_;

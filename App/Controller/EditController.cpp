@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "Controller/ConnectionModel.hpp"
+#include "Controller/WindowController.hpp"
 #include "LayoutModel/Walk.hpp"
 #include "Planner/Find.hpp"
 #include "Planner/LayoutEditor.hpp"
@@ -21,7 +21,7 @@ constexpr auto editMessageDuration = std::chrono::seconds(3);
 
 }  // namespace
 
-EditController::EditController(ControllerContext& context, ConnectionModel& window)
+EditController::EditController(ControllerContext& context, WindowController& window)
     : context_(context), window_(window), self_(std::make_shared<EditController*>(this)) {}
 
 EditController::~EditController() { editMessageTimer_.cancel(); }
@@ -143,7 +143,7 @@ std::vector<gridmoor::InstalledApp> EditController::libraryApps() const {
     for (const gridmoor::InstalledApp& app : *window_.connection().installedApps()) {
         if (!placed.contains(app.bundleId)) library.push_back(app);
     }
-    const gridmoor::NameOrder order = collatedNameOrder();
+    const auto order = collatedNameOrder();
     std::stable_sort(library.begin(), library.end(),
                      [&](const gridmoor::InstalledApp& a, const gridmoor::InstalledApp& b) { return order(a.name, b.name) < 0; });
     return library;

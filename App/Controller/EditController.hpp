@@ -16,7 +16,7 @@
 
 namespace arranzo {
 
-class ConnectionModel;
+class WindowController;
 
 /// The layout proposed and not written yet, with its history: proposals, Revert, Undo and Redo,
 /// the edits the preview asks for (on the pending target, or else the phone's layout) with the
@@ -25,7 +25,7 @@ class EditController final : public QObject {
     Q_OBJECT
 
 public:
-    EditController(ControllerContext& context, ConnectionModel& window);
+    EditController(ControllerContext& context, WindowController& window);
     ~EditController() override;
 
     /// The layout proposed and not written yet, with its history.
@@ -102,7 +102,7 @@ private:
     const gridmoor::HomeScreenGeometry& geometry() const;
 
     ControllerContext& context_;
-    ConnectionModel& window_;
+    WindowController& window_;
     std::shared_ptr<EditController*> self_;  // held weakly by the message's timer
 
     PendingLayout pending_;

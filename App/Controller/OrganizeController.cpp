@@ -11,10 +11,12 @@
 #include "AppCatalog/Country.hpp"
 #include "AppCatalog/GenreCache.hpp"
 #include "Classifier/RuleClassifier.hpp"
-#include "Controller/ConnectionModel.hpp"
+#include "Controller/WindowController.hpp"
 #include "Localization/Text.hpp"
+#include "Planner/AlphabeticalPlan.hpp"
 #include "Planner/ColorOrganization.hpp"
 #include "Planner/Composer.hpp"
+#include "Planner/PageBudget.hpp"
 #include "Planner/PurposeOrganization.hpp"
 #include "Planner/PurposePlan.hpp"
 #include "Planner/UserFolders.hpp"
@@ -29,7 +31,7 @@ std::string number(std::int64_t n) { return std::to_string(n); }
 
 }  // namespace
 
-OrganizeController::OrganizeController(ControllerContext& context, ConnectionModel& window)
+OrganizeController::OrganizeController(ControllerContext& context, WindowController& window)
     : context_(context), window_(window), self_(std::make_shared<OrganizeController*>(this)) {}
 
 OrganizeController::~OrganizeController() = default;
@@ -51,7 +53,7 @@ void OrganizeController::organizeInBackground(Activity activity, std::function<T
     emit changed();
     context_.scheduler.background<T>(
         std::move(work),
-        [self = std::weak_ptr(self_), session = window_.connection().session(), landed = std::move(landed),
+        [self = std::weak_ptr(self_), session = context_.session, landed = std::move(landed),
          failurePrefix = std::move(failurePrefix)](Scheduler::Outcome<T> outcome) {
             const auto alive = self.lock();
             if (!alive) return;
@@ -60,7 +62,7 @@ void OrganizeController::organizeInBackground(Activity activity, std::function<T
             organizer.context_.activity.reset();
             try {
                 T result = std::move(outcome).get();
-                if (organizer.window_.connection().session() == session) landed(organizer, std::move(result));
+                if (organizer.context_.session == session) landed(organizer, std::move(result));
             } catch (...) {
                 organizer.window_.writer().setOutcomeFailed(failurePrefix + describe(std::current_exception()));
             }
@@ -169,7 +171,7 @@ void OrganizeController::organizeByPurpose(bool intoFolders) {
         gridmoor::tr("Couldn’t sort your apps: "));
 }
 
-gridmoor::NameOrder collatedNameOrder() {
+std::function<int(const std::string& first, const std::string& second)> collatedNameOrder() {
     // The user's language's order, its case and accents left to the collator, numbers by value.
     auto collator = std::make_shared<QCollator>();
     collator->setCaseSensitivity(Qt::CaseInsensitive);
@@ -201,11 +203,11 @@ void OrganizeController::organizeAlphabetically() {
 }
 
 void OrganizeController::organizeByColor() {
-    if (!window_.canAct() || !window_.connection().session()) return;
+    if (!window_.canAct() || !context_.session) return;
     gridmoor::IconState layout = *window_.connection().phoneLayout();
     std::shared_ptr<gridmoor::IconCache> cache = context_.collaborators.icons ? context_.collaborators.icons->cache() : nullptr;
     // An icon the cache lacks is asked of the phone; any failure, or no bytes, is no icon.
-    ColorOrganization::PNG png = [cache, session = window_.connection().session()](const std::string& id) -> std::optional<gridmoor::Bytes> {
+    ColorOrganization::PNG png = [cache, session = context_.session](const std::string& id) -> std::optional<gridmoor::Bytes> {
         try {
             const auto fetch = [&session](const std::string& bundleId) { return session->iconPNG(bundleId); };
             gridmoor::Bytes bytes = cache ? cache->png(id, fetch) : fetch(id);
@@ -228,7 +230,7 @@ void OrganizeController::organizeByColor() {
     };
     organizeInBackground<ColorOrganization>(
         Activity{Activity::Case::analyzingColors, 0, 0},
-        [layout, groups = context_.groups, png = std::move(png), progress = std::move(progress), cache, session = window_.connection().session(),
+        [layout, groups = context_.groups, png = std::move(png), progress = std::move(progress), cache, session = context_.session,
          keepFolders = keepFolders_] {
             // Whatever the cache lacks is asked of the phone in one batch before the sort asks icon by icon.
             if (cache) {

@@ -11,16 +11,19 @@
 #include <vector>
 
 #include "Controller/ControllerContext.hpp"
-#include "Planner/AlphabeticalPlan.hpp"
-#include "Planner/LayoutUnit.hpp"
-#include "Planner/PageBudget.hpp"
+
+namespace gridmoor {
+struct Gathering;
+struct LayoutUnit;
+}  // namespace gridmoor
 
 namespace arranzo {
 
-class ConnectionModel;
+class WindowController;
 
 /// Display names in the user's language's order: case and accents folded, numbers by value.
-gridmoor::NameOrder collatedNameOrder();
+/// Less than, equal to or more than 0 as `first` comes before, with or after `second`.
+std::function<int(const std::string& first, const std::string& second)> collatedNameOrder();
 
 /// Organising: by purpose (asking first whether the App Store may be asked for genres), by
 /// colour and from A to Z, each from the phone's layout on a worker, leaving a new pending
@@ -30,7 +33,7 @@ class OrganizeController final : public QObject {
     Q_OBJECT
 
 public:
-    OrganizeController(ControllerContext& context, ConnectionModel& window);
+    OrganizeController(ControllerContext& context, WindowController& window);
     ~OrganizeController() override;
 
     /// Gathers the movable apps into purpose groups, with their App Store genres.
@@ -104,7 +107,7 @@ private:
                               std::string failurePrefix);
 
     ControllerContext& context_;
-    ConnectionModel& window_;
+    WindowController& window_;
     std::shared_ptr<OrganizeController*> self_;  // held weakly by deliveries
 
     std::optional<bool> storeLookup_;

@@ -4,6 +4,7 @@
 
 #include "Classifier/RuleClassifier.hpp"
 #include "Localization/Text.hpp"
+#include "Planner/LayoutEditor.hpp"
 #include "Planner/PurposePlan.hpp"
 
 namespace arranzo {

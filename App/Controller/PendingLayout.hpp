@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "Classifier/GroupDefinition.hpp"
+#include "LayoutModel/HomeScreenGeometry.hpp"
 #include "LayoutModel/IconState.hpp"
-#include "Planner/LayoutEditor.hpp"
+#include "LayoutModel/LayoutPlace.hpp"
 
 namespace arranzo {
 

@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <tuple>
 
-#include "Controller/ConnectionModel.hpp"
+#include "Controller/WindowController.hpp"
 #include "DeviceKit/DeviceError.hpp"
 #include "Localization/Text.hpp"
 #include "Safety/LayoutApplier.hpp"
 
 namespace arranzo {
 
-WriteController::WriteController(ControllerContext& context, ConnectionModel& window)
+WriteController::WriteController(ControllerContext& context, WindowController& window)
     : context_(context), window_(window), self_(std::make_shared<WriteController*>(this)) {}
 
 WriteController::~WriteController() = default;
@@ -33,7 +33,7 @@ void WriteController::reset() {
 
 std::shared_ptr<gridmoor::LayoutApplier> WriteController::phoneApplier() const {
     const ConnectionController& connection = window_.connection();
-    auto applier = std::make_shared<gridmoor::LayoutApplier>(connection.session(), *context_.collaborators.backupStore,
+    auto applier = std::make_shared<gridmoor::LayoutApplier>(context_.session, *context_.collaborators.backupStore,
                                                              gridmoor::archiveName(context_.groups), connection.geometry());
     applier->recordPhone(connection.backupPhone());
     return applier;
@@ -48,7 +48,7 @@ void WriteController::requestApply() {
 void WriteController::confirmApply(bool backingUp) {
     confirmingApply_ = false;
     emit changed();
-    if (!window_.connection().session() || !window_.editor().pendingTarget() || context_.busy) return;
+    if (!context_.session || !window_.editor().pendingTarget() || context_.busy) return;
     const std::shared_ptr<gridmoor::LayoutApplier> applier = phoneApplier();
     // The pending target was made from the layout shown; apps installed or deleted on the phone
     // since are the phone's doing, not the target's.
@@ -70,7 +70,7 @@ void WriteController::confirmRestore(bool backingUp) {
     const gridmoor::Backup backup = *restoreCandidate_;
     restoreCandidate_.reset();
     emit changed();
-    if (!window_.connection().session() || context_.busy) return;
+    if (!context_.session || context_.busy) return;
     const std::shared_ptr<gridmoor::LayoutApplier> applier = phoneApplier();
     runApply(
         Activity{Activity::Case::restoring},
@@ -80,7 +80,7 @@ void WriteController::confirmRestore(bool backingUp) {
 
 void WriteController::runApply(Activity activity, std::function<gridmoor::ApplyReport()> work,
                                std::function<ApplyOutcome(gridmoor::ApplyReport)> outcome) {
-    if (!window_.connection().session()) return;
+    if (!context_.session) return;
     context_.busy = true;
     context_.activity = activity;
     emit changed();
@@ -89,7 +89,7 @@ void WriteController::runApply(Activity activity, std::function<gridmoor::ApplyR
         LayoutSnapshot header;  // the session's name and version; the layout is the report's
     };
     context_.scheduler.background<Written>(
-        [work = std::move(work), session = window_.connection().session()] {
+        [work = std::move(work), session = context_.session] {
             gridmoor::ApplyReport report = work();
             return Written{std::move(report), LayoutSnapshot{session->name(), session->productVersion(), {}}};
         },

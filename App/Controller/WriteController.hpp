@@ -15,7 +15,7 @@ class LayoutApplier;
 
 namespace arranzo {
 
-class ConnectionModel;
+class WindowController;
 
 /// Writing to the phone: applying the pending target and restoring a backup (each backed up
 /// first when asked, checked, written and read back), the backups' list and Trash, and the
@@ -24,7 +24,7 @@ class WriteController final : public QObject {
     Q_OBJECT
 
 public:
-    WriteController(ControllerContext& context, ConnectionModel& window);
+    WriteController(ControllerContext& context, WindowController& window);
     ~WriteController() override;
 
     /// The result card's content; none while it is closed.
@@ -84,7 +84,7 @@ private:
     std::shared_ptr<gridmoor::LayoutApplier> phoneApplier() const;
 
     ControllerContext& context_;
-    ConnectionModel& window_;
+    WindowController& window_;
     std::shared_ptr<WriteController*> self_;  // held weakly by deliveries
 
     std::optional<ApplyOutcome> outcome_;

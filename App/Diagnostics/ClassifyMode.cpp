@@ -2,7 +2,7 @@
 
 #include "AppCatalog/ITunesLookup.hpp"
 #include "Classifier/RuleClassifier.hpp"
-#include "Controller/ConnectionModel.hpp"
+#include "Controller/WindowController.hpp"
 #include "Controller/FixtureSource.hpp"
 #include "Files/Files.hpp"
 #include "Launch/LaunchMode.hpp"

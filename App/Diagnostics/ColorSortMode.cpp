@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <set>
 
-#include "Controller/ConnectionModel.hpp"
+#include "Controller/WindowController.hpp"
 #include "Controller/FixtureSource.hpp"
 #include "Controller/QtScheduler.hpp"
 #include "Diagnostics/PreviewSnapshotter.hpp"

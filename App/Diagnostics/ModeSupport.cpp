@@ -7,7 +7,7 @@
 #include <future>
 #include <iostream>
 
-#include "Controller/ConnectionModel.hpp"
+#include "Controller/WindowController.hpp"
 #include "DeviceKit/IdeviceTransport.hpp"
 #include "LayoutModel/WritePreflight.hpp"
 #include "Safety/LayoutApplier.hpp"

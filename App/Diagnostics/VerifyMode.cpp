@@ -4,7 +4,7 @@
 #include <functional>
 #include <set>
 
-#include "Controller/ConnectionModel.hpp"
+#include "Controller/WindowController.hpp"
 #include "Controller/ManualEdits.hpp"
 #include "Safety/LayoutApplier.hpp"
 

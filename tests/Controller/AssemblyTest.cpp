@@ -12,7 +12,7 @@
 #include "support/ScratchDir.hpp"
 
 using arranzo::ApplyOutcome;
-using arranzo::ConnectionModel;
+using arranzo::WindowController;
 using arranzo::LaunchMode;
 using arranzo::Phase;
 using arranzo::test::ManualScheduler;
@@ -35,7 +35,7 @@ struct Machine {
     }
 };
 
-std::string failedText(const ConnectionModel& model) {
+std::string failedText(const WindowController& model) {
     if (!model.writer().outcome()) return "(no outcome)";
     const auto* failed = std::get_if<ApplyOutcome::Failed>(&model.writer().outcome()->value);
     return failed ? failed->text : "(not failed: " + model.writer().outcome()->id() + ")";

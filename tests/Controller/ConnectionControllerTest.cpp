@@ -110,7 +110,7 @@ TEST(ConnectionController, NoticesThePhoneGoingAwayButNotWhileBusy) {
     EXPECT_TRUE(c.model->connection().discardedOnDisconnect());
     EXPECT_FALSE(c.model->editor().pendingTarget().has_value());
     EXPECT_FALSE(c.model->editor().pendingOrigin().has_value());
-    EXPECT_EQ(c.model->connection().session(), nullptr);
+    EXPECT_FALSE(c.model->connection().hasSession());
     EXPECT_FALSE(c.model->connection().isWatching());
     EXPECT_TRUE(c.model->connection().isPolling());
 
@@ -156,7 +156,7 @@ TEST(ConnectionController, TurnsFailuresIntoTextsAndRetries) {
     } catch (const std::exception& e) {
         EXPECT_EQ(c.model->connection().phase().message, e.what());  // the reader's own text
     }
-    EXPECT_NE(c.model->connection().session(), nullptr);
+    EXPECT_TRUE(c.model->connection().hasSession());
     EXPECT_TRUE(c.model->connection().isWatching());
     EXPECT_FALSE(c.model->activity().has_value());
     c.transport->plugged = {};
@@ -311,7 +311,7 @@ TEST(ConnectionController, WritesSnapshotsAfterTheFirstReadThenQuits) {
                                                          (same ? " with the open session" : " with another session"));
                                    },
                                    [&] { ++quits; }};
-        ConnectionModel model({transport, std::make_shared<gridmoor::FileBackupStore>(scratch / "backups"), &icons, {}, hook, {}}, scheduler);
+        WindowController model({transport, std::make_shared<gridmoor::FileBackupStore>(scratch / "backups"), &icons, {}, hook, {}}, scheduler);
         model.connection().start();
         scheduler.settle();
         if (writerFails) {

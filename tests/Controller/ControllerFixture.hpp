@@ -10,7 +10,7 @@
 #include <set>
 
 #include "ColorSort/PngWriter.hpp"
-#include "Controller/ConnectionModel.hpp"
+#include "Controller/WindowController.hpp"
 #include "Controller/FixtureTransport.hpp"
 #include "Controller/ManualEdits.hpp"
 #include "Files/Files.hpp"
@@ -56,7 +56,7 @@ struct Phone {
     std::vector<bool> lookUps;  // per call of the genre source: whether it might ask the App Store
     std::unique_ptr<arranzo::IconLibrary> icons;
     std::shared_ptr<gridmoor::FileBackupStore> store;
-    std::unique_ptr<arranzo::ConnectionModel> model;
+    std::unique_ptr<arranzo::WindowController> model;
 
     /// `keepFolders`: Keep My Folders; off, every folder dissolves as the tests of the organises
     /// expect, and keeping them has tests of its own.
@@ -77,8 +77,8 @@ struct Phone {
             const std::string& body = answer;
             return gridmoor::parseLookupResponse(gridmoor::Bytes(body.begin(), body.end()));
         };
-        model = std::make_unique<arranzo::ConnectionModel>(
-            arranzo::ConnectionModel::Collaborators{std::make_shared<arranzo::FixtureTransport>(phone, arranzo::FixtureTransport::Device::connected),
+        model = std::make_unique<arranzo::WindowController>(
+            arranzo::WindowController::Collaborators{std::make_shared<arranzo::FixtureTransport>(phone, arranzo::FixtureTransport::Device::connected),
                                            store, icons.get(), genres, {}, gridmoor::ChoicesFile(scratch / "choices.json")},
             scheduler);
         model->organizer().setStoreLookup(true);  // answered; the question card has tests of its own

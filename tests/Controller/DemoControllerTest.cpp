@@ -53,7 +53,7 @@ TEST(DemoController, TriesTheDemoIPhoneAndLeavesItForARealOne) {
     ASSERT_TRUE(c.model->demoPhone().canTryDemo());
 
     c.model->demoPhone().tryDemo();
-    EXPECT_EQ(c.model->demoPhone().demo(), ConnectionModel::Demo::starting);
+    EXPECT_EQ(c.model->demoPhone().demo(), WindowController::Demo::starting);
     EXPECT_EQ(c.phase(), Phase::Case::connecting);
     EXPECT_FALSE(c.model->connection().isPolling());  // the user's daemon is not searched meanwhile
     c.model->connection().start();                    // the window shown while it starts changes nothing
@@ -61,7 +61,7 @@ TEST(DemoController, TriesTheDemoIPhoneAndLeavesItForARealOne) {
     demo->becomeReady();
     c.scheduler.settle();
     ASSERT_EQ(c.phase(), Phase::Case::ready) << c.model->connection().phase().message;
-    EXPECT_EQ(c.model->demoPhone().demo(), ConnectionModel::Demo::on);
+    EXPECT_EQ(c.model->demoPhone().demo(), WindowController::Demo::on);
     EXPECT_EQ(c.model->connection().connectedUdid(), "00008110-DEMO");
     EXPECT_EQ(c.transport->opens, 0);
 
@@ -88,7 +88,7 @@ TEST(DemoController, TriesTheDemoIPhoneAndLeavesItForARealOne) {
     c.scheduler.advance(2s);
     c.scheduler.advance(2s);
     EXPECT_FALSE(c.model->demoPhone().realPhoneOffer().has_value());
-    EXPECT_EQ(c.model->demoPhone().demo(), ConnectionModel::Demo::on);
+    EXPECT_EQ(c.model->demoPhone().demo(), WindowController::Demo::on);
     // Unplugged and plugged in again, it is offered again; switching ends the demo and opens it.
     c.transport->plugged = {};
     c.scheduler.advance(2s);
@@ -98,7 +98,7 @@ TEST(DemoController, TriesTheDemoIPhoneAndLeavesItForARealOne) {
     ASSERT_TRUE(c.model->editor().moveApp("com.example.game", gridmoor::DropTarget{gridmoor::DropTarget::Page{1, 0}}));
     c.model->demoPhone().switchToRealPhone();
     EXPECT_EQ(demo->stops, 1);
-    EXPECT_EQ(c.model->demoPhone().demo(), ConnectionModel::Demo::off);
+    EXPECT_EQ(c.model->demoPhone().demo(), WindowController::Demo::off);
     EXPECT_FALSE(c.model->editor().pendingTarget().has_value());  // the demo's edits do not follow
     c.scheduler.settle();
     ASSERT_EQ(c.phase(), Phase::Case::ready);
@@ -124,14 +124,14 @@ TEST(DemoController, TriesTheDemoIPhoneAndLeavesItForARealOne) {
     EXPECT_EQ(c.phase(), Phase::Case::failed);
     EXPECT_EQ(c.model->connection().phase().message, "The Demo iPhone couldn’t start.");
     EXPECT_EQ(c.model->connection().phase().hint, "arranzo-phone-sim: cannot watch for signals");
-    EXPECT_EQ(c.model->demoPhone().demo(), ConnectionModel::Demo::off);
+    EXPECT_EQ(c.model->demoPhone().demo(), WindowController::Demo::off);
     c.model->demoPhone().tryDemo();
     demo->becomeReady();
     c.scheduler.settle();
     ASSERT_EQ(c.phase(), Phase::Case::ready);
     std::exchange(demo->ended, nullptr)("The simulated iPhone stopped.");
     EXPECT_EQ(c.model->connection().phase().message, "The Demo iPhone stopped.");
-    EXPECT_FALSE(c.model->connection().session());
+    EXPECT_FALSE(c.model->connection().hasSession());
     c.model->connection().retry();
     c.scheduler.settle();
     EXPECT_EQ(c.phase(), Phase::Case::ready);
@@ -141,10 +141,10 @@ TEST(DemoController, TriesTheDemoIPhoneAndLeavesItForARealOne) {
     c.model->demoPhone().tryDemo();
     auto lateReady = demo->ready;
     c.model->demoPhone().leaveDemo();
-    EXPECT_EQ(c.model->demoPhone().demo(), ConnectionModel::Demo::off);
+    EXPECT_EQ(c.model->demoPhone().demo(), WindowController::Demo::off);
     c.scheduler.settle();
     lateReady(arranzo::DemoSetup{demo->transport, nullptr, nullptr, {}, {}});
-    EXPECT_EQ(c.model->demoPhone().demo(), ConnectionModel::Demo::off);
+    EXPECT_EQ(c.model->demoPhone().demo(), WindowController::Demo::off);
     c.scheduler.settle();
     EXPECT_EQ(c.model->connection().connectedUdid(), phoneA.udid);
 }

@@ -2,9 +2,10 @@
 // edge layouts), by colour (with progress) and from A to Z, and what a failure leaves.
 
 #include "Controller/ControllerFixture.hpp"
+#include "Planner/PageBudget.hpp"
 
 using arranzo::Activity;
-using arranzo::ConnectionModel;
+using arranzo::WindowController;
 using arranzo::Modal;
 using gridmoor::DropTarget;
 using gridmoor::IconState;
@@ -154,7 +155,7 @@ TEST(OrganizeControllerColor, ReportsProgressWhileItWorks) {
     ASSERT_EQ(phone.scheduler.runBackground(), 1);
     // The progress reports are queued before the outcome; run them one at a time.
     std::vector<Activity> seen;
-    QObject::connect(phone.model.get(), &ConnectionModel::changed, [&] {
+    QObject::connect(phone.model.get(), &WindowController::changed, [&] {
         if (phone.model->activity()) seen.push_back(*phone.model->activity());
     });
     phone.scheduler.runPosted();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Controller/PendingLayout.hpp"
+#include "Planner/LayoutEditor.hpp"
 #include "PropertyList/JsonBridge.hpp"
 
 using arranzo::PendingLayout;

@@ -12,7 +12,7 @@
 
 #include <cstring>
 #include "AppCatalog/ITunesLookup.hpp"
-#include "Controller/ConnectionModel.hpp"
+#include "Controller/WindowController.hpp"
 #include "Controller/FixtureTransport.hpp"
 #include "DeviceKit/DeviceError.hpp"
 #include "Launch/MigrationNotice.hpp"
@@ -20,7 +20,7 @@
 #include "support/ScratchDir.hpp"
 
 using namespace std::chrono_literals;
-using arranzo::ConnectionModel;
+using arranzo::WindowController;
 using arranzo::Phase;
 using arranzo::test::ManualScheduler;
 using gridmoor::DeviceError;
@@ -93,15 +93,15 @@ struct Controller {
     ManualScheduler scheduler;
     std::shared_ptr<Transport> transport = std::make_shared<Transport>();
     arranzo::IconLibrary icons{std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler};
-    std::unique_ptr<ConnectionModel> model;
+    std::unique_ptr<WindowController> model;
     int changes = 0;
 
     explicit Controller(std::vector<DeviceInfo> plugged = {}) {
         transport->plugged = std::move(plugged);
-        model = std::make_unique<ConnectionModel>(
-            ConnectionModel::Collaborators{transport, std::make_shared<gridmoor::FileBackupStore>(scratch / "backups"), &icons, {}, {}, {}},
+        model = std::make_unique<WindowController>(
+            WindowController::Collaborators{transport, std::make_shared<gridmoor::FileBackupStore>(scratch / "backups"), &icons, {}, {}, {}},
             scheduler);
-        QObject::connect(model.get(), &ConnectionModel::changed, [this] { ++changes; });
+        QObject::connect(model.get(), &WindowController::changed, [this] { ++changes; });
     }
     Phase::Case phase() const { return model->connection().phase().kind; }
 };

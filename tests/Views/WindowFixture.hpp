@@ -46,7 +46,7 @@ struct Window {
     std::shared_ptr<gridmoor::FileBackupStore> store = std::make_shared<gridmoor::FileBackupStore>(scratch / "backups");
     arranzo::IconLibrary icons{std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler};
     bool storeOffline = false;  // the App Store out of reach: every app sorted without its genre
-    arranzo::ConnectionModel model{arranzo::ConnectionModel::Collaborators{transport, store, &icons,
+    arranzo::WindowController model{arranzo::WindowController::Collaborators{transport, store, &icons,
                                                                            [this](const std::vector<std::string>& ids, const arranzo::GenreRequest& request) {
                                                                                if (storeOffline || (request.cancelled && request.cancelled->load())) throw arranzo::GenresOffline({}, ids.size(), "offline");
                                                                                return gridmoor::GenreMap{};

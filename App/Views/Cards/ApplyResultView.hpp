@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "Controller/ConnectionModel.hpp"
+#include "Controller/WindowController.hpp"
 
 namespace arranzo {
 

@@ -26,7 +26,7 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-QWidget* cardFor(ConnectionModel& model, const Modal& modal) {
+QWidget* cardFor(WindowController& model, const Modal& modal) {
     const std::vector<gridmoor::Backup>& backups = model.writer().backups();
     switch (modal.kind) {
         case Modal::Case::confirmApply:

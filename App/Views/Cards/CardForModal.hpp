@@ -2,12 +2,12 @@
 
 #include <QWidget>
 
-#include "Controller/ConnectionModel.hpp"
+#include "Controller/WindowController.hpp"
 
 namespace arranzo {
 
 /// The card for what the controller asks of the user (a confirmation, the backups, a result, a
 /// notice): its buttons call the controller's operations, which close it. The caller owns it.
-QWidget* cardFor(ConnectionModel& model, const Modal& modal);
+QWidget* cardFor(WindowController& model, const Modal& modal);
 
 }  // namespace arranzo

@@ -48,29 +48,11 @@ private:
     std::function<void(QPoint)> clicked_;
 };
 
-
-
-
-// Hands a watched widget's key presses to `handle`, which says whether it took them.
-class KeyCatcher : public QObject {
-public:
-    KeyCatcher(QObject* parent, std::function<bool(QKeyEvent*)> handle) : QObject(parent), handle_(std::move(handle)) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && handle_(static_cast<QKeyEvent*>(event))) return true;
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<bool(QKeyEvent*)> handle_;
-};
-
 }  // namespace
 
 // MARK: - The screen
 
-ConnectView::ConnectView(ConnectionModel& model, bool reduceMotion, QWidget* parent)
+ConnectView::ConnectView(WindowController& model, bool reduceMotion, QWidget* parent)
     : QWidget(parent), model_(model), reduceMotion_(reduceMotion) {
     Accessibility::install();
     Accessibility::setRole(this, QAccessible::Client);
@@ -86,29 +68,7 @@ ConnectView::ConnectView(ConnectionModel& model, bool reduceMotion, QWidget* par
     title_ = Controls::label("Arranzo", 17, QFont::DemiBold);
     title_->setWordWrap(false);
     header->addWidget(title_, 1);
-    find_ = new QLineEdit;
-    find_->setPlaceholderText(text("Find an app"));
-    find_->setClearButtonEnabled(true);
-    find_->setMaximumWidth(360);
-    find_->setAccessibleName(text("Find an app"));
-    find_->hide();
-    findStatus_ = Controls::label("", 12, QFont::Normal, Theme::secondaryText());
-    findStatus_->setWordWrap(false);  // "2 of 5" on one line, taking the room it needs
-    findStatus_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
-    findStatus_->hide();
-    header->addWidget(find_, 1);
-    header->addWidget(findStatus_);
-    QObject::connect(find_, &QLineEdit::textEdited, this, [this] {
-        findIndex_ = 0;
-        runFind();
-    });
-    QObject::connect(find_, &QLineEdit::returnPressed, this, [this] { findNext(); });
-    find_->installEventFilter(new KeyCatcher(find_, [this](QKeyEvent* key) {
-        if (key->key() != Qt::Key_Escape) return false;
-        hideFind();
-        return true;
-    }));
-    new QShortcut(QKeySequence::Find, this, [this] { showFind(); });
+    buildFind(*header);
     restore_ = Controls::borderedButton(text("Restore from Backup"));
     restore_->setIcon(Controls::symbolIcon("clock.arrow.circlepath", 16, Theme::text()));
     restore_->setToolTip(text("Restore from Backup"));
@@ -119,7 +79,7 @@ ConnectView::ConnectView(ConnectionModel& model, bool reduceMotion, QWidget* par
     QObject::connect(leaveDemo_, &QPushButton::clicked, this, [this] { model_.demoPhone().leaveDemo(); });
     leaveDemo_->hide();
     header->addWidget(leaveDemo_);
-    QObject::connect(&model_, &ConnectionModel::changed, this, [this] { refresh(); });
+    QObject::connect(&model_, &WindowController::changed, this, [this] { refresh(); });
     refresh();
 }
 
@@ -144,7 +104,7 @@ void ConnectView::refresh() {
     const Phase& phase = model_.connection().phase();
     const bool ready = phase.kind == Phase::Case::ready;
     // The demo phone is never taken for the user's own: the header names it for what it is.
-    const bool demo = model_.demoPhone().demo() != ConnectionModel::Demo::off;
+    const bool demo = model_.demoPhone().demo() != WindowController::Demo::off;
     const QString name = demo ? text("Demo iPhone") : ready ? q(phase.snapshot->deviceName) : QString();
     title_->setText(ready ? name + " · iOS " + q(phase.snapshot->productVersion) : demo ? name : QStringLiteral("Arranzo"));
     restore_->setEnabled(model_.canAct());
@@ -203,7 +163,6 @@ void ConnectView::rebuildContent() {
     placeLayers();
 }
 
-
 QWidget* ConnectView::makeContent() {
     const Phase& phase = model_.connection().phase();
     switch (phase.kind) {
@@ -217,7 +176,7 @@ QWidget* ConnectView::makeContent() {
             return PhaseScreens::guide(model_.connection().daemonUnreachable(), daemonLine_,
                                        model_.demoPhone().canTryDemo() ? std::function<void()>([this] { model_.demoPhone().tryDemo(); }) : nullptr);
         case Phase::Case::connecting:
-            if (model_.demoPhone().demo() == ConnectionModel::Demo::starting) return PhaseScreens::progress(text("Starting the Demo iPhone…"));
+            if (model_.demoPhone().demo() == WindowController::Demo::starting) return PhaseScreens::progress(text("Starting the Demo iPhone…"));
             return PhaseScreens::progress(text("Connecting…"));
         case Phase::Case::reading: return PhaseScreens::progress(text("Reading your Home Screen…"));
         case Phase::Case::choosing:
@@ -291,65 +250,6 @@ void ConnectView::toggleOrganizeMenu(OrganizeMenu menu) {
     panel_->show();
     if (modalLayer_) modalLayer_->raise();
 }
-
-void ConnectView::showFind() {
-    if (!screen_) return;
-    title_->hide();  // the field takes the title's place while it is open
-    find_->show();
-    findStatus_->show();
-    find_->setFocus(Qt::ShortcutFocusReason);
-    find_->selectAll();
-    runFind();
-}
-
-// Shows match `findIndex_` of the layout the preview shows now (it may have changed since the
-// last key), or takes the ring away when nothing matches.
-void ConnectView::runFind() {
-    if (!screen_) return;
-    PhonePreviewView* preview = screen_->preview();
-    const std::vector<gridmoor::FindMatch> matches = EditController::findApps(preview->iconState(), find_->text().toStdString());
-    if (matches.empty()) {
-        preview->reveal(std::nullopt);
-        const QString wanted = find_->text().trimmed();
-        // Not on a page: perhaps in the App Library, which opens on it.
-        bool inLibrary = false;
-        for (const gridmoor::InstalledApp& app : model_.editor().libraryApps()) {
-            inLibrary = inLibrary || QString::fromStdString(app.name).contains(wanted, Qt::CaseInsensitive) ||
-                        QString::fromStdString(app.bundleId).contains(wanted, Qt::CaseInsensitive);
-        }
-        if (!wanted.isEmpty() && inLibrary) {
-            setLibrary(true);
-            screen_->library()->setFilter(wanted);
-            find_->setFocus(Qt::OtherFocusReason);  // typing goes on in the find field
-            findStatus_->setText(text("In the App Library"));
-            return;
-        }
-        findStatus_->setText(wanted.isEmpty() ? QString() : text("No app found"));
-        return;
-    }
-    findIndex_ %= matches.size();
-    preview->reveal(matches[findIndex_]);
-    findStatus_->setText(QString::fromStdString(gridmoor::formatText(gridmoor::tr("%1 of %2"),
-                                                                     {std::to_string(findIndex_ + 1), std::to_string(matches.size())})));
-}
-
-void ConnectView::findNext() {
-    ++findIndex_;
-    runFind();
-}
-
-void ConnectView::hideFind() {
-    find_->hide();
-    findStatus_->hide();
-    title_->show();
-    findIndex_ = 0;
-    if (screen_) {
-        screen_->preview()->reveal(std::nullopt);
-        screen_->preview()->setFocus();
-    }
-}
-
-QString ConnectView::findStatus() const { return findStatus_->isVisibleTo(this) ? findStatus_->text() : QString(); }
 
 void ConnectView::closeOrganizeMenu() {
     menu_.reset();

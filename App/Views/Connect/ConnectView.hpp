@@ -9,11 +9,13 @@
 
 #include <optional>
 
-#include "Controller/ConnectionModel.hpp"
+#include "Controller/WindowController.hpp"
 #include "Views/Connect/OrganizeChoices.hpp"
 #include "Views/Connect/PreviewScreen.hpp"
 #include "Views/Connect/StatusArea.hpp"
 #include "Views/Preview/PhonePreviewView.hpp"
+
+class QHBoxLayout;
 
 namespace arranzo {
 
@@ -27,9 +29,9 @@ public:
     static constexpr int headerHeight = 52;
     static constexpr int panelMargin = 157;  // half the panel's width plus 12
 
-    ConnectView(ConnectionModel& model, bool reduceMotion, QWidget* parent = nullptr);
+    ConnectView(WindowController& model, bool reduceMotion, QWidget* parent = nullptr);
 
-    ConnectionModel& model() const { return model_; }
+    WindowController& model() const { return model_; }
     /// Where the organize panel's left edge goes: centred on its button, its centre kept
     /// `panelMargin` inside the window's edges.
     static int panelLeft(const QRect& button, int windowWidth);
@@ -108,7 +110,7 @@ private:
     QWidget* makeContent();
     void placeLayers();
 
-    ConnectionModel& model_;
+    WindowController& model_;
     bool reduceMotion_;
     bool allPages_ = false;
     bool started_ = false;
@@ -125,6 +127,8 @@ private:
     std::size_t findIndex_ = 0;  // of the match shown
     bool library_ = false;
     void runFind();
+    // The find field and its status, in the header.
+    void buildFind(QHBoxLayout& header);
     std::optional<OrganizeMenu> menu_;
     QWidget* menuLayer_ = nullptr;
     OrganizeChoices* panel_ = nullptr;

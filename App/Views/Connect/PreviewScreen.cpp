@@ -14,7 +14,7 @@ namespace arranzo {
 using Controls::text;
 
 
-PreviewScreen::PreviewScreen(ConnectionModel& model, double scale, bool reduceMotion, int topMargin, std::function<void()> organize,
+PreviewScreen::PreviewScreen(WindowController& model, double scale, bool reduceMotion, int topMargin, std::function<void()> organize,
                              QWidget* parent)
     : QWidget(parent), model_(model) {
     auto* layout = new QVBoxLayout(this);

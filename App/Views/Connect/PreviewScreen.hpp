@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "Controller/ConnectionModel.hpp"
+#include "Controller/WindowController.hpp"
 #include "Views/Connect/StatusArea.hpp"
 #include "Views/Preview/AllPagesView.hpp"
 #include "Views/Preview/AppLibraryPanel.hpp"
@@ -21,7 +21,7 @@ class PreviewScreen : public QWidget {
 public:
     /// `topMargin` leaves room for the header drawn over the screen; `organize` opens the
     /// organize menu.
-    PreviewScreen(ConnectionModel& model, double scale, bool reduceMotion, int topMargin, std::function<void()> organize,
+    PreviewScreen(WindowController& model, double scale, bool reduceMotion, int topMargin, std::function<void()> organize,
                   QWidget* parent = nullptr);
 
     /// Shows what the controller holds now.
@@ -53,7 +53,7 @@ private:
     void addToShownPage(const std::string& bundleId);
     bool isLibraryApp(const std::string& bundleId) const;
 
-    ConnectionModel& model_;
+    WindowController& model_;
     AppLibraryPanel* library_;
     QPushButton* libraryButton_;
     PhonePreviewView* preview_;

@@ -91,7 +91,7 @@ StatusArea::StatusArea(std::function<void()> cancelLookup, QWidget* parent) : QW
     layout->addStretch();
 }
 
-void StatusArea::refresh(const ConnectionModel& model) {
+void StatusArea::refresh(const WindowController& model) {
     for (QWidget* w : std::initializer_list<QWidget*>{activityRow_, progress_, warning_, title_, summaryRow_, line_}) w->hide();
     if (const auto& activity = model.activity()) {
         activity_->setText(model.quitting() && model.writing() ? text("Finishing the write to your iPhone…") : activityText(*activity));

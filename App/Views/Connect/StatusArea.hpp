@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "Controller/ConnectionModel.hpp"
+#include "Controller/WindowController.hpp"
 
 namespace arranzo {
 
@@ -18,7 +18,7 @@ class StatusArea : public QWidget {
 public:
     /// `cancelLookup` is the Cancel beside an App Store lookup under way.
     explicit StatusArea(std::function<void()> cancelLookup = {}, QWidget* parent = nullptr);
-    void refresh(const ConnectionModel& model);
+    void refresh(const WindowController& model);
     /// The texts shown now, for tests.
     QStringList texts() const;
     QProgressBar* progress() const { return progress_; }

@@ -10,8 +10,8 @@ namespace arranzo {
 
 using Controls::text;
 
-AppCommands::AppCommands(ConnectionModel* model, QObject* parent) : QObject(parent), model_(model) {
-    const auto action = [this](const char* title, QKeySequence keys, std::function<void(ConnectionModel&)> run) {
+AppCommands::AppCommands(WindowController* model, QObject* parent) : QObject(parent), model_(model) {
+    const auto action = [this](const char* title, QKeySequence keys, std::function<void(WindowController&)> run) {
         auto* a = new QAction(text(title), this);
         if (!keys.isEmpty()) a->setShortcut(keys);
         QObject::connect(a, &QAction::triggered, this, [this, run] {
@@ -19,13 +19,13 @@ AppCommands::AppCommands(ConnectionModel* model, QObject* parent) : QObject(pare
         });
         return a;
     };
-    reload = action("Reload", QKeySequence(Qt::CTRL | Qt::Key_R), [](ConnectionModel& m) { m.connection().read(); });
-    organizeByPurpose = action("Organize by Purpose", QKeySequence(Qt::CTRL | Qt::Key_O), [](ConnectionModel& m) { m.organizer().organize(); });
-    organizeByColor = action("Organize by Color", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [](ConnectionModel& m) { m.organizer().organizeByColor(); });
-    newPage = action("New Page", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), [](ConnectionModel& m) { m.editor().addPage(); });
-    sortAlphabetically = action("Sort A–Z", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O), [](ConnectionModel& m) { m.organizer().organizeAlphabetically(); });
+    reload = action("Reload", QKeySequence(Qt::CTRL | Qt::Key_R), [](WindowController& m) { m.connection().read(); });
+    organizeByPurpose = action("Organize by Purpose", QKeySequence(Qt::CTRL | Qt::Key_O), [](WindowController& m) { m.organizer().organize(); });
+    organizeByColor = action("Organize by Color", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [](WindowController& m) { m.organizer().organizeByColor(); });
+    newPage = action("New Page", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), [](WindowController& m) { m.editor().addPage(); });
+    sortAlphabetically = action("Sort A–Z", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O), [](WindowController& m) { m.organizer().organizeAlphabetically(); });
     organizeIntoFolders = action("Organize into Folders", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
-                                 [](ConnectionModel& m) { m.organizer().organizeIntoFolders(); });
+                                 [](WindowController& m) { m.organizer().organizeIntoFolders(); });
     useAppStoreCategories = new QAction(text("Use App Store Categories"), this);
     useAppStoreCategories->setCheckable(true);
     QObject::connect(useAppStoreCategories, &QAction::triggered, this, [this](bool checked) {
@@ -36,13 +36,13 @@ AppCommands::AppCommands(ConnectionModel* model, QObject* parent) : QObject(pare
     QObject::connect(keepMyFolders, &QAction::triggered, this, [this](bool checked) {
         if (model_) model_->organizer().setKeepFolders(checked);
     });
-    forgetChoices = action("Forget My Choices…", {}, [](ConnectionModel& m) { m.organizer().requestForgetChoices(); });
-    apply = action("Apply to iPhone…", QKeySequence(Qt::CTRL | Qt::Key_Return), [](ConnectionModel& m) { m.writer().requestApply(); });
-    revert = action("Revert", {}, [](ConnectionModel& m) { m.editor().revert(); });
-    undo = action("Undo", QKeySequence::Undo, [](ConnectionModel& m) { m.editor().undo(); });
-    redo = action("Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [](ConnectionModel& m) { m.editor().redo(); });
-    restore = action("Restore from Backup…", {}, [](ConnectionModel& m) { m.writer().showBackups(); });
-    if (model_) QObject::connect(model_, &ConnectionModel::changed, this, [this] { refresh(); });
+    forgetChoices = action("Forget My Choices…", {}, [](WindowController& m) { m.organizer().requestForgetChoices(); });
+    apply = action("Apply to iPhone…", QKeySequence(Qt::CTRL | Qt::Key_Return), [](WindowController& m) { m.writer().requestApply(); });
+    revert = action("Revert", {}, [](WindowController& m) { m.editor().revert(); });
+    undo = action("Undo", QKeySequence::Undo, [](WindowController& m) { m.editor().undo(); });
+    redo = action("Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [](WindowController& m) { m.editor().redo(); });
+    restore = action("Restore from Backup…", {}, [](WindowController& m) { m.writer().showBackups(); });
+    if (model_) QObject::connect(model_, &WindowController::changed, this, [this] { refresh(); });
     refresh();
 }
 

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "Controller/ConnectionModel.hpp"
+#include "Controller/WindowController.hpp"
 
 namespace arranzo {
 
@@ -13,7 +13,7 @@ namespace arranzo {
 /// off without a controller or while it cannot act; Apply and Revert only with a proposed layout.
 class AppCommands : public QObject {
 public:
-    AppCommands(ConnectionModel* model, QObject* parent = nullptr);
+    AppCommands(WindowController* model, QObject* parent = nullptr);
 
     void refresh();
     QAction* reload;
@@ -38,7 +38,7 @@ public:
     }
 
 private:
-    QPointer<ConnectionModel> model_;
+    QPointer<WindowController> model_;
 };
 
 }  // namespace arranzo

@@ -18,7 +18,7 @@ namespace arranzo {
 
 using Controls::text;
 
-MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion, UpdateChecker* updates,
+MainWindow::MainWindow(std::unique_ptr<WindowController> model, bool reduceMotion, UpdateChecker* updates,
                        std::unique_ptr<QSettings> settings, QWidget* parent)
     : QMainWindow(parent), updates_(updates), settings_(std::move(settings)) {
     setWindowTitle("Arranzo");
@@ -50,8 +50,8 @@ MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion
     copyToOthers_ = iphone->addAction(text("Copy to Other iPhones…"), this, [this] { root_->model().copier().requestCopyToOthers(); });
     // One item that starts the demo iPhone or, while it runs, leaves it.
     demo_ = iphone->addAction(text("Try the Demo iPhone"), this, [this] {
-        ConnectionModel& model = root_->model();
-        model.demoPhone().demo() == ConnectionModel::Demo::off ? model.demoPhone().tryDemo() : model.demoPhone().leaveDemo();
+        WindowController& model = root_->model();
+        model.demoPhone().demo() == WindowController::Demo::off ? model.demoPhone().tryDemo() : model.demoPhone().leaveDemo();
     });
     iphone->addAction(commands_->forgetChoices);
     iphone->addSeparator();
@@ -84,13 +84,13 @@ MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion
         deletePage_->setEnabled(canAct);
         copyToOthers_->setEnabled(canAct);
         newFolder_->setEnabled(canAct && root_->connectView()->allPages());
-        const ConnectionModel& model = root_->model();
-        const bool inDemo = model.demoPhone().demo() != ConnectionModel::Demo::off;
+        const WindowController& model = root_->model();
+        const bool inDemo = model.demoPhone().demo() != WindowController::Demo::off;
         demo_->setVisible(model.demoPhone().demoAvailable());
         demo_->setText(inDemo ? text("Leave Demo") : text("Try the Demo iPhone"));
         demo_->setEnabled(inDemo ? model.demoPhone().canLeaveDemo() : model.demoPhone().canTryDemo());
     };
-    QObject::connect(&root_->model(), &ConnectionModel::changed, this, refreshPageCommands);
+    QObject::connect(&root_->model(), &WindowController::changed, this, refreshPageCommands);
     refreshPageCommands();
 
     QMenu* help = menuBar()->addMenu("&" + text("Help"));
@@ -111,7 +111,7 @@ MainWindow::MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion
     if (settings_) {
         WindowPlacement::restore(*this, *settings_, preferredSize);
         // The answer to "Look up your apps on the App Store?", asked once and kept.
-        ConnectionModel& model = root_->model();
+        WindowController& model = root_->model();
         if (const QVariant lookUp = settings_->value(storeLookupKey); lookUp.isValid()) model.organizer().setStoreLookup(lookUp.toBool());
         QObject::connect(&model.organizer(), &OrganizeController::storeLookupChanged, this, [this](bool value) {
             settings_->setValue(storeLookupKey, value);
@@ -172,7 +172,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    ConnectionModel& model = root_->model();
+    WindowController& model = root_->model();
     if (!model.writing()) {
         if (settings_) WindowPlacement::save(*this, *settings_);
         QMainWindow::closeEvent(event);
@@ -182,7 +182,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (model.quitting()) return;
     model.setQuitting();
     // Closes for real once the write and its read-back are done, or have failed.
-    QObject::connect(&model, &ConnectionModel::changed, this, [this] {
+    QObject::connect(&model, &WindowController::changed, this, [this] {
         if (!root_->model().writing()) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     });
 }

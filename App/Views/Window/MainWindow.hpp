@@ -40,7 +40,7 @@ public:
     /// With `settings`, the window opens where it was closed (else centred at the default size,
     /// fitted to the screen) and remembers its place when it closes; without, it opens at the
     /// default size and remembers nothing.
-    MainWindow(std::unique_ptr<ConnectionModel> model, bool reduceMotion, UpdateChecker* updates,
+    MainWindow(std::unique_ptr<WindowController> model, bool reduceMotion, UpdateChecker* updates,
                std::unique_ptr<QSettings> settings = nullptr, QWidget* parent = nullptr);
 
     RootView* root() const { return root_; }

@@ -4,7 +4,7 @@
 
 namespace arranzo {
 
-RootView::RootView(std::unique_ptr<ConnectionModel> model, bool reduceMotion, QWidget* parent)
+RootView::RootView(std::unique_ptr<WindowController> model, bool reduceMotion, QWidget* parent)
     : WindowBackground(parent), model_(std::move(model)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "Controller/ConnectionModel.hpp"
+#include "Controller/WindowController.hpp"
 #include "Views/Connect/ConnectView.hpp"
 #include "Views/Shared/WindowBackground.hpp"
 
@@ -11,13 +11,13 @@ namespace arranzo {
 /// The window's root: makes the window's controller for the launch mode and shows its screen.
 class RootView : public WindowBackground {
 public:
-    RootView(std::unique_ptr<ConnectionModel> model, bool reduceMotion, QWidget* parent = nullptr);
+    RootView(std::unique_ptr<WindowController> model, bool reduceMotion, QWidget* parent = nullptr);
     ~RootView() override;
-    ConnectionModel& model() const { return *model_; }
+    WindowController& model() const { return *model_; }
     ConnectView* connectView() const { return view_; }
 
 private:
-    std::unique_ptr<ConnectionModel> model_;
+    std::unique_ptr<WindowController> model_;
     ConnectView* view_;
 };
 

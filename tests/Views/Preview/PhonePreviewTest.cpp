@@ -11,7 +11,7 @@
 #include <QWheelEvent>
 
 #include "ColorSort/PngWriter.hpp"
-#include "Controller/ConnectionModel.hpp"
+#include "Controller/WindowController.hpp"
 #include "Controller/IconLibrary.hpp"
 #include "LayoutModel/IconState.hpp"
 #include "Planner/Find.hpp"

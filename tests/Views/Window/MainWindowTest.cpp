@@ -9,7 +9,7 @@
 #include "Views/WindowFixture.hpp"
 
 using arranzo::ApplyOutcome;
-using arranzo::ConnectionModel;
+using arranzo::WindowController;
 using arranzo::test::Window;
 using arranzo::test::ManualScheduler;
 using arranzo::test::phoneA;
@@ -23,10 +23,10 @@ TEST(MainWindow, ClosingDuringAWriteWaitsForItsEnd) {
     transport->plugged = {phoneA};
     auto store = std::make_shared<gridmoor::FileBackupStore>(scratch / "backups");
     arranzo::IconLibrary icons{std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler};
-    auto owned = std::make_unique<ConnectionModel>(
-        ConnectionModel::Collaborators{transport, store, &icons, [](const std::vector<std::string>&, const arranzo::GenreRequest&) { return gridmoor::GenreMap{}; }, {}, {}},
+    auto owned = std::make_unique<WindowController>(
+        WindowController::Collaborators{transport, store, &icons, [](const std::vector<std::string>&, const arranzo::GenreRequest&) { return gridmoor::GenreMap{}; }, {}, {}},
         scheduler);
-    ConnectionModel& model = *owned;
+    WindowController& model = *owned;
     arranzo::MainWindow window(std::move(owned), false, nullptr);
     window.show();
     model.connection().start();
@@ -67,8 +67,8 @@ TEST(MainWindow, QuitAndCloseWindowEndTheIPhoneMenuAndCloseTheWindow) {
     arranzo::IconLibrary icons{std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler};
     const auto makeWindow = [&] {
         return std::make_unique<arranzo::MainWindow>(
-            std::make_unique<ConnectionModel>(
-                ConnectionModel::Collaborators{transport, store, &icons, [](const std::vector<std::string>&, const arranzo::GenreRequest&) { return gridmoor::GenreMap{}; }, {}, {}},
+            std::make_unique<WindowController>(
+                WindowController::Collaborators{transport, store, &icons, [](const std::vector<std::string>&, const arranzo::GenreRequest&) { return gridmoor::GenreMap{}; }, {}, {}},
                 scheduler),
             false, nullptr);
     };
@@ -100,11 +100,11 @@ TEST(MainWindow, TheIPhoneMenuStartsAndLeavesTheDemo) {
     gridmoor::test::ScratchDir scratch{"window-demo"};
     ManualScheduler scheduler;
     arranzo::IconLibrary icons{std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler};
-    auto owned = std::make_unique<ConnectionModel>(
-        ConnectionModel::Collaborators{std::make_shared<Transport>(), std::make_shared<gridmoor::FileBackupStore>(scratch / "backups"),
+    auto owned = std::make_unique<WindowController>(
+        WindowController::Collaborators{std::make_shared<Transport>(), std::make_shared<gridmoor::FileBackupStore>(scratch / "backups"),
                                        &icons, {}, {}, {}},
         scheduler);
-    ConnectionModel& model = *owned;
+    WindowController& model = *owned;
     arranzo::MainWindow window(std::move(owned), false, nullptr);
     EXPECT_FALSE(window.demoAction()->isVisible());
     auto launcher = std::make_shared<Launcher>();
@@ -118,6 +118,6 @@ TEST(MainWindow, TheIPhoneMenuStartsAndLeavesTheDemo) {
     EXPECT_EQ(window.demoAction()->text(), "Leave Demo");
     window.demoAction()->trigger();
     EXPECT_EQ(launcher->stops, 1);
-    EXPECT_EQ(model.demoPhone().demo(), ConnectionModel::Demo::off);
+    EXPECT_EQ(model.demoPhone().demo(), WindowController::Demo::off);
     EXPECT_EQ(window.demoAction()->text(), "Try the Demo iPhone");
 }

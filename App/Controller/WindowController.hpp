@@ -30,16 +30,16 @@ namespace arranzo {
 /// It keeps what they share (the work under way, the card up, whether the window may act) and
 /// re-tells each one's change as its own `changed`. Lives on the UI thread; every device call
 /// runs on a worker through the scheduler.
-class ConnectionModel final : public QObject {
+class WindowController final : public QObject {
     Q_OBJECT
 
 public:
     using Collaborators = arranzo::Collaborators;
     using Demo = DemoController::Demo;
 
-    ConnectionModel(Collaborators collaborators, Scheduler& scheduler,
+    WindowController(Collaborators collaborators, Scheduler& scheduler,
                     std::chrono::steady_clock::duration pollInterval = std::chrono::seconds(2), QObject* parent = nullptr);
-    ~ConnectionModel() override;
+    ~WindowController() override;
 
     ConnectionController& connection() { return connection_; }
     const ConnectionController& connection() const { return connection_; }

@@ -1,11 +1,11 @@
-#include "Controller/ConnectionModel.hpp"
+#include "Controller/WindowController.hpp"
 
 namespace arranzo {
 
-ConnectionModel::ConnectionModel(Collaborators collaborators, Scheduler& scheduler, std::chrono::steady_clock::duration pollInterval,
+WindowController::WindowController(Collaborators collaborators, Scheduler& scheduler, std::chrono::steady_clock::duration pollInterval,
                                  QObject* parent)
     : QObject(parent),
-      context_{std::move(collaborators), scheduler, pollInterval, gridmoor::GroupDefinition::defaults(), false, std::nullopt, false},
+      context_{std::move(collaborators), scheduler, pollInterval, gridmoor::GroupDefinition::defaults(), nullptr, false, std::nullopt, false},
       connection_(context_, *this),
       editor_(context_, *this),
       organizer_(context_, *this),
@@ -14,7 +14,7 @@ ConnectionModel::ConnectionModel(Collaborators collaborators, Scheduler& schedul
       demo_(context_, *this) {
     // The views listen to the window's controller; each feature's change is the window's.
     const auto relay = [this](auto* feature) {
-        QObject::connect(feature, &std::remove_pointer_t<decltype(feature)>::changed, this, &ConnectionModel::changed);
+        QObject::connect(feature, &std::remove_pointer_t<decltype(feature)>::changed, this, &WindowController::changed);
     };
     relay(&connection_);
     relay(&editor_);
@@ -24,20 +24,20 @@ ConnectionModel::ConnectionModel(Collaborators collaborators, Scheduler& schedul
     relay(&demo_);
 }
 
-ConnectionModel::~ConnectionModel() = default;
+WindowController::~WindowController() = default;
 
-bool ConnectionModel::writing() const {
+bool WindowController::writing() const {
     return context_.activity &&
            (context_.activity->kind == Activity::Case::applying || context_.activity->kind == Activity::Case::restoring);
 }
 
-void ConnectionModel::setQuitting() {
+void WindowController::setQuitting() {
     if (context_.quitting) return;
     context_.quitting = true;
     emit changed();
 }
 
-std::optional<Modal> ConnectionModel::modal() const {
+std::optional<Modal> WindowController::modal() const {
     if (const auto& failure = connection_.migrationFailure()) return Modal{Modal::Case::migrationFailure, *failure, {}};
     if (writer_.outcome()) return Modal{Modal::Case::outcome, {}, {}};
     if (const auto& backup = writer_.restoreCandidate()) return Modal{Modal::Case::confirmRestore, {}, backup};
@@ -52,11 +52,11 @@ std::optional<Modal> ConnectionModel::modal() const {
     return std::nullopt;
 }
 
-bool ConnectionModel::canAct() const {
+bool WindowController::canAct() const {
     return connection_.phase().kind == Phase::Case::ready && !context_.busy && !modal() && !context_.quitting;
 }
 
-void ConnectionModel::reset() {
+void WindowController::reset() {
     connection_.reset();
     editor_.clearPending();
     context_.activity.reset();

@@ -12,7 +12,7 @@
 
 #include "AppCatalog/GenreCache.hpp"
 #include "Controller/Assembly.hpp"
-#include "Controller/ConnectionModel.hpp"
+#include "Controller/WindowController.hpp"
 #include "Controller/DemoPhone.hpp"
 #include "Controller/QtScheduler.hpp"
 #include "DeviceKit/IdeviceTransport.hpp"
@@ -22,7 +22,7 @@
 #include "support/SimulatedPhone.hpp"
 
 using namespace std::chrono_literals;
-using arranzo::ConnectionModel;
+using arranzo::WindowController;
 using arranzo::Phase;
 
 namespace {
@@ -45,8 +45,8 @@ struct Window {
     arranzo::GenreSource genreSource = arranzo::fixtureGenreSource(std::string(ARRANZO_SOURCE_DIR) + "/fixtures");
     std::unique_ptr<arranzo::IconLibrary> icons =
         std::make_unique<arranzo::IconLibrary>(std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler);
-    std::unique_ptr<ConnectionModel> model = std::make_unique<ConnectionModel>(
-        ConnectionModel::Collaborators{std::make_shared<gridmoor::IdeviceTransport>(),
+    std::unique_ptr<WindowController> model = std::make_unique<WindowController>(
+        WindowController::Collaborators{std::make_shared<gridmoor::IdeviceTransport>(),
                                        std::make_shared<gridmoor::FileBackupStore>(scratch / "backups"), icons.get(),
                                        genreSource, {}, {}},
         scheduler, 200ms);
@@ -99,7 +99,7 @@ gridmoor::IconState readFromOutside() {
 
 }  // namespace
 
-TEST(ConnectionModelOnTheSimulatedPhone, ConnectsReadsAndFollowsThePhone) {
+TEST(WindowControllerOnTheSimulatedPhone, ConnectsReadsAndFollowsThePhone) {
     gridmoor::test::SimulatedPhone phone;
     ASSERT_TRUE(phone.ready());
     Window window;
@@ -161,7 +161,7 @@ TEST(ConnectionModelOnTheSimulatedPhone, ConnectsReadsAndFollowsThePhone) {
     EXPECT_EQ(window.model->connection().phase().hint, "Reconnect the cable, unlock your iPhone, and try again.");
 }
 
-TEST(ConnectionModelOnTheSimulatedPhone, OffersAChoiceOfTwoPhones) {
+TEST(WindowControllerOnTheSimulatedPhone, OffersAChoiceOfTwoPhones) {
     gridmoor::test::SimulatedPhone phone({"--phone", std::string(ARRANZO_SOURCE_DIR) + "/fixtures", "--phone",
                                           std::string(ARRANZO_TEST_DATA) + "/fixture-mini"});
     ASSERT_TRUE(phone.ready());
@@ -173,7 +173,7 @@ TEST(ConnectionModelOnTheSimulatedPhone, OffersAChoiceOfTwoPhones) {
 
 // The whole job on the phone: organise, write with a backup, the phone's answers after a
 // write (apps it adds itself, apps it moves, a lock), and the first backup written back.
-TEST(ConnectionModelOnTheSimulatedPhone, OrganizesWritesVerifiesAndRestores) {
+TEST(WindowControllerOnTheSimulatedPhone, OrganizesWritesVerifiesAndRestores) {
     gridmoor::test::SimulatedPhone phone;
     ASSERT_TRUE(phone.ready());
     Window window;
@@ -258,7 +258,7 @@ TEST(ConnectionModelOnTheSimulatedPhone, OrganizesWritesVerifiesAndRestores) {
 
 // Unplugged while colours are analysed: the run ends with what it could fetch, and only then
 // does the watch loop notice, dropping the new target.
-TEST(ConnectionModelOnTheSimulatedPhone, AColourRunOutlastsAnUnplugThenItsTargetIsDropped) {
+TEST(WindowControllerOnTheSimulatedPhone, AColourRunOutlastsAnUnplugThenItsTargetIsDropped) {
     gridmoor::test::SimulatedPhone phone;
     ASSERT_TRUE(phone.ready());
     ASSERT_EQ(phone.command("slow 40"), "ok slow 40");  // every answer late, so icons are still coming
@@ -266,7 +266,7 @@ TEST(ConnectionModelOnTheSimulatedPhone, AColourRunOutlastsAnUnplugThenItsTarget
     window.model->connection().start();
     ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->connection().phase().message;
     bool composed = false;
-    QObject::connect(window.model.get(), &ConnectionModel::changed, [&] {
+    QObject::connect(window.model.get(), &WindowController::changed, [&] {
         composed = composed || window.model->editor().pendingOrigin() == "Organized your apps by color.";
     });
     window.model->organizer().organizeByColor();
@@ -285,7 +285,7 @@ TEST(ConnectionModelOnTheSimulatedPhone, AColourRunOutlastsAnUnplugThenItsTarget
 
 // No App Store to ask (the lookup address is a closed port): organising by purpose still works,
 // from the genres cached earlier and the built-in tables, and says how many apps went without.
-TEST(ConnectionModelOnTheSimulatedPhone, OrganizesByPurposeOfflineFromTheCache) {
+TEST(WindowControllerOnTheSimulatedPhone, OrganizesByPurposeOfflineFromTheCache) {
     gridmoor::test::SimulatedPhone phone;
     ASSERT_TRUE(phone.ready());
     const gridmoor::test::ScopedEnv closed({{std::string("ARRANZO_LOOKUP_URL"), std::string("http://127.0.0.1:1/lookup")}});
@@ -311,7 +311,7 @@ TEST(ConnectionModelOnTheSimulatedPhone, OrganizesByPurposeOfflineFromTheCache) 
 
 // A phone as it really behaves: it shows a write 0.8 s after it arrives, closes a service
 // connection left idle for 2 s, and has apps installed and deleted between the read and the write.
-TEST(ConnectionModelOnTheSimulatedPhone, TrustsWhatASlowChangingPhoneSays) {
+TEST(WindowControllerOnTheSimulatedPhone, TrustsWhatASlowChangingPhoneSays) {
     gridmoor::test::SimulatedPhone phone({"--apply-delay", "800", "--idle-close", "2"});
     ASSERT_TRUE(phone.ready());
     Window window;
@@ -373,7 +373,7 @@ bool running(qint64 pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) 
 // Try the Demo iPhone with no phone daemon: the simulated phone starts as this process's child,
 // is worked on as a phone, ends with Leave Demo and with the controller, leaving no process,
 // and keeps what was written to it for the next time.
-TEST(ConnectionModelOnTheSimulatedPhone, TheDemoIPhoneIsAChildThatEndsWithItAndKeepsItsWrites) {
+TEST(WindowControllerOnTheSimulatedPhone, TheDemoIPhoneIsAChildThatEndsWithItAndKeepsItsWrites) {
     gridmoor::test::ScratchDir scratch("demo-phone");
     const gridmoor::test::ScopedEnv noDaemon({{"USBMUXD_SOCKET_ADDRESS", "UNIX:" + (scratch / "no-daemon.sock").string()}});
     const arranzo::SimulatedDemoPhone::Places places{PHONE_SIM_PATH, std::string(ARRANZO_SOURCE_DIR) + "/fixtures", scratch / "state"};
@@ -387,7 +387,7 @@ TEST(ConnectionModelOnTheSimulatedPhone, TheDemoIPhoneIsAChildThatEndsWithItAndK
         ASSERT_TRUE(window.waitUntil([&] { return window.model->connection().daemonUnreachable(); }));
         window.model->demoPhone().tryDemo();
         ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->connection().phase().message << " " << window.model->connection().phase().hint.value_or("");
-        EXPECT_EQ(window.model->demoPhone().demo(), ConnectionModel::Demo::on);
+        EXPECT_EQ(window.model->demoPhone().demo(), WindowController::Demo::on);
         EXPECT_EQ(window.model->connection().phase().snapshot->deviceName, "Arranzo Demo iPhone");
         const qint64 pid = demo->processId();
         ASSERT_TRUE(running(pid));
@@ -418,7 +418,7 @@ TEST(ConnectionModelOnTheSimulatedPhone, TheDemoIPhoneIsAChildThatEndsWithItAndK
         EXPECT_EQ(demo->processId(), 0);
         EXPECT_FALSE(running(pid));
         ASSERT_TRUE(window.waitFor(Phase::Case::searching));
-        EXPECT_EQ(window.model->demoPhone().demo(), ConnectionModel::Demo::off);
+        EXPECT_EQ(window.model->demoPhone().demo(), WindowController::Demo::off);
 
         // Again, and the controller goes away with the demo running: so does the simulator.
         window.model->demoPhone().tryDemo();
@@ -442,7 +442,7 @@ TEST(ConnectionModelOnTheSimulatedPhone, TheDemoIPhoneIsAChildThatEndsWithItAndK
 }
 
 // A simulator that is missing, or that cannot start, says so instead of hanging.
-TEST(ConnectionModelOnTheSimulatedPhone, ADemoIPhoneThatCannotStartSaysWhy) {
+TEST(WindowControllerOnTheSimulatedPhone, ADemoIPhoneThatCannotStartSaysWhy) {
     gridmoor::test::ScratchDir scratch("demo-phone");
     const gridmoor::test::ScopedEnv noDaemon({{"USBMUXD_SOCKET_ADDRESS", "UNIX:" + (scratch / "no-daemon.sock").string()}});
     std::filesystem::create_directories(scratch / "not-a-folder-parent");
@@ -465,6 +465,6 @@ TEST(ConnectionModelOnTheSimulatedPhone, ADemoIPhoneThatCannotStartSaysWhy) {
         ASSERT_TRUE(window.waitFor(Phase::Case::failed));
         EXPECT_EQ(window.model->connection().phase().message, "The Demo iPhone couldn’t start.");
         EXPECT_NE(window.model->connection().phase().hint.value_or("").find(c.hint), std::string::npos) << window.model->connection().phase().hint.value_or("");
-        EXPECT_EQ(window.model->demoPhone().demo(), ConnectionModel::Demo::off);
+        EXPECT_EQ(window.model->demoPhone().demo(), WindowController::Demo::off);
     }
 }
