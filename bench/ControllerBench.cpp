@@ -14,6 +14,7 @@
 #include "Controller/Assembly.hpp"
 #include "Controller/QtScheduler.hpp"
 #include "Files/Files.hpp"
+#include "Safety/Backup.hpp"
 
 using arranzo::WindowController;
 

@@ -9,6 +9,8 @@
 #include "Controller/FixtureTransport.hpp"
 #include "DeviceKit/IdeviceTransport.hpp"
 #include "Files/Files.hpp"
+#include "DeviceKit/DeviceTransport.hpp"
+#include "Safety/Backup.hpp"
 
 namespace arranzo {
 

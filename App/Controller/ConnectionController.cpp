@@ -7,6 +7,8 @@
 #include "Launch/MigrationNotice.hpp"
 #include "Localization/Text.hpp"
 #include "Safety/LayoutApplier.hpp"
+#include "DeviceKit/DeviceTransport.hpp"
+#include "Safety/Backup.hpp"
 
 namespace arranzo {
 

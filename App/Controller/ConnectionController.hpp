@@ -74,6 +74,8 @@ public:
     /// failed when it ends.
     void setPhase(Phase phase);
 
+    /// What to do when no phone daemon answers at all, in the user's words.
+    static std::string daemonUnreachableAdvice();
     /// The texts of a failed device operation: a message and, for the errors a user can act on, a hint.
     static std::pair<std::string, std::optional<std::string>> failure(std::exception_ptr error);
 

@@ -16,8 +16,14 @@
 #include "Controller/LayoutSnapshot.hpp"
 #include "Controller/Scheduler.hpp"
 #include "Controller/ScreenState.hpp"
-#include "DeviceKit/DeviceTransport.hpp"
-#include "Safety/Backup.hpp"
+#include "LayoutModel/Records.hpp"
+
+// The phone and the backups are the controllers' business: their headers only name them.
+namespace gridmoor {
+class BackupStoring;
+class DeviceSession;
+class DeviceTransport;
+}  // namespace gridmoor
 
 namespace arranzo {
 

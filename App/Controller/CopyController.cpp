@@ -10,6 +10,8 @@
 #include "DeviceKit/DeviceError.hpp"
 #include "Localization/Text.hpp"
 #include "Safety/LayoutApplier.hpp"
+#include "DeviceKit/DeviceTransport.hpp"
+#include "Safety/Backup.hpp"
 
 namespace arranzo {
 

@@ -7,6 +7,8 @@
 
 #include "Controller/WindowController.hpp"
 #include "Localization/Text.hpp"
+#include "DeviceKit/DeviceTransport.hpp"
+#include "Safety/Backup.hpp"
 
 namespace arranzo {
 

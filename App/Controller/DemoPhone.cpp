@@ -8,6 +8,8 @@
 #include "Files/Resources.hpp"
 #include "Launch/LaunchMode.hpp"
 #include "Localization/Text.hpp"
+#include "DeviceKit/DeviceTransport.hpp"
+#include "Safety/Backup.hpp"
 
 namespace arranzo {
 

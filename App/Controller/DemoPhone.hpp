@@ -14,9 +14,12 @@
 
 #include "Classifier/RememberedChoices.hpp"
 #include "Controller/GenreSource.hpp"
-#include "DeviceKit/DeviceTransport.hpp"
 #include "IconCache/IconCache.hpp"
-#include "Safety/Backup.hpp"
+
+namespace gridmoor {
+class BackupStoring;
+class DeviceTransport;
+}  // namespace gridmoor
 
 namespace arranzo {
 

@@ -10,6 +10,8 @@
 #include "LayoutModel/Walk.hpp"
 #include "Planner/Find.hpp"
 #include "Planner/LayoutEditor.hpp"
+#include "DeviceKit/DeviceTransport.hpp"
+#include "Safety/Backup.hpp"
 
 namespace arranzo {
 

@@ -29,6 +29,8 @@ std::string describe(std::exception_ptr error) {
     }
 }
 
+std::string ConnectionController::daemonUnreachableAdvice() { return gridmoor::daemonUnreachableAdvice(); }
+
 std::pair<std::string, std::optional<std::string>> ConnectionController::failure(std::exception_ptr error) {
     using Kind = gridmoor::DeviceError::Kind;
     try {

@@ -20,6 +20,8 @@
 #include "Planner/PurposeOrganization.hpp"
 #include "Planner/PurposePlan.hpp"
 #include "Planner/UserFolders.hpp"
+#include "DeviceKit/DeviceTransport.hpp"
+#include "Safety/Backup.hpp"
 
 namespace arranzo {
 

@@ -6,10 +6,8 @@
 #include <vector>
 
 #include "Controller/LayoutSnapshot.hpp"
-#include "DeviceKit/DeviceTransport.hpp"
+#include "LayoutModel/Records.hpp"
 #include "LayoutModel/WritePreflight.hpp"
-#include "Safety/Backup.hpp"
-#include "Safety/LayoutApplier.hpp"
 
 namespace arranzo {
 

@@ -1,5 +1,7 @@
 #include "IconCache/IconCache.hpp"
 
+#include "DeviceKit/DeviceTransport.hpp"
+
 #include <stdexcept>
 
 #include "AppFolders/AppFolders.hpp"

@@ -9,10 +9,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "DeviceKit/DeviceTransport.hpp"
 #include "PropertyList/Value.hpp"
 
 namespace gridmoor {
+
+class DeviceSession;
 
 /// App icons as PNG bytes by bundle id: in memory for this run and as files in a folder for
 /// every later one, so the phone is asked once per icon, ever. Safe from any thread. A

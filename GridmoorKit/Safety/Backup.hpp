@@ -7,30 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "LayoutModel/Records.hpp"
 #include "PropertyList/Value.hpp"
 
 namespace gridmoor {
-
-using BackupDate = std::chrono::system_clock::time_point;
-
-/// The phone a backup was taken from.
-struct BackupPhone {
-    std::string udid;
-    std::string name;  // as the phone called itself then; may be empty
-
-    friend bool operator==(const BackupPhone&, const BackupPhone&) = default;
-};
-
-/// One saved copy of the phone's layout. Its identity in lists is `url`.
-struct Backup {
-    std::filesystem::path url;
-    BackupDate date;
-    std::int64_t size = 0;
-    /// None for a backup that does not say (one saved before backups named their phone).
-    std::optional<BackupPhone> phone;
-
-    friend bool operator==(const Backup&, const Backup&) = default;
-};
 
 /// Where backups are kept. Every operation raises the file system's error (`FileError`).
 class BackupStoring {

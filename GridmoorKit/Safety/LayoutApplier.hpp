@@ -11,38 +11,11 @@
 #include "DeviceKit/DeviceTransport.hpp"
 #include "LayoutModel/IconState.hpp"
 #include "LayoutModel/LayoutDiff.hpp"
+#include "LayoutModel/Records.hpp"
 #include "LayoutModel/WritePreflight.hpp"
 #include "Safety/Backup.hpp"
 
 namespace gridmoor {
-
-/// What an apply or restore did: the backup it took, what it wrote, what the phone then held.
-struct ApplyReport {
-    std::optional<Backup> backup;
-    IconState expected;
-    IconState actual;
-    LayoutDiff diff;
-    /// On a restore: apps of the backup that the phone no longer has, left out of what was
-    /// written, ascending.
-    std::vector<std::string> removedSinceBackup;
-    /// On an apply: apps installed on the phone since the layout the target was planned from,
-    /// put in the archive folder, and apps deleted since, left out; ascending.
-    std::vector<std::string> installedSince, deletedSince;
-
-    /// Apps the phone holds that the written layout did not: brought back by iOS, reported apart.
-    const std::vector<std::string>& addedByiOS() const { return diff.added; }
-    /// Widgets and other kept items written but not read back: the phone dropped them.
-    std::int64_t lostOtherItems() const {
-        const auto sent = static_cast<std::int64_t>(expected.otherItemCount()), read = static_cast<std::int64_t>(actual.otherItemCount());
-        return sent > read ? sent - read : 0;
-    }
-    /// The phone holds what was written, apart from apps it added itself; no widget was lost.
-    bool isVerified() const { return diff.missing.empty() && diff.moved.empty() && diff.reordered.empty() && lostOtherItems() == 0; }
-};
-
-/// "2 apps installed since were put in Archive · 1 deleted app left out"; empty when the phone
-/// did not change between the read the target was planned from and the write.
-std::string phoneChangedSummary(const ApplyReport& report, const std::string& archiveName);
 
 /// How the applier waits for the phone to show a write. A phone applies a layout a moment
 /// after it arrives, and may bring back App Library apps in more than one pass, so the layout

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Controller/ScriptedPhone.hpp"
+#include "Safety/Backup.hpp"
 
 
 TEST(ConnectionController, ConnectsAndReadsTheOnePhoneWithoutTheUser) {

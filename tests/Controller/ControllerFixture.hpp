@@ -18,6 +18,7 @@
 #include "support/ManualScheduler.hpp"
 #include "support/ScopedEnv.hpp"
 #include "support/ScratchDir.hpp"
+#include "Safety/Backup.hpp"
 
 
 namespace arranzo::test {

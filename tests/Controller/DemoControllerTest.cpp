@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Controller/ScriptedPhone.hpp"
+#include "Safety/Backup.hpp"
 
 namespace {
 

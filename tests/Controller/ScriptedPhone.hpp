@@ -18,6 +18,7 @@
 #include "Launch/MigrationNotice.hpp"
 #include "support/ManualScheduler.hpp"
 #include "support/ScratchDir.hpp"
+#include "Safety/Backup.hpp"
 
 using namespace std::chrono_literals;
 using arranzo::WindowController;

@@ -20,6 +20,7 @@
 #include "support/ScopedEnv.hpp"
 #include "support/ScratchDir.hpp"
 #include "support/SimulatedPhone.hpp"
+#include "Safety/Backup.hpp"
 
 using namespace std::chrono_literals;
 using arranzo::WindowController;

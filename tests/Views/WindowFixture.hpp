@@ -15,6 +15,7 @@
 #include "support/ManualScheduler.hpp"
 #include "support/QtApp.hpp"
 #include "support/ScratchDir.hpp"
+#include "Safety/Backup.hpp"
 
 namespace arranzo::test {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "Safety/Backup.hpp"
+#include "LayoutModel/Records.hpp"
 #include "Views/Cards/ModalActions.hpp"
 #include "Views/Cards/ModalCard.hpp"
 

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "DeviceKit/DeviceError.hpp"
+#include "Controller/ConnectionController.hpp"
 #include "Views/Shared/Controls.hpp"
 #include "Views/Shared/Spinner.hpp"
 #include "Views/Shared/Theme.hpp"
@@ -109,7 +109,7 @@ QWidget* PhaseScreens::guide(bool daemonUnreachable, QWidget*& daemonLine, const
     layout->addWidget(step(3, text("When “Trust This Computer?” appears on your iPhone, tap Trust and enter your passcode.")));
     layout->addWidget(Controls::label(text("If you tapped Don’t Trust, unplug the cable and plug it back in."), 12, QFont::Normal,
                                       Theme::secondaryText()));
-    daemonLine = Controls::label(q(gridmoor::daemonUnreachableAdvice()), 12, QFont::Normal, Theme::pending());
+    daemonLine = Controls::label(q(ConnectionController::daemonUnreachableAdvice()), 12, QFont::Normal, Theme::pending());
     daemonLine->setVisible(daemonUnreachable);
     layout->addWidget(daemonLine);
     if (tryDemo) {

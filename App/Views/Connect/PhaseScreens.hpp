@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "DeviceKit/DeviceTransport.hpp"
+#include "LayoutModel/Records.hpp"
 
 namespace arranzo {
 

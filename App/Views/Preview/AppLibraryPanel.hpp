@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "DeviceKit/DeviceInfo.hpp"
+#include "LayoutModel/Records.hpp"
 #include "Views/Preview/PreviewPainters.hpp"
 
 namespace arranzo {

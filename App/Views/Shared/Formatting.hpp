@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Safety/Backup.hpp"
+#include "LayoutModel/Records.hpp"
 
 namespace arranzo {
 

@@ -6,6 +6,7 @@
 
 #include "Views/Cards/ModalCard.hpp"
 #include "Views/WindowFixture.hpp"
+#include "Safety/Backup.hpp"
 
 using namespace std::chrono_literals;
 using arranzo::ConnectView;

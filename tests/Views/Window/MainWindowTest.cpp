@@ -7,6 +7,7 @@
 
 #include "Views/Window/MainWindow.hpp"
 #include "Views/WindowFixture.hpp"
+#include "Safety/Backup.hpp"
 
 using arranzo::ApplyOutcome;
 using arranzo::WindowController;
