@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "LayoutModel/HomeScreenGeometry.hpp"
+#include "PropertyList/Value.hpp"
+
+namespace gridmoor {
+
+/// The kind of device, as lockdown's "DeviceClass" names it: its Home Screen's defaults differ.
+enum class DeviceClass { iPhone, iPad };
+
+/// "iPad" is an iPad; anything else (an "iPhone", an "iPod", nothing) is taken as an iPhone.
+DeviceClass deviceClassNamed(std::string_view deviceClass);
+
+/// The Home Screen a device of `kind` has when it does not say: an iPhone's 4 × 6 with a dock
+/// of 4 and 3 × 3 folders; an iPad's 5 × 6 with a dock of up to 14 and 4 × 4 folders.
+const HomeScreenGeometry& defaultGeometry(DeviceClass kind);
+
+/// What a device's answer to the home-screen service's "getHomeScreenIconMetrics" gives.
+struct HomeScreenMetrics {
+    /// The device's Home Screen: what it reported where that is sane, its class's default elsewhere.
+    HomeScreenGeometry geometry;
+    /// What of the answer was not used and why ("homeScreenIconColumns: 12 is out of 3–8"),
+    /// for the log; empty when all of it was.
+    std::vector<std::string> ignored;
+
+    /// Reads `answer`, a dictionary of counts and sizes (integers or reals, either for any key).
+    /// A count is used only when whole and in its range (columns and rows 3–8, dock 1–20,
+    /// folder columns and rows 2–6); the page grid, the folder grid and the screen are used whole
+    /// or not at all, so that a half-reported grid never mixes with a default. The page limits
+    /// are the device's when it reports fewer than the default's 15, never more. An answer that
+    /// is no dictionary gives the default, said once.
+    static HomeScreenMetrics read(const plist::Value& answer, DeviceClass kind);
+};
+
+}  // namespace gridmoor
