@@ -32,6 +32,9 @@ struct HomeScreenGeometry {
     /// A current iPhone, as the phone reports it: 6 rows of 4, a dock of 4, folders of 3 × 3
     /// pages, 15 pages of each, on a 393 × 852 point screen.
     static const HomeScreenGeometry iPhone;
+    /// An iPad, as it is taken when it does not say: 6 rows of 5 in portrait, a dock of up to 14,
+    /// folders of 4 × 4 pages, 15 pages of each, on an 820 × 1180 point screen.
+    static const HomeScreenGeometry iPad;
 };
 
 inline constexpr HomeScreenGeometry HomeScreenGeometry::iPhone{
@@ -44,6 +47,18 @@ inline constexpr HomeScreenGeometry HomeScreenGeometry::iPhone{
     .maxFolderPages = 15,
     .screenWidth = 393,
     .screenHeight = 852,
+};
+
+inline constexpr HomeScreenGeometry HomeScreenGeometry::iPad{
+    .columns = 5,
+    .rows = 6,
+    .dockSlots = 14,
+    .folderColumns = 4,
+    .folderRows = 4,
+    .maxPages = 15,
+    .maxFolderPages = 15,
+    .screenWidth = 820,
+    .screenHeight = 1180,
 };
 
 /// The block of slots a widget takes on a page, by the "gridSize" its entry names.

@@ -8,19 +8,6 @@ namespace gridmoor {
 
 namespace {
 
-// An iPad's: 6 rows of 5 in portrait, a dock of up to 14, 4 × 4 folders, on a 10.9-inch screen.
-constexpr HomeScreenGeometry iPadDefault{
-    .columns = 5,
-    .rows = 6,
-    .dockSlots = 14,
-    .folderColumns = 4,
-    .folderRows = 4,
-    .maxPages = 15,
-    .maxFolderPages = 15,
-    .screenWidth = 820,
-    .screenHeight = 1180,
-};
-
 std::string describeValue(const plist::Value& value) {
     if (const auto* n = value.asInteger()) return std::to_string(*n);
     if (const auto* x = value.asReal()) {
@@ -82,8 +69,7 @@ private:
 DeviceClass deviceClassNamed(std::string_view deviceClass) { return deviceClass == "iPad" ? DeviceClass::iPad : DeviceClass::iPhone; }
 
 const HomeScreenGeometry& defaultGeometry(DeviceClass kind) {
-    static constexpr HomeScreenGeometry iPad = iPadDefault;
-    return kind == DeviceClass::iPad ? iPad : HomeScreenGeometry::iPhone;
+    return kind == DeviceClass::iPad ? HomeScreenGeometry::iPad : HomeScreenGeometry::iPhone;
 }
 
 HomeScreenMetrics HomeScreenMetrics::read(const plist::Value& answer, DeviceClass kind) {
