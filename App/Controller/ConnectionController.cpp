@@ -91,18 +91,18 @@ void ConnectionController::poll(const std::shared_ptr<Loop>& loop) {
         [self = std::weak_ptr(self_), loop](Scheduler::Outcome<Listed> outcome) {
             const auto alive = self.lock();
             if (!alive || loop->cancelled) return;
-            ConnectionController& model = **alive;
+            ConnectionController& connection = **alive;
             const Listed listed = std::move(outcome).get();
             const auto& devices = listed.devices;
-            model.daemonUnreachable_ = listed.daemonUnreachable;
+            connection.daemonUnreachable_ = listed.daemonUnreachable;
             if (devices.size() == 1) {
-                if (model.polling_) model.polling_.reset();  // ends by itself, not cancelled
-                model.connect(devices.front());
+                if (connection.polling_) connection.polling_.reset();  // ends by itself, not cancelled
+                connection.connect(devices.front());
                 return;
             }
-            model.phase_ = devices.empty() ? Phase::searching() : Phase::choosing(devices);
-            emit model.changed();
-            loop->pause = model.context_.scheduler.after(model.context_.pollInterval, [self, loop] {
+            connection.phase_ = devices.empty() ? Phase::searching() : Phase::choosing(devices);
+            emit connection.changed();
+            loop->pause = connection.context_.scheduler.after(connection.context_.pollInterval, [self, loop] {
                 if (const auto again = self.lock()) (*again)->poll(loop);
             });
         });
@@ -200,23 +200,23 @@ void ConnectionController::quietRetry(int token) {
         [self = std::weak_ptr(self_), token](Scheduler::Outcome<Answer> outcome) {
             const auto alive = self.lock();
             if (!alive) return;
-            ConnectionController& model = **alive;
-            if (model.quietToken_ != token || model.phase_.kind != Phase::Case::failed || model.context_.busy) return;
+            ConnectionController& connection = **alive;
+            if (connection.quietToken_ != token || connection.phase_.kind != Phase::Case::failed || connection.context_.busy) return;
             try {
                 Answer answer = std::move(outcome).get();
                 if (answer.opened) {
-                    model.context_.session = std::move(answer.opened);
-                    model.lostConnection_ = false;
-                    model.discardedOnDisconnect_ = false;
-                    model.watch(model.udid_);
-                    model.read();
+                    connection.context_.session = std::move(answer.opened);
+                    connection.lostConnection_ = false;
+                    connection.discardedOnDisconnect_ = false;
+                    connection.watch(connection.udid_);
+                    connection.read();
                 } else if (answer.read) {
-                    model.landRead(std::move(answer.read->first), std::move(answer.read->second));
+                    connection.landRead(std::move(answer.read->first), std::move(answer.read->second));
                 }
             } catch (...) {
-                model.fail(std::current_exception());  // the words follow what the phone says now
+                connection.fail(std::current_exception());  // the words follow what the phone says now
             }
-            emit model.changed();
+            emit connection.changed();
         });
 }
 
@@ -235,14 +235,14 @@ void ConnectionController::run(std::function<T()> work, std::function<void(T)> a
     context_.scheduler.background<T>(std::move(work), [self = std::weak_ptr(self_), apply = std::move(apply)](Scheduler::Outcome<T> outcome) {
         const auto alive = self.lock();
         if (!alive) return;
-        ConnectionController& model = **alive;
-        model.context_.busy = false;
+        ConnectionController& connection = **alive;
+        connection.context_.busy = false;
         try {
             apply(std::move(outcome).get());
         } catch (...) {
-            model.fail(std::current_exception());
+            connection.fail(std::current_exception());
         }
-        emit model.changed();
+        emit connection.changed();
     });
 }
 
@@ -280,15 +280,15 @@ void ConnectionController::watchAfterPause(const std::shared_ptr<Loop>& loop, co
             [self, loop, udid](Scheduler::Outcome<std::optional<std::vector<gridmoor::DeviceInfo>>> outcome) {
                 const auto alive = self.lock();
                 if (!alive || loop->cancelled) return;
-                ConnectionController& model = **alive;
+                ConnectionController& connection = **alive;
                 const auto devices = std::move(outcome).get();
-                const bool present = !devices || model.context_.busy ||
+                const bool present = !devices || connection.context_.busy ||
                                      std::any_of(devices->begin(), devices->end(),
                                                  [&](const gridmoor::DeviceInfo& d) { return d.udid == udid; });
                 if (present) {
-                    model.watchAfterPause(loop, udid);
+                    connection.watchAfterPause(loop, udid);
                 } else {
-                    model.disconnected();
+                    connection.disconnected();
                 }
             });
     });
@@ -336,17 +336,17 @@ void ConnectionController::readInstalledApps() {
         [self = std::weak_ptr(self_), session = context_.session](Scheduler::Outcome<std::vector<gridmoor::InstalledApp>> outcome) {
             const auto alive = self.lock();
             if (!alive) return;
-            ConnectionController& model = **alive;
-            if (model.context_.session != session) return;  // another phone, or none, by now
-            model.readingInstalledApps_ = false;
+            ConnectionController& connection = **alive;
+            if (connection.context_.session != session) return;  // another phone, or none, by now
+            connection.readingInstalledApps_ = false;
             try {
-                model.installedApps_ = std::move(outcome).get();
-                model.installedAppsFailure_.reset();
-                model.loadIcons();
+                connection.installedApps_ = std::move(outcome).get();
+                connection.installedAppsFailure_.reset();
+                connection.loadIcons();
             } catch (...) {
-                model.installedAppsFailure_ = failure(std::current_exception()).first;
+                connection.installedAppsFailure_ = failure(std::current_exception()).first;
             }
-            emit model.changed();
+            emit connection.changed();
         });
 }
 
