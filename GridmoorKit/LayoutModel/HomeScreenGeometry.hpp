@@ -5,10 +5,15 @@
 
 namespace gridmoor {
 
+/// The kind of device, as lockdown's "DeviceClass" names it: it decides how the device is drawn
+/// and named, and its Home Screen's defaults.
+enum class DeviceClass { iPhone, iPad };
+
 /// The shape of a device's Home Screen: its page grid, its dock, its folders, how many pages
 /// it takes and its screen. Everything that lays out, checks or draws a page asks this value,
 /// so that a device with another grid changes it in one place.
 struct HomeScreenGeometry {
+    DeviceClass device = DeviceClass::iPhone;
     int columns = 0;
     int rows = 0;
     int dockSlots = 0;
@@ -50,6 +55,7 @@ inline constexpr HomeScreenGeometry HomeScreenGeometry::iPhone{
 };
 
 inline constexpr HomeScreenGeometry HomeScreenGeometry::iPad{
+    .device = DeviceClass::iPad,
     .columns = 5,
     .rows = 6,
     .dockSlots = 14,

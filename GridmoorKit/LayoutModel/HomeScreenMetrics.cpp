@@ -68,6 +68,8 @@ private:
 
 DeviceClass deviceClassNamed(std::string_view deviceClass) { return deviceClass == "iPad" ? DeviceClass::iPad : DeviceClass::iPhone; }
 
+std::string_view deviceClassName(DeviceClass kind) { return kind == DeviceClass::iPad ? "iPad" : "iPhone"; }
+
 const HomeScreenGeometry& defaultGeometry(DeviceClass kind) {
     return kind == DeviceClass::iPad ? HomeScreenGeometry::iPad : HomeScreenGeometry::iPhone;
 }

@@ -9,11 +9,10 @@
 
 namespace gridmoor {
 
-/// The kind of device, as lockdown's "DeviceClass" names it: its Home Screen's defaults differ.
-enum class DeviceClass { iPhone, iPad };
-
 /// "iPad" is an iPad; anything else (an "iPhone", an "iPod", nothing) is taken as an iPhone.
 DeviceClass deviceClassNamed(std::string_view deviceClass);
+/// The name lockdown gives the class: "iPhone" or "iPad".
+std::string_view deviceClassName(DeviceClass kind);
 
 /// The Home Screen a device of `kind` has when it does not say: an iPhone's 4 × 6 with a dock
 /// of 4 and 3 × 3 folders; an iPad's 5 × 6 with a dock of up to 14 and 4 × 4 folders.
