@@ -21,7 +21,7 @@ std::vector<gridmoor::Backup> backups(int count) {
         // Newest first, a few minutes apart, some in the same minute.
         const auto when = newest - std::chrono::seconds(i * 97);
         list.push_back({std::filesystem::path("/backups") / ("IconState-" + std::to_string(i) + ".plist"), gridmoor::BackupDate(when),
-                        15'000 + i, std::nullopt});
+                        15'000 + i, std::nullopt, std::nullopt});
     }
     return list;
 }

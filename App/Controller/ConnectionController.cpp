@@ -4,6 +4,7 @@
 
 #include "Controller/WindowController.hpp"
 #include "DeviceKit/DeviceError.hpp"
+#include "DeviceKit/DeviceGeometry.hpp"
 #include "Launch/MigrationNotice.hpp"
 #include "Localization/Text.hpp"
 #include "Safety/LayoutApplier.hpp"
@@ -18,6 +19,27 @@ namespace {
 const std::string formatVersion = gridmoor::LayoutApplier::formatVersion;
 
 }  // namespace
+
+std::pair<gridmoor::Bytes, LayoutSnapshot> ConnectionController::readPhone(gridmoor::DeviceSession& session,
+                                                                           const std::optional<gridmoor::HomeScreenGeometry>& known) {
+    std::pair<gridmoor::Bytes, LayoutSnapshot> read{session.readIconState(formatVersion),
+                                                    LayoutSnapshot{session.name(), session.productVersion(), {}}};
+    if (known) {
+        read.second.geometry = *known;
+    } else {
+        // After the layout, on its connection: a device that does not know the request closes
+        // it, and only the steps after this one need a new one.
+        const gridmoor::GeometryReading reading = gridmoor::readHomeScreenGeometry(session);
+        read.second.geometry = reading.geometry;
+        for (const std::string& note : reading.notes) qInfo("arranzo: Home Screen metrics: %s", note.c_str());
+    }
+    return read;
+}
+
+std::optional<gridmoor::HomeScreenGeometry> ConnectionController::sessionGeometry() const {
+    if (!context_.session || geometrySession_.lock() != context_.session) return std::nullopt;
+    return geometry_;
+}
 
 ConnectionController::ConnectionController(ControllerContext& context, WindowController& window)
     : context_(context), window_(window), self_(std::make_shared<ConnectionController*>(this)) {}
@@ -133,9 +155,7 @@ void ConnectionController::read() {
     window_.editor().clearPending();
     // The session's name and version are read on the worker too: no session call on the UI thread.
     run<std::pair<gridmoor::Bytes, LayoutSnapshot>>(
-        [session = context_.session] {
-            return std::pair{session->readIconState(formatVersion), LayoutSnapshot{session->name(), session->productVersion(), {}}};
-        },
+        [session = context_.session, known = sessionGeometry()] { return readPhone(*session, known); },
         [this](std::pair<gridmoor::Bytes, LayoutSnapshot> read) { landRead(std::move(read.first), std::move(read.second)); });
 }
 
@@ -193,9 +213,9 @@ void ConnectionController::quietRetry(int token) {
         std::optional<std::pair<gridmoor::Bytes, LayoutSnapshot>> read;
     };
     context_.scheduler.background<Answer>(
-        [transport = context_.collaborators.transport, session = context_.session, udid = udid_]() -> Answer {
+        [transport = context_.collaborators.transport, session = context_.session, udid = udid_, known = sessionGeometry()]() -> Answer {
             if (!session) return Answer{transport->open(udid), std::nullopt};
-            return Answer{nullptr, std::pair{session->readIconState(formatVersion), LayoutSnapshot{session->name(), session->productVersion(), {}}}};
+            return Answer{nullptr, readPhone(*session, known)};
         },
         [self = std::weak_ptr(self_), token](Scheduler::Outcome<Answer> outcome) {
             const auto alive = self.lock();
@@ -223,6 +243,7 @@ void ConnectionController::quietRetry(int token) {
 void ConnectionController::show(LayoutSnapshot snapshot) {
     if (!context_.session) return;  // the phone went away while it was read
     geometry_ = snapshot.geometry;
+    geometrySession_ = context_.session;
     phase_ = Phase::ready(std::move(snapshot));
     loadIcons();
     readInstalledApps();  // apps come and go on the phone: the list is read with every layout

@@ -56,6 +56,12 @@ public:
     const gridmoor::IconState* phoneLayout() const;
     /// The connected phone, as its backups record it.
     std::optional<gridmoor::BackupPhone> backupPhone() const;
+    /// Reads the phone's layout, with its name and version, and its Home Screen's grid unless
+    /// `known` (this session has given it already); on a worker.
+    static std::pair<gridmoor::Bytes, LayoutSnapshot> readPhone(gridmoor::DeviceSession& session,
+                                                                const std::optional<gridmoor::HomeScreenGeometry>& known);
+    /// The grid the connected session gave with its first layout; none before that.
+    std::optional<gridmoor::HomeScreenGeometry> sessionGeometry() const;
     /// Shows a layout the phone holds now (read, or read back after a write) and loads its icons
     /// and installed apps; nothing once the phone has gone.
     void show(LayoutSnapshot snapshot);
@@ -111,6 +117,7 @@ private:
     bool daemonUnreachable_ = false;
     bool discardedOnDisconnect_ = false;
     gridmoor::HomeScreenGeometry geometry_ = gridmoor::HomeScreenGeometry::iPhone;
+    std::weak_ptr<gridmoor::DeviceSession> geometrySession_;  // the session `geometry_` was read from
     std::shared_ptr<Loop> polling_;
     std::shared_ptr<Loop> watching_;
     std::string udid_;  // of the phone last connected to

@@ -2,6 +2,8 @@
 
 #include "Classifier/ManualGroups.hpp"
 #include "Files/Files.hpp"
+#include "LayoutModel/HomeScreenMetrics.hpp"
+#include "PropertyList/Codec.hpp"
 #include "PropertyList/JsonBridge.hpp"
 
 #include <unordered_set>
@@ -18,11 +20,28 @@ std::filesystem::path FixtureSource::cacheDirectory() {
     return std::filesystem::temp_directory_path() / "Arranzo-fixture-icons";
 }
 
+FixtureSource::Device FixtureSource::device(const std::filesystem::path& directory) {
+    const std::filesystem::path file = directory / "device.json";
+    std::error_code missing;
+    if (!std::filesystem::exists(file, missing)) return {};
+    const gridmoor::plist::Value json = gridmoor::plist::fromJson(gridmoor::plist::parseJson(text(gridmoor::readFile(file.string(), 1 << 20))));
+    const gridmoor::plist::Dictionary* fields = json.asDictionary();
+    if (!fields) throw gridmoor::plist::Error(file.string() + " is not a JSON object");
+    Device device;
+    if (const gridmoor::plist::Value* kind = fields->find("deviceClass"); kind && kind->asString()) device.deviceClass = *kind->asString();
+    if (const gridmoor::plist::Value* metrics = fields->find("homeScreenMetrics")) device.homeScreenMetrics = *metrics;
+    return device;
+}
+
 LayoutSnapshot FixtureSource::snapshot(const std::filesystem::path& directory) {
     const gridmoor::Bytes bytes = gridmoor::readFile((directory / "current_raw.json").string());
     // Any top-level array or object; the layout's own checks then refuse an object.
     gridmoor::plist::Value tree = gridmoor::plist::fromJson(gridmoor::plist::parseJson(text(bytes)));
-    return LayoutSnapshot{"Fixture", "current_raw.json", gridmoor::IconState::fromPlistObject(std::move(tree))};
+    const Device phone = device(directory);
+    const gridmoor::DeviceClass kind = gridmoor::deviceClassNamed(phone.deviceClass);
+    return LayoutSnapshot{"Fixture", "current_raw.json", gridmoor::IconState::fromPlistObject(std::move(tree)),
+                          phone.homeScreenMetrics ? gridmoor::HomeScreenMetrics::read(*phone.homeScreenMetrics, kind).geometry
+                                                  : gridmoor::defaultGeometry(kind)};
 }
 
 std::function<gridmoor::Bytes(const std::string&)> FixtureSource::iconFetch(const std::filesystem::path& directory) {

@@ -21,6 +21,9 @@ namespace arranzo {
 ///     icons/<bundle id>.png   one icon per app
 ///     itunes-lookup.json      an App Store lookup answer
 ///     manual-groups.json      group id → bundle ids, sorted by hand
+///     device.json             the kind of device and its grid: {"deviceClass": "iPad",
+///                             "homeScreenMetrics": {…}}, as lockdown and the home-screen
+///                             service answer them; without it, a current iPhone
 ///
 /// Every file is optional; a missing one fails only what needs it.
 namespace FixtureSource {
@@ -28,8 +31,17 @@ namespace FixtureSource {
 /// Where the icon cache of a fixture launch lives: <temporary folder>/Arranzo-fixture-icons.
 std::filesystem::path cacheDirectory();
 
+/// What "device.json" says of the device: lockdown's class ("" when it says none) and the
+/// answer to "getHomeScreenIconMetrics" (none when it gives none). Nothing for a missing file;
+/// an unreadable one raises as `snapshot` does.
+struct Device {
+    std::string deviceClass;
+    std::optional<gridmoor::plist::Value> homeScreenMetrics;
+};
+Device device(const std::filesystem::path& directory);
+
 /// The layout of "current_raw.json", with device name "Fixture" and product version
-/// "current_raw.json". Raises `gridmoor::FileError` for a missing or unreadable file,
+/// "current_raw.json", on the grid "device.json" gives. Raises `gridmoor::FileError` for a missing or unreadable file,
 /// `gridmoor::plist::Error` for invalid JSON, `gridmoor::IconStateError` for a wrong shape.
 LayoutSnapshot snapshot(const std::filesystem::path& directory);
 

@@ -2,6 +2,7 @@
 
 #include "Controller/FixtureSource.hpp"
 #include "LayoutModel/Walk.hpp"
+#include "PropertyList/Codec.hpp"
 
 #include <unordered_set>
 
@@ -32,6 +33,25 @@ std::string FixtureSession::productVersion() const {
     // "fixtures/" names the folder "fixtures", as "fixtures" does.
     const std::filesystem::path trimmed = directory_.has_filename() ? directory_ : directory_.parent_path();
     return trimmed.filename().string();
+}
+
+std::string FixtureSession::deviceClass() const {
+    try {
+        return FixtureSource::device(directory_).deviceClass;
+    } catch (const std::exception&) {
+        return {};  // the read of the grid says what is wrong with the file
+    }
+}
+
+gridmoor::Bytes FixtureSession::homeScreenMetrics() {
+    std::optional<gridmoor::plist::Value> metrics;
+    try {
+        metrics = FixtureSource::device(directory_).homeScreenMetrics;
+    } catch (const std::exception& e) {
+        throw gridmoor::DeviceError(gridmoor::DeviceError::Kind::plist, e.what());
+    }
+    if (!metrics) throw gridmoor::DeviceError(gridmoor::DeviceError::Kind::idevice, "the fixture's device.json gives no homeScreenMetrics");
+    return gridmoor::plist::write(*metrics, gridmoor::plist::Format::binary);
 }
 
 gridmoor::Bytes FixtureSession::readIconState(const std::optional<std::string>&) { return layoutBytes(); }

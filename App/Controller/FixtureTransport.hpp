@@ -44,6 +44,10 @@ public:
     /// The fixture folder's own name, where a phone would give its system version.
     std::string productVersion() const override;
 
+    /// The class "device.json" names; empty without one.
+    std::string deviceClass() const override;
+    /// The "homeScreenMetrics" of "device.json" as a property list; raises without one.
+    gridmoor::Bytes homeScreenMetrics() override;
     /// The last layout written to this session, else "current_raw.json" as a binary
     /// property list. Raises what reading the fixture raises. The version is ignored.
     gridmoor::Bytes readIconState(const std::optional<std::string>& formatVersion) override;

@@ -106,6 +106,7 @@ void WriteController::runApply(Activity activity, std::function<gridmoor::ApplyR
                 writer.window_.editor().clearPending();  // what was written is now the phone's layout
                 LayoutSnapshot snapshot = std::move(written.header);
                 snapshot.layout = written.report.actual;
+                snapshot.geometry = writer.window_.connection().geometry();
                 writer.window_.connection().show(std::move(snapshot));
                 writer.outcome_ = outcome(std::move(written.report));
             } catch (const gridmoor::ApplyError& refused) {

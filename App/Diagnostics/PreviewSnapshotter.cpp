@@ -80,16 +80,19 @@ void PreviewSnapshotter::write(const LayoutSnapshot& snapshot, IconLibrary& icon
     }
 
     if (const auto found = firstFolder(layout)) {
+        // The device's screen at the scale the pages were drawn at.
+        const PageGeometry geometry(snapshot.geometry);
+        const DeviceShape& shape = geometry.shape();
+        const double scale = PhonePreviewView::drawnScale(1.0, shape);
         FolderFrame frame;
-        frame.resize(qRound(PhoneMetrics::screenWidth), qRound(PhoneMetrics::screenHeight));
+        frame.resize(qRound(shape.screenWidth * scale), qRound(shape.screenHeight * scale));
         IconImages images(&icons);
         const std::optional<PreviewEditing> noEditing;
         const std::unordered_map<std::string, std::string> noReasons;
-        const PageGeometry geometry(snapshot.geometry);
         PreviewContext context{&images, &noEditing, &noReasons, nullptr, nullptr, nullptr, false, false, &geometry};
-        FolderDetailView folder(&frame, 1.0, context, found->first, [] {});
+        FolderDetailView folder(&frame, scale, context, found->first, [] {});
         folder.setGeometry(frame.rect());
-        folder.place(QRectF(0, 0, PhoneMetrics::screenWidth, PhoneMetrics::screenHeight));
+        folder.place(QRectF(0, 0, shape.screenWidth, shape.screenHeight));
         folder.setFolder(found->second->name, found->second->pages);
         if (const auto image = render(frame, ratio)) writePNG(*image, directory / "folder.png");
     }

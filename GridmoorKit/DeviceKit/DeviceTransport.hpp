@@ -24,6 +24,9 @@ public:
     virtual std::string name() const = 0;
     /// The phone's system version text, read when the session opened; empty when it gave none.
     virtual std::string productVersion() const = 0;
+    /// lockdown's "DeviceClass" ("iPhone", "iPad"), read when the session opened; empty when
+    /// the phone gave none, which is taken for an iPhone.
+    virtual std::string deviceClass() const { return {}; }
 
     /// The current Home Screen layout as property-list bytes. `formatVersion` is passed to
     /// the home-screen service when given; none means the request carries no version.
@@ -31,6 +34,13 @@ public:
     /// Hands a complete layout (binary or XML property list) to the phone. Success does not
     /// mean the phone took it unchanged; read it back to know.
     virtual void writeIconState(const Bytes& layout, const std::optional<std::string>& formatVersion) = 0;
+    /// The device's answer to "getHomeScreenIconMetrics" as property-list bytes: its grid's counts
+    /// and sizes. A device that does not know the request closes the connection unanswered, which
+    /// raises; the next operation then runs on a new connection. A session that cannot ask raises
+    /// too, so that its device's class default applies.
+    virtual Bytes homeScreenMetrics() {
+        throw DeviceError(DeviceError::Kind::idevice, "this connection does not ask for the Home Screen metrics");
+    }
     /// The PNG of the app's Home Screen icon, as the phone renders it.
     virtual Bytes iconPNG(const std::string& bundleId) = 0;
 

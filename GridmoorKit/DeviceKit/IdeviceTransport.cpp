@@ -55,7 +55,7 @@ void IdeviceSession::HandleClose::operator()(GmDevice* handle) const { gm_device
 
 IdeviceSession::IdeviceSession(OwnedHandle handle)
     : name_(takeText(gm_device_name(handle.get()))), productVersion_(takeText(gm_device_product_version(handle.get()))),
-      handle_(std::move(handle)) {}
+      deviceClass_(takeText(gm_device_class(handle.get()))), handle_(std::move(handle)) {}
 
 Bytes IdeviceSession::readIconState(const std::optional<std::string>& formatVersion) {
     const std::lock_guard guard(lock_);
@@ -74,6 +74,16 @@ void IdeviceSession::writeIconState(const Bytes& layout, const std::optional<std
     if (const std::int32_t code = gm_device_set_icon_state(handle_.get(), data, layout.size(), orNull(formatVersion)); code != GM_OK) {
         throw DeviceError::fromLastCoreError(code);
     }
+}
+
+Bytes IdeviceSession::homeScreenMetrics() {
+    const std::lock_guard guard(lock_);
+    std::uint8_t* data = nullptr;
+    std::size_t length = 0;
+    if (const std::int32_t code = gm_device_get_home_screen_metrics(handle_.get(), &data, &length); code != GM_OK) {
+        throw DeviceError::fromLastCoreError(code);
+    }
+    return takeBytes(data, length);
 }
 
 Bytes IdeviceSession::iconPNG(const std::string& bundleId) {

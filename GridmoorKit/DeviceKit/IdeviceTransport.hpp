@@ -42,8 +42,10 @@ public:
 
     std::string name() const override { return name_; }
     std::string productVersion() const override { return productVersion_; }
+    std::string deviceClass() const override { return deviceClass_; }
     Bytes readIconState(const std::optional<std::string>& formatVersion) override;
     void writeIconState(const Bytes& layout, const std::optional<std::string>& formatVersion) override;
+    Bytes homeScreenMetrics() override;
     Bytes iconPNG(const std::string& bundleId) override;
     /// On one connection, the requests sent back to back (see gm_device_get_icon_pngs).
     std::vector<IconResult> iconPNGs(const std::vector<std::string>& bundleIds) override;
@@ -54,6 +56,7 @@ private:
     std::mutex lock_;
     std::string name_;
     std::string productVersion_;
+    std::string deviceClass_;
     OwnedHandle handle_;  // last: the texts above are read from the handle before it moves here
 };
 

@@ -74,7 +74,7 @@ struct WidgetSize {
     int rows = 0;
 };
 
-/// The widget sizes the phone names; a size not in the table counts as the first.
+/// The widget sizes the phone names; a size not in the table counts as the largest.
 inline constexpr std::array<WidgetSize, 3> widgetSizes{{
     {"small", 2, 2},
     {"medium", 4, 2},

@@ -62,6 +62,11 @@ private:
     std::vector<bool> cells_;
 };
 
+const WidgetSize& largestWidget() {
+    return *std::max_element(widgetSizes.begin(), widgetSizes.end(),
+                             [](const WidgetSize& a, const WidgetSize& b) { return a.columns * a.rows < b.columns * b.rows; });
+}
+
 }  // namespace
 
 Span span(const IconItem& item) {
@@ -76,7 +81,9 @@ Span span(const IconItem& item) {
 Span widgetSpan(std::string_view gridSize) {
     const auto known = std::find_if(widgetSizes.begin(), widgetSizes.end(),
                                     [gridSize](const WidgetSize& size) { return size.gridSize == gridSize; });
-    const WidgetSize& size = known == widgetSizes.end() ? widgetSizes.front() : *known;
+    // A size Arranzo does not know (a new one, an iPad's extra large) is counted as the largest
+    // block, so that a page never seems to hold more than the device lets it.
+    const WidgetSize& size = known == widgetSizes.end() ? largestWidget() : *known;
     return {size.columns, size.rows};
 }
 

@@ -21,10 +21,10 @@ struct Span {
 };
 
 /// The block an item takes on a page. A widget or widget stack takes the block of its
-/// "gridSize", an unknown size counting as small; apps, folders and other entries (web clips)
+/// "gridSize", an unknown size counting as the largest; apps, folders and other entries (web clips)
 /// take one slot.
 Span span(const IconItem& item);
-/// The block of a widget of this "gridSize" (an unknown one counting as small).
+/// The block of a widget of this "gridSize" (an unknown one counting as the largest).
 Span widgetSpan(std::string_view gridSize);
 
 /// The slots the items of one page take together.

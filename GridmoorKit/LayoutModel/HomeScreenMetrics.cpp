@@ -70,6 +70,8 @@ DeviceClass deviceClassNamed(std::string_view deviceClass) { return deviceClass 
 
 std::string_view deviceClassName(DeviceClass kind) { return kind == DeviceClass::iPad ? "iPad" : "iPhone"; }
 
+std::string_view systemName(DeviceClass kind) { return kind == DeviceClass::iPad ? "iPadOS" : "iOS"; }
+
 const HomeScreenGeometry& defaultGeometry(DeviceClass kind) {
     return kind == DeviceClass::iPad ? HomeScreenGeometry::iPad : HomeScreenGeometry::iPhone;
 }
@@ -107,6 +109,28 @@ HomeScreenMetrics HomeScreenMetrics::read(const plist::Value& answer, DeviceClas
         g.screenHeight = std::max(*width, *height);
     }
     return metrics;
+}
+
+plist::Dictionary geometryRecord(const HomeScreenGeometry& g) {
+    return plist::Dictionary{
+        {"deviceClass", std::string(deviceClassName(g.device))},
+        {"homeScreenIconColumns", std::int64_t{g.columns}},
+        {"homeScreenIconRows", std::int64_t{g.rows}},
+        {"homeScreenIconDockMaxCount", std::int64_t{g.dockSlots}},
+        {"homeScreenIconFolderColumns", std::int64_t{g.folderColumns}},
+        {"homeScreenIconFolderRows", std::int64_t{g.folderRows}},
+        {"homeScreenIconFolderMaxPages", std::int64_t{g.maxFolderPages}},
+        {"homeScreenIconMaxPages", std::int64_t{g.maxPages}},
+        {"homeScreenWidth", g.screenWidth},
+        {"homeScreenHeight", g.screenHeight},
+    };
+}
+
+HomeScreenMetrics geometryFromRecord(const plist::Value& record) {
+    const plist::Dictionary* fields = record.asDictionary();
+    const plist::Value* kind = fields ? fields->find("deviceClass") : nullptr;
+    const std::string* name = kind ? kind->asString() : nullptr;
+    return HomeScreenMetrics::read(record, deviceClassNamed(name ? *name : std::string()));
 }
 
 }  // namespace gridmoor

@@ -13,6 +13,8 @@ namespace gridmoor {
 DeviceClass deviceClassNamed(std::string_view deviceClass);
 /// The name lockdown gives the class: "iPhone" or "iPad".
 std::string_view deviceClassName(DeviceClass kind);
+/// The name of the class's system, which the version numbers: "iOS" or "iPadOS".
+std::string_view systemName(DeviceClass kind);
 
 /// The Home Screen a device of `kind` has when it does not say: an iPhone's 4 × 6 with a dock
 /// of 4 and 3 × 3 folders; an iPad's 5 × 6 with a dock of up to 14 and 4 × 4 folders.
@@ -34,5 +36,12 @@ struct HomeScreenMetrics {
     /// is no dictionary gives the default, said once.
     static HomeScreenMetrics read(const plist::Value& answer, DeviceClass kind);
 };
+
+/// A geometry as a record kept with a layout (in a backup, in a layout file): the answer a
+/// device with this Home Screen gives, in its own keys, and "deviceClass" beside them.
+plist::Dictionary geometryRecord(const HomeScreenGeometry& geometry);
+/// A record read back: its class's default for what it does not give sanely (`ignored` says
+/// what), so that a damaged record never yields an impossible grid. Raises nothing.
+HomeScreenMetrics geometryFromRecord(const plist::Value& record);
 
 }  // namespace gridmoor

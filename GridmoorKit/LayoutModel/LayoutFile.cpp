@@ -1,5 +1,6 @@
 #include "LayoutModel/LayoutFile.hpp"
 
+#include "LayoutModel/HomeScreenMetrics.hpp"
 #include "PropertyList/Codec.hpp"
 #include "PropertyList/JsonBridge.hpp"
 
@@ -78,12 +79,24 @@ bool isLossyJson(std::span<const std::uint8_t> bytes) {
     }
 }
 
-Bytes encodeLayout(const IconState& state, LayoutFormat format) {
+std::optional<HomeScreenGeometry> decodeGeometry(std::span<const std::uint8_t> bytes) {
+    if (!looksLikeJson(bytes)) return std::nullopt;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const nlohmann::ordered_json json = plist::parseJson(text);
+    if (!isTagged(json)) return std::nullopt;
+    const auto record = json.find("homeScreen");
+    if (record == json.end()) return std::nullopt;
+    if (!record->is_object()) throw plist::Error("JSON layout whose \"homeScreen\" is not an object");
+    return geometryFromRecord(plist::fromJson(*record)).geometry;
+}
+
+Bytes encodeLayout(const IconState& state, LayoutFormat format, const std::optional<HomeScreenGeometry>& geometry) {
     switch (format) {
         case LayoutFormat::binary: return state.serialize();
         case LayoutFormat::xml: return plist::writeXml(state.plistObject());
         case LayoutFormat::json: {
             nlohmann::ordered_json file = {{"format", formatTag}, {"version", 1}};
+            if (geometry) file["homeScreen"] = plist::toJson(geometryRecord(*geometry));
             file["lists"] = plist::toTaggedJson(state.plistObject());
             const std::string text = file.dump(2) + "\n";
             return Bytes(text.begin(), text.end());

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "LayoutModel/HomeScreenGeometry.hpp"
 #include "LayoutModel/IconState.hpp"
 #include "LayoutModel/LayoutDiff.hpp"
 
@@ -55,6 +56,9 @@ struct Backup {
     std::int64_t size = 0;
     /// None for a backup that does not say (one saved before backups named their phone).
     std::optional<BackupPhone> phone;
+    /// The Home Screen the backup was taken on; none for a backup that does not say (one saved
+    /// before backups recorded it, or copied without its record).
+    std::optional<HomeScreenGeometry> geometry;
 
     friend bool operator==(const Backup&, const Backup&) = default;
 };

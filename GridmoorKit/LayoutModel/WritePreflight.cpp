@@ -54,6 +54,10 @@ struct Message {
     std::string operator()(const PreflightViolation::TooManyPages& v) const {
         return formatText(tr("There are %1 pages (max %2)"), {number(v.count), number(v.max)});
     }
+    std::string operator()(const PreflightViolation::OtherGrid& v) const {
+        return formatText(tr("This layout was made on a Home Screen of %1 × %2; this one is %3 × %4"),
+                          {number(v.columns), number(v.rows), number(v.deviceColumns), number(v.deviceRows)});
+    }
 };
 
 using Counts = std::unordered_map<std::string_view, std::int64_t>;

@@ -73,8 +73,16 @@ public:
         std::int64_t max = HomeScreenGeometry::iPhone.maxPages;
         friend bool operator==(const TooManyPages&, const TooManyPages&) = default;
     };
+    /// A layout kept from a Home Screen of another grid (a backup taken before Display Zoom
+    /// changed, or on another device) that this one cannot hold: said beside what overflows.
+    struct OtherGrid {
+        static constexpr std::string_view caseName = "otherGrid";
+        std::int64_t columns = 0, rows = 0;              // the grid the layout was made on
+        std::int64_t deviceColumns = 0, deviceRows = 0;  // the device's now
+        friend bool operator==(const OtherGrid&, const OtherGrid&) = default;
+    };
     using Case = std::variant<MissingItems, MissingOtherItems, DuplicateApps, DockOverflow, PageOverflow,
-                              FolderPageOverflow, TooManyPages, NotInstalled>;
+                              FolderPageOverflow, TooManyPages, NotInstalled, OtherGrid>;
 
     template <typename C>
     PreflightViolation(C violation) : case_(std::move(violation)) {}

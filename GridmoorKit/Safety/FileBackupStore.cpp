@@ -9,6 +9,8 @@
 #include "AppFolders/AppFolders.hpp"
 #include "Files/Files.hpp"
 #include "Files/Resources.hpp"
+#include "LayoutModel/HomeScreenMetrics.hpp"
+#include "PropertyList/JsonBridge.hpp"
 #include "Safety/Backup.hpp"
 
 namespace gridmoor {
@@ -126,7 +128,30 @@ std::optional<BackupPhone> FileBackupStore::phoneFromName(const std::string& nam
     return phone;
 }
 
-Backup FileBackupStore::save(const Bytes& data, BackupDate date, const std::optional<BackupPhone>& phone) {
+fs::path FileBackupStore::geometryFile(const fs::path& backup) {
+    std::string name = backup.filename().string();
+    if (name.ends_with(extension)) name.resize(name.size() - std::string_view(extension).size());
+    return backup.parent_path() / (name + ".homescreen.json");
+}
+
+namespace {
+
+// The Home Screen recorded beside a backup; none without a readable record.
+std::optional<HomeScreenGeometry> recordedGeometry(const fs::path& backup) {
+    try {
+        const Bytes bytes = readFile(FileBackupStore::geometryFile(backup).string(), 64 * 1024);
+        const plist::Value record = plist::fromJson(plist::parseJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+        if (!record.asDictionary()) return std::nullopt;
+        return geometryFromRecord(record).geometry;
+    } catch (const std::exception&) {
+        return std::nullopt;  // no record, or a damaged one: the backup does not say
+    }
+}
+
+}  // namespace
+
+Backup FileBackupStore::save(const Bytes& data, BackupDate date, const std::optional<BackupPhone>& phone,
+                             const std::optional<HomeScreenGeometry>& geometry) {
     std::error_code error;
     fs::create_directories(directory_, error);
     if (error) throw FileError(directory_.string(), "cannot create the folder: " + error.message());
@@ -136,7 +161,19 @@ Backup FileBackupStore::save(const Bytes& data, BackupDate date, const std::opti
         // Later attempts move to the next milliseconds, each one exactly what its name says.
         const BackupDate when = attempt == 0 ? date : floor<milliseconds>(date) + milliseconds(attempt);
         const fs::path file = directory_ / (stamp(when) + suffix + extension);
-        if (writeNewFileAtomically(file.string(), data)) return Backup{file, when, static_cast<std::int64_t>(data.size()), recorded};
+        if (!writeNewFileAtomically(file.string(), data)) continue;
+        Backup backup{file, when, static_cast<std::int64_t>(data.size()), recorded, std::nullopt};
+        if (geometry) {
+            // The layout is saved whatever becomes of its record: a backup that does not say
+            // its grid is restored against the phone's.
+            const std::string record = plist::toJson(geometryRecord(*geometry)).dump(2) + "\n";
+            try {
+                writeFileAtomically(geometryFile(file).string(), Bytes(record.begin(), record.end()));
+                backup.geometry = geometry;
+            } catch (const FileError&) {
+            }
+        }
+        return backup;
     }
     throw FileError(directory_.string(), "no free backup name near " + stamp(date));
 }
@@ -147,7 +184,7 @@ std::optional<Backup> FileBackupStore::describe(const fs::path& file) {
     std::string name = file.filename().string();
     if (name.size() >= 6 && name.ends_with(extension)) name.resize(name.size() - 6);
     const BackupDate date = dateFromName(name).value_or(facts->modified.value_or(BackupDate::min()));
-    return Backup{file, date, facts->size, phoneFromName(name)};
+    return Backup{file, date, facts->size, phoneFromName(name), recordedGeometry(file)};
 }
 
 std::vector<Backup> FileBackupStore::list() {
@@ -215,7 +252,18 @@ std::optional<fs::path> FileBackupStore::trash(const Backup& backup) {
     std::free(errorText);
     if (!moved) throw refuse(text);
     const fs::path landed = text;
-    if (inTrash(landed)) return landed;
+    if (inTrash(landed)) {
+        // Its Home Screen's record goes with it, as far as it can: without the backup it says nothing.
+        const fs::path record = geometryFile(backup.url);
+        if (fs::exists(record, error)) {
+            char* recordLanded = nullptr;
+            char* recordError = nullptr;
+            if (moveToTrash(record.c_str(), &recordLanded, &recordError) != 1) fs::remove(record, error);
+            std::free(recordLanded);
+            std::free(recordError);
+        }
+        return landed;
+    }
     // Somewhere else is no Trash: put the backup back where it was and forget the record.
     fs::rename(landed, backup.url, error);
     if (error) throw refuse("it went to " + landed.string() + ", which is no Trash, and could not be put back: " + error.message());

@@ -194,7 +194,7 @@ ApplyReport LayoutApplier::apply(const IconState& target, bool backingUp, const 
     const Bytes bytes = session_->readIconState(formatVersion);
     const IconState original = IconState::parse(bytes);
     std::optional<Backup> backup;
-    if (backingUp) backup = backups_.save(bytes, std::chrono::system_clock::now(), phone_);
+    if (backingUp) backup = backups_.save(bytes, std::chrono::system_clock::now(), phone_, geometry_);
     std::vector<std::string> installed, deleted;
     const IconState written =
         plannedFrom ? upToDateTarget(target, *plannedFrom, original, archiveName_, geometry_, &installed, &deleted) : target;
@@ -212,10 +212,18 @@ ApplyReport LayoutApplier::restore(const Backup& from, bool backingUp) {
     const IconState target = restoreTarget(std::move(saved), current, archiveName_, geometry_, &removed);
 
     std::optional<Backup> backup;
-    if (backingUp) backup = backups_.save(bytes, std::chrono::system_clock::now(), phone_);
-    ApplyReport report = write(current, target, std::move(backup));
-    report.removedSinceBackup = std::move(removed);
-    return report;
+    if (backingUp) backup = backups_.save(bytes, std::chrono::system_clock::now(), phone_, geometry_);
+    try {
+        ApplyReport report = write(current, target, std::move(backup));
+        report.removedSinceBackup = std::move(removed);
+        return report;
+    } catch (const ApplyError& refused) {
+        // The phone's grid decides what it holds; that the backup's was another says why it cannot.
+        if (!from.geometry || (from.geometry->columns == geometry_.columns && from.geometry->rows == geometry_.rows)) throw;
+        std::vector<PreflightViolation> violations = refused.violations();
+        violations.emplace_back(PreflightViolation::OtherGrid{from.geometry->columns, from.geometry->rows, geometry_.columns, geometry_.rows});
+        throw ApplyError(std::move(violations));
+    }
 }
 
 ApplyReport LayoutApplier::copy(const IconState& layout, bool backingUp) {
@@ -224,7 +232,7 @@ ApplyReport LayoutApplier::copy(const IconState& layout, bool backingUp) {
     std::vector<std::string> removed;
     const IconState target = restoreTarget(layout, current, archiveName_, geometry_, &removed);
     std::optional<Backup> backup;
-    if (backingUp) backup = backups_.save(bytes, std::chrono::system_clock::now(), phone_);
+    if (backingUp) backup = backups_.save(bytes, std::chrono::system_clock::now(), phone_, geometry_);
     ApplyReport report = write(current, target, std::move(backup));
     report.removedSinceBackup = std::move(removed);
     const std::vector<std::string> ids = layout.allBundleIds();

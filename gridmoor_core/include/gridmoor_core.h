@@ -61,6 +61,8 @@ void gm_device_close(GmDevice* device);
 /* New texts, to be freed with gm_string_free; null for a null handle. */
 char* gm_device_name(const GmDevice* device);
 char* gm_device_product_version(const GmDevice* device);
+/* lockdown's DeviceClass ("iPhone", "iPad"); empty when the device gave none. */
+char* gm_device_class(const GmDevice* device);
 
 /* The Home Screen layout as a binary property list, to be freed with gm_bytes_free. */
 int32_t gm_device_get_icon_state(GmDevice* device, const char* format_version, uint8_t** out, size_t* out_len);
@@ -68,6 +70,12 @@ int32_t gm_device_get_icon_state(GmDevice* device, const char* format_version, u
 int32_t gm_device_set_icon_state(GmDevice* device, const uint8_t* plist, size_t len, const char* format_version);
 /* The PNG of an app's icon, to be freed with gm_bytes_free. */
 int32_t gm_device_get_icon_png(GmDevice* device, const char* bundle_id, uint8_t** out, size_t* out_len);
+
+/* The device's answer to the home-screen service's getHomeScreenIconMetrics (a dictionary of
+ * its grid's counts and sizes) as a binary property list, to be freed with gm_bytes_free; an
+ * operation of at most 10 seconds. A device that does not know the request closes the
+ * connection without an answer: GM_ERR_OTHER, and the next call opens a new connection. */
+int32_t gm_device_get_home_screen_metrics(GmDevice* device, uint8_t** out, size_t* out_len);
 
 /* One icon of a batch: its PNG, or why it could not be fetched. */
 typedef struct GmIconResult {

@@ -1,6 +1,7 @@
 // The flat C interface over the device operations: argument checks, status codes, the
 // per-thread last-error text, and memory that only the library allocates and frees.
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -172,6 +173,8 @@ char* gm_device_product_version(const GmDevice* device) {
     return device ? copyText(device->device->productVersion()) : nullptr;
 }
 
+char* gm_device_class(const GmDevice* device) { return device ? copyText(device->device->deviceClass()) : nullptr; }
+
 int32_t gm_device_get_icon_state(GmDevice* device, const char* format_version, uint8_t** out, size_t* out_len) {
     if (!device) return fail(GM_ERR_INVALID_ARGUMENT, "device is null");
     if (!out || !out_len) return fail(GM_ERR_INVALID_ARGUMENT, "out/len is null");
@@ -191,6 +194,18 @@ int32_t gm_device_set_icon_state(GmDevice* device, const uint8_t* plist, size_t 
         const auto state = gridmoor::core::plist_bytes::decode(plist, len);
         device->device->setIconState(state.get(), optionalText(format_version));
     });
+}
+
+int32_t gm_device_get_home_screen_metrics(GmDevice* device, uint8_t** out, size_t* out_len) {
+    if (!device) return fail(GM_ERR_INVALID_ARGUMENT, "device is null");
+    if (!out || !out_len) return fail(GM_ERR_INVALID_ARGUMENT, "out/len is null");
+    gridmoor::core::Bytes bytes;
+    const std::int32_t code = guarded([&] {
+        // Short: a tiny answer, asked while the first page waits to be drawn.
+        const auto answer = device->device->getHomeScreenIconMetrics(std::chrono::seconds(10));
+        bytes = gridmoor::core::plist_bytes::encode(answer.get());
+    });
+    return code != GM_OK ? code : handOut(bytes, out, out_len);
 }
 
 int32_t gm_device_get_icon_png(GmDevice* device, const char* bundle_id, uint8_t** out, size_t* out_len) {

@@ -25,9 +25,9 @@ TEST(HomeScreenGrid, EachItemTakesItsBlock) {
         {sizedWidget("small"), {2, 2}},
         {sizedWidget("medium"), {4, 2}},
         {sizedWidget("large"), {4, 4}},
-        {sizedWidget("extraLarge"), {2, 2}},  // a size this phone does not have counts as small
+        {sizedWidget("extraLarge"), {4, 4}},  // a size Arranzo does not know counts as the largest block
         {stack("large"), {4, 4}},
-        {plist::Dictionary{{"iconType", "custom"}, {"elementType", "widget"}}, {2, 2}},
+        {plist::Dictionary{{"iconType", "custom"}, {"elementType", "widget"}}, {4, 4}},  // no size said: the largest too
         {plist::Dictionary{{"webClipURL", "https://example.com"}, {"displayName", "Clip"}}, {1, 1}},
         {plist::Value("a string entry"), {1, 1}},
     };

@@ -5,11 +5,14 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,10 +105,32 @@ protected:
         return service;
     }
     Plist iconState(Wire& service) { return service.request(dict({{"command", str("getIconState")}}).get()); }
+    Plist iconMetrics(Wire& service) { return service.request(dict({{"command", str("getHomeScreenIconMetrics")}}).get()); }
+    // One of lockdown's values, asked without a session.
+    std::string lockdownValue(const char* key) {
+        auto request = lockdownRequest("GetValue");
+        plist_dict_set_item(request.get(), "Key", str(key));
+        return text(lockdown()->request(request.get()).get(), "Value");
+    }
+    // One of the phone's counts, from "ok stats … name=N …"; -1 when it has none.
+    int stat(const std::string& name) {
+        const std::string line = " " + sim_->command("stats") + " ";
+        const auto where = line.find(" " + name + "=");
+        return where == std::string::npos ? -1 : std::atoi(line.c_str() + where + name.size() + 2);
+    }
 
     ScratchDir state_{"phone-sim"};
     std::unique_ptr<PhoneSimProcess> sim_;
 };
+
+// The phone closed the connection without answering: no frame, and well before a read would
+// have given up waiting (a phone that merely stalls keeps it open).
+bool hangsUp(Wire& wire) {
+    wire.setTimeout(3000);
+    const auto began = std::chrono::steady_clock::now();
+    const bool answered = wire.frameLength().has_value();
+    return !answered && std::chrono::steady_clock::now() - began < std::chrono::seconds(2);
+}
 
 std::vector<std::string> pageBundleIds(plist_t layout, std::uint32_t page) {
     std::vector<std::string> ids;
@@ -289,7 +314,6 @@ TEST_P(PhoneSimService, ServesTheLayoutIconsAndWrites) {
     EXPECT_EQ(icon("../icons/com.apple.mobilesafari"), "");
 
     EXPECT_EQ(number(service->request(dict({{"command", str("getInterfaceOrientation")}}).get()).get(), "interfaceOrientation"), 1u);
-    EXPECT_NE(at(service->request(dict({{"command", str("frobnicate")}}).get()).get(), "error"), nullptr);
 
     // A write has no answer; the next read returns what was written.
     Plist written(plist_new_array());
@@ -299,6 +323,10 @@ TEST_P(PhoneSimService, ServesTheLayoutIconsAndWrites) {
     const Plist readBack = iconState(*service);
     EXPECT_EQ(plist_array_get_size(readBack.get()), 2u);
     EXPECT_EQ(pageBundleIds(readBack.get(), 1), pageBundleIds(layout.get(), 2));
+
+    // A command it does not know: no answer, and the connection is closed, over TLS too.
+    ASSERT_TRUE(service->sendFrame(dict({{"command", str("frobnicate")}}).get()));
+    EXPECT_TRUE(hangsUp(*service));
 }
 
 INSTANTIATE_TEST_SUITE_P(ServiceTls, PhoneSimService, testing::Bool(),
@@ -486,7 +514,262 @@ TEST_F(PhoneSim, AcknowledgesEveryCommand) {
     EXPECT_EQ(sim_->command("slow fast").rfind("error: ", 0), 0u);
     EXPECT_EQ(sim_->command("stall everywhere").rfind("error: ", 0), 0u);
     EXPECT_EQ(sim_->command("help").rfind("commands: ", 0), 0u);
-    EXPECT_EQ(sim_->command("stats"), "ok stats sessions=0 services=0 reads=0 writes=0 icons=0 browses=0 format=none");
+    EXPECT_EQ(sim_->command("stats"), "ok stats sessions=0 services=0 reads=0 writes=0 icons=0 browses=0 format=none metrics=0 overflowed=0");
+
+    // The Home Screen's commands take only values a phone could have.
+    const std::pair<const char*, bool> homeScreen[] = {
+        {"device ipad", true},      {"device iphone", true},     {"device ipod", false},     {"device", false},
+        {"grid 4x5", true},         {"grid 4", false},           {"grid 0x6", false},        {"grid 4x100", false},
+        {"grid -4x6", false},       {"folder 3x3", true},        {"folder x3", false},       {"dock 0", true},
+        {"dock many", false},       {"dock 100", false},         {"screen 393.5x852", true}, {"screen wide", false},
+        {"screen 0x852", false},    {"max-pages 3", true},       {"max-pages 0", false},     {"metrics none", true},
+        {"metrics on", true},       {"metrics maybe", false},
+    };
+    for (const auto& [line, accepted] : homeScreen) {
+        const std::string ack = sim_->command(line);
+        EXPECT_EQ(ack.rfind(accepted ? "ok " : "error: ", 0), 0u) << line << " → " << ack;
+    }
+}
+
+namespace {
+
+const char* const countKeys[] = {"homeScreenIconColumns",       "homeScreenIconRows",          "homeScreenIconDockMaxCount",
+                                 "homeScreenIconFolderColumns", "homeScreenIconFolderRows",    "homeScreenIconFolderMaxPages",
+                                 "homeScreenIconMaxPages"};
+const char* const sizeKeys[] = {"homeScreenWidth", "homeScreenHeight", "homeScreenIconWidth", "homeScreenIconHeight"};
+
+using Counts = std::array<std::uint64_t, 7>;  // in the order of countKeys
+using Sizes = std::array<double, 4>;          // in the order of sizeKeys
+
+// The counts of a metrics answer, each only when it came as an integer, as a phone sends it.
+Counts countsOf(plist_t answer) {
+    Counts counts{};
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        plist_t item = at(answer, countKeys[i]);
+        counts[i] = item && plist_get_node_type(item) == PLIST_UINT ? number(answer, countKeys[i]) : 0;
+    }
+    return counts;
+}
+
+// Its sizes, each only when it came as a real.
+Sizes sizesOf(plist_t answer) {
+    Sizes sizes{};
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        plist_t item = at(answer, sizeKeys[i]);
+        if (item && plist_get_node_type(item) == PLIST_REAL) plist_get_real_val(item, &sizes[i]);
+    }
+    return sizes;
+}
+
+}  // namespace
+
+TEST_F(PhoneSim, ReportsTheHomeScreenOfItsClass) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> flags;
+        Counts counts;
+        Sizes sizes;
+        const char* deviceClass;
+        const char* productType;
+        const char* productVersion;
+        const char* deviceName;
+    };
+    const Case cases[] = {
+        {"iPhone", {}, {4, 6, 4, 3, 3, 15, 15}, {393, 852, 60, 60}, "iPhone", "iPhone14,2", "17.5.1", "Arranzo Demo iPhone"},
+        {"iPad", {"--device", "ipad"}, {5, 6, 14, 4, 4, 15, 15}, {820, 1180, 74, 74}, "iPad", "iPad13,18", "17.5", "Arranzo Demo iPad"},
+        // The grid given wins over the iPad's, whichever flag comes first; the rest stays the iPad's.
+        {"iPad with a grid", {"--grid", "4x5", "--device", "ipad"}, {4, 5, 14, 4, 4, 15, 15}, {820, 1180, 74, 74},
+         "iPad", "iPad13,18", "17.5", "Arranzo Demo iPad"},
+        {"single values", {"--dock", "6", "--folder", "4x3", "--screen", "430x932.5", "--max-pages", "3"},
+         {4, 6, 6, 4, 3, 15, 3}, {430, 932.5, 60, 60}, "iPhone", "iPhone14,2", "17.5.1", "Arranzo Demo iPhone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(c.flags);
+        const Plist answer = iconMetrics(*homeScreen());
+        ASSERT_NE(answer, nullptr);
+        EXPECT_EQ(plist_dict_get_size(answer.get()), 11u);
+        EXPECT_EQ(countsOf(answer.get()), c.counts);
+        EXPECT_EQ(sizesOf(answer.get()), c.sizes);
+        EXPECT_EQ(lockdownValue("DeviceClass"), c.deviceClass);
+        EXPECT_EQ(lockdownValue("ProductType"), c.productType);
+        EXPECT_EQ(lockdownValue("ProductVersion"), c.productVersion);
+        EXPECT_EQ(lockdownValue("DeviceName"), c.deviceName);
+        sim_.reset();
+    }
+}
+
+TEST_F(PhoneSim, ChangesItsClassAndHomeScreenOnCommand) {
+    start();
+    ASSERT_EQ(sim_->command("device ipad"), "ok device ipad");
+    EXPECT_EQ(lockdownValue("DeviceClass"), "iPad");
+    EXPECT_EQ(lockdownValue("DeviceName"), "Arranzo Demo iPad");
+    EXPECT_EQ(countsOf(iconMetrics(*homeScreen()).get()), (Counts{5, 6, 14, 4, 4, 15, 15}));
+    ASSERT_EQ(sim_->command("grid 6x8"), "ok grid 6x8");
+    EXPECT_EQ(countsOf(iconMetrics(*homeScreen()).get()), (Counts{6, 8, 14, 4, 4, 15, 15}));
+
+    // Back to an iPhone: the model it was, and the iPhone's Home Screen, not the grid set before.
+    ASSERT_EQ(sim_->command("device iphone"), "ok device iphone");
+    EXPECT_EQ(lockdownValue("DeviceClass"), "iPhone");
+    EXPECT_EQ(lockdownValue("ProductType"), "iPhone14,2");
+    EXPECT_EQ(lockdownValue("ProductVersion"), "17.5.1");
+    EXPECT_EQ(lockdownValue("DeviceName"), "Arranzo Demo iPhone");
+    const Plist answer = iconMetrics(*homeScreen());
+    EXPECT_EQ(countsOf(answer.get()), (Counts{4, 6, 4, 3, 3, 15, 15}));
+    EXPECT_EQ(sizesOf(answer.get()), (Sizes{393, 852, 60, 60}));
+}
+
+TEST_F(PhoneSim, HangsUpOnWhatItCannotAnswerAndServesTheNextConnection) {
+    start({"--metrics", "none"});
+    for (const char* command : {"getHomeScreenIconMetrics", "frobnicate"}) {
+        auto service = homeScreen();
+        ASSERT_TRUE(service->sendFrame(dict({{"command", str(command)}}).get()));
+        EXPECT_TRUE(hangsUp(*service)) << command;
+        const Plist layout = iconState(*homeScreen());
+        ASSERT_NE(layout, nullptr) << command;
+        EXPECT_EQ(plist_get_node_type(layout.get()), PLIST_ARRAY) << command;
+    }
+    ASSERT_EQ(sim_->command("metrics on"), "ok metrics on");
+    EXPECT_EQ(countsOf(iconMetrics(*homeScreen()).get()), (Counts{4, 6, 4, 3, 3, 15, 15}));
+    EXPECT_EQ(stat("metrics"), 2);  // asked twice, answered once
+}
+
+namespace {
+
+// Layouts in short, one string per list (the dock first), its items apart by spaces: "a1..24"
+// is the apps a1 to a24, "W:small" a widget of that size, "F(f1..9|f10,f11)" a folder of two
+// pages (the items of a folder page apart by commas).
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string piece;
+    for (std::istringstream in(text); std::getline(in, piece, separator);) {
+        if (!piece.empty()) parts.push_back(piece);
+    }
+    return parts;
+}
+
+plist_t shortList(const std::string& text, char separator) {
+    plist_t list = plist_new_array();
+    for (const std::string& token : split(text, separator)) {
+        if (token.rfind("W:", 0) == 0) {
+            plist_array_append_item(list, dict({{"elementType", str("widget")}, {"gridSize", str(token.substr(2))},
+                                                {"uniqueIdentifier", str("WIDGET-" + token)}}).release());
+        } else if (token.rfind("F(", 0) == 0) {
+            plist_t pages = plist_new_array();
+            for (const std::string& page : split(token.substr(2, token.size() - 3), '|')) plist_array_append_item(pages, shortList(page, ','));
+            plist_array_append_item(list, dict({{"displayName", str("Folder")}, {"listType", str("folder")}, {"iconLists", pages}}).release());
+        } else if (const auto dots = token.find(".."); dots != std::string::npos) {
+            const auto digit = token.find_first_of("0123456789");
+            const int last = std::stoi(token.substr(dots + 2));
+            for (int n = std::stoi(token.substr(digit, dots - digit)); n <= last; ++n) {
+                const std::string id = token.substr(0, digit) + std::to_string(n);
+                plist_array_append_item(list, dict({{"bundleIdentifier", str(id)}, {"displayName", str(id)}}).release());
+            }
+        } else {
+            plist_array_append_item(list, dict({{"bundleIdentifier", str(token)}, {"displayName", str(token)}}).release());
+        }
+    }
+    return list;
+}
+
+Plist shortLayout(const std::vector<std::string>& lists) {
+    Plist layout(plist_new_array());
+    for (const std::string& list : lists) plist_array_append_item(layout.get(), shortList(list, ' '));
+    return layout;
+}
+
+// A list in the short form, runs of numbered ids folded back into "a1..24".
+std::string shortForm(plist_t list, char separator) {
+    std::vector<std::string> tokens;
+    std::string runPrefix;
+    int runFirst = 0, runLast = -1;
+    const auto endRun = [&] {
+        if (runLast < 0) return;
+        tokens.push_back(runPrefix + std::to_string(runFirst) + (runLast > runFirst ? ".." + std::to_string(runLast) : ""));
+        runLast = -1;
+    };
+    for (std::uint32_t i = 0; i < plist_array_get_size(list); ++i) {
+        plist_t item = plist_array_get_item(list, i);
+        if (plist_t pages = at(item, "iconLists")) {
+            endRun();
+            std::string folder = "F(";
+            for (std::uint32_t p = 0; p < plist_array_get_size(pages); ++p) {
+                folder += (p ? "|" : "") + shortForm(plist_array_get_item(pages, p), ',');
+            }
+            tokens.push_back(folder + ")");
+        } else if (const std::string id = text(item, "bundleIdentifier"); !id.empty()) {
+            const auto digit = id.find_first_of("0123456789");
+            const std::string prefix = id.substr(0, digit);
+            const int n = digit == std::string::npos ? -1 : std::atoi(id.c_str() + digit);
+            if (runLast >= 0 && prefix == runPrefix && n == runLast + 1) {
+                runLast = n;
+                continue;
+            }
+            endRun();
+            if (n < 0) {
+                tokens.push_back(id);
+            } else {
+                runPrefix = prefix;
+                runFirst = runLast = n;
+            }
+        } else {
+            endRun();
+            tokens.push_back("W:" + text(item, "gridSize"));
+        }
+    }
+    endRun();
+    std::string out;
+    for (const std::string& token : tokens) out += (out.empty() ? "" : std::string(1, separator)) + token;
+    return out;
+}
+
+std::vector<std::string> shortForm(plist_t layout) {
+    std::vector<std::string> lists;
+    for (std::uint32_t l = 0; l < plist_array_get_size(layout); ++l) lists.push_back(shortForm(plist_array_get_item(layout, l), ' '));
+    return lists;
+}
+
+}  // namespace
+
+// A write goes through the phone's own layout: what its grid cannot show moves on, in order, and
+// the client reading back sees where it went.
+TEST_F(PhoneSim, LaysAWrittenLayoutOutOnItsGrid) {
+    start();
+    struct Case {
+        const char* name;
+        std::vector<std::string> commands;  // after "device iphone", before the write
+        std::vector<std::string> written, readBack;
+        int overflowed;
+    };
+    const Case cases[] = {
+        {"a page of 30 on a 4 × 6 iPhone", {}, {"d1..4", "a1..30", "b1..3"}, {"d1..4", "a1..24", "a25..30", "b1..3"}, 6},
+        {"a page of 60 spills twice", {}, {"d1..4", "a1..60", "b1"}, {"d1..4", "a1..24", "a25..48", "a49..60", "b1"}, 36},
+        {"a page of 30 and a dock of 6 on an iPad", {"device ipad"}, {"d1..6", "a1..30"}, {"d1..6", "a1..30"}, 0},
+        {"a 4 × 5 grid", {"grid 4x5"}, {"d1..4", "a1..24"}, {"d1..4", "a1..20", "a21..24"}, 4},
+        // The dock's rest goes to the end of the last page, and spills on from there.
+        {"a dock of 6", {}, {"d1..6", "a1..3", "b1..23"}, {"d1..4", "a1..3", "b1..23 d5", "d6"}, 2},
+        {"a dock of 2", {"dock 2"}, {"d1..4", "a1"}, {"d1..2", "a1 d3..4"}, 2},
+        {"a widget of unknown size takes 4 × 4", {}, {"d1..4", "W:huge a1..16"}, {"d1..4", "W:huge a1..8", "a9..16"}, 8},
+        {"a medium widget takes 4 × 2", {}, {"d1..4", "W:medium a1..16"}, {"d1..4", "W:medium a1..16"}, 0},
+        {"a small widget needs two free rows", {}, {"d1..4", "a1..20 W:small"}, {"d1..4", "a1..20", "W:small"}, 1},
+        {"a fixture's page", {}, {"d1..4", "F(f1..9) W:small a1..12 F(g1..5)"}, {"d1..4", "F(f1..9) W:small a1..12 F(g1..5)"}, 0},
+        {"a folder page of 12 on 3 × 3", {}, {"d1..4", "F(f1..12|g1,g2) a1"}, {"d1..4", "F(f1..9|f10..12|g1..2) a1"}, 3},
+        {"a folder page of 12 on an iPad", {"device ipad"}, {"d1..4", "F(f1..12)"}, {"d1..4", "F(f1..12)"}, 0},
+        {"a folder page of 5 on 2 × 2", {"folder 2x2"}, {"d1..4", "F(f1..5)"}, {"d1..4", "F(f1..4|f5)"}, 1},
+    };
+    auto service = homeScreen();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(sim_->command("device iphone"), "ok device iphone");
+        for (const std::string& command : c.commands) ASSERT_EQ(sim_->command(command), "ok " + command);
+        const int before = stat("overflowed");
+        const Plist written = shortLayout(c.written);
+        ASSERT_TRUE(service->sendFrame(dict({{"command", str("setIconState")}, {"iconState", plist_copy(written.get())}}).get()));
+        const Plist readBack = iconState(*service);
+        ASSERT_NE(readBack, nullptr);
+        EXPECT_EQ(shortForm(readBack.get()), c.readBack);
+        EXPECT_EQ(stat("overflowed") - before, c.overflowed);
+    }
 }
 
 TEST_F(PhoneSim, WorksWithTheStandardClient) {

@@ -365,7 +365,9 @@ TEST(EndToEnd, TriesTheDemoIPhoneWithNoPhoneDaemonOrganizesAndApplies) {
     for (const auto& entry : fs::directory_iterator(state)) {
         if (entry.path().string().ends_with(".layout.plist")) written.push_back(entry.path());
     }
-    for (const auto& entry : fs::directory_iterator(state / "Backups")) backups.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(state / "Backups")) {
+        if (entry.path().extension() == ".plist") backups.push_back(entry.path());  // beside each, its Home Screen's record
+    }
     ASSERT_EQ(written.size(), 1u);
     ASSERT_EQ(backups.size(), 1u);
     const std::string udid = written.front().filename().string().substr(0, written.front().filename().string().find('.'));
@@ -430,7 +432,9 @@ TEST(EndToEnd, CopiesALayoutToTheOtherTwoOfThreeIPhones) {
     EXPECT_TRUE(phones.statsReach("writes=0"));
     // One backup for each phone written, each named by its phone.
     std::vector<std::string> backups;
-    for (const auto& entry : fs::directory_iterator(scratch / "data" / "Arranzo" / "backups")) backups.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(scratch / "data" / "Arranzo" / "backups")) {
+        if (entry.path().extension() == ".plist") backups.push_back(entry.path().filename());
+    }
     ASSERT_EQ(backups.size(), 2u);
     for (std::size_t i : {1u, 2u}) {
         EXPECT_EQ(std::count_if(backups.begin(), backups.end(),

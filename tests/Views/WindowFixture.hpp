@@ -85,7 +85,7 @@ inline bool has(const QStringList& texts, const QString& text) { return texts.co
 
 inline gridmoor::Backup backupAt(const QDateTime& when, std::int64_t size = 1200, const std::string& name = "") {
     return {std::filesystem::path("/backups") / (name.empty() ? when.toString("hhmmsszzz").toStdString() : name),
-            gridmoor::BackupDate(std::chrono::milliseconds(when.toMSecsSinceEpoch())), size, std::nullopt};
+            gridmoor::BackupDate(std::chrono::milliseconds(when.toMSecsSinceEpoch())), size, std::nullopt, std::nullopt};
 }
 
 }  // namespace arranzo::test

@@ -55,7 +55,9 @@ protected:
     std::vector<fs::path> backupFiles() {
         std::vector<fs::path> files;
         if (fs::exists(backups_)) {
-            for (const auto& e : fs::directory_iterator(backups_)) files.push_back(e.path());
+            for (const auto& e : fs::directory_iterator(backups_)) {
+                if (e.path().extension() == ".plist") files.push_back(e.path());  // not the Home Screen beside each
+            }
         }
         return files;
     }

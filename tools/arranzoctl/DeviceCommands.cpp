@@ -10,6 +10,8 @@
 #include "DeviceKit/IdeviceTransport.hpp"
 #include "Files/Files.hpp"
 #include "Inputs.hpp"
+#include "LayoutModel/HomeScreenMetrics.hpp"
+#include "PropertyList/JsonBridge.hpp"
 #include "LayoutModel/IconState.hpp"
 #include "LayoutModel/LayoutFile.hpp"
 #include "PropertyList/Codec.hpp"
@@ -71,10 +73,17 @@ void addDeviceCommands(CLI::App& app, Action& chosen) {
         chosen = [o] {
             gridmoor::IdeviceTransport transport;
             const auto session = openPhone(transport, o->udid);
+            useDeviceGeometry(*session);
+            const gridmoor::HomeScreenGeometry& grid = geometry();
             if (o->json) {
-                printJson({{"name", session->name()}, {"productVersion", session->productVersion()}});
+                printJson({{"name", session->name()},
+                           {"productVersion", session->productVersion()},
+                           {"deviceClass", gridmoor::deviceClassName(grid.device)},
+                           {"homeScreen", gridmoor::plist::toJson(gridmoor::geometryRecord(grid))}});
             } else {
-                std::cout << session->name() << "\niOS " << session->productVersion() << '\n';
+                std::cout << session->name() << '\n' << gridmoor::systemName(grid.device) << ' ' << session->productVersion() << '\n'
+                          << "Home Screen " << grid.columns << " × " << grid.rows << ", Dock " << grid.dockSlots << ", folders "
+                          << grid.folderColumns << " × " << grid.folderRows << '\n';
             }
             return exitOK;
         };
@@ -90,11 +99,12 @@ void addDeviceCommands(CLI::App& app, Action& chosen) {
             gridmoor::IdeviceTransport transport;
             const auto session = openPhone(transport, o->udid);
             const gridmoor::Bytes bytes = session->readIconState(formatVersion(*o));
+            useDeviceGeometry(*session);  // after the layout: a device that does not know the request hangs up
             const auto format = gridmoor::layoutFormatForPath(*out);
-            // The binary form is saved exactly as the phone sent it.
+            // The binary form is saved exactly as the phone sent it; only JSON can say its grid.
             gridmoor::writeFileAtomically(*out, format == gridmoor::LayoutFormat::binary
                                                     ? bytes
-                                                    : gridmoor::encodeLayout(gridmoor::decodeLayout(bytes), format));
+                                                    : gridmoor::encodeLayout(gridmoor::decodeLayout(bytes), format, geometry()));
             std::cout << "saved the layout of " << session->name() << " to " << *out << '\n';
             return exitOK;
         };

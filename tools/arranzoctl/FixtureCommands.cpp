@@ -120,7 +120,7 @@ private:
             order_.push_back(std::move(id));
         }
         layoutLoaded_ = true;
-        const auto violations = gridmoor::WritePreflight::check(layout, layout, geometry);
+        const auto violations = gridmoor::WritePreflight::check(layout, layout, geometry());
         if (!violations.empty()) {
             std::string detail = "outside the phone's limits:";
             for (const auto& v : violations) detail += " " + v.message() + ";";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include "Classifier/RememberedChoices.hpp"
@@ -19,9 +20,28 @@ namespace arranzoctl {
 
 using Json = nlohmann::ordered_json;
 
-/// The Home Screen the commands plan, edit and check for. A layout file says nothing of its
-/// phone's grid: it is taken to be a current iPhone's.
-inline constexpr const gridmoor::HomeScreenGeometry& geometry = gridmoor::HomeScreenGeometry::iPhone;
+/// The Home Screen options every command takes (`--device ipad`, `--grid 5x6`, `--dock 14`,
+/// `--folder 4x4`), for layout files that do not say which Home Screen they were read on.
+struct GridOptions {
+    std::string device;
+    std::string grid;
+    std::optional<int> dock;
+    std::string folder;
+};
+/// Adds the options to the program's root, where every command finds them.
+void addGridOptions(CLI::App& app, GridOptions& options);
+/// Checks the options once they are parsed; raises `CLI::ValidationError` for a malformed one.
+void takeGridOptions(const GridOptions& options);
+
+/// The Home Screen the commands plan, edit and check for: a connected device's own (see
+/// `useDeviceGeometry`); else the options over what the first layout file read records
+/// ("homeScreen"); else a current iPhone's.
+const gridmoor::HomeScreenGeometry& geometry();
+/// Asks the device for its Home Screen, which then decides for every check of this run; what
+/// could not be used is noted on standard error.
+void useDeviceGeometry(gridmoor::DeviceSession& session);
+/// The device's Home Screen, asked once (`useDeviceGeometry`); none before.
+const std::optional<gridmoor::HomeScreenGeometry>& deviceGeometry();
 
 /// A layout file in any form; raises `gridmoor::FileError` naming the file for any fault.
 gridmoor::IconState loadLayout(const std::string& path);

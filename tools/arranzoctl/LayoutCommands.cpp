@@ -74,7 +74,7 @@ int diff(const std::string& expectedPath, const std::string& actualPath, bool js
 }
 
 int check(const std::string& originalPath, const std::string& targetPath, bool json) {
-    const auto violations = gridmoor::WritePreflight::check(loadLayout(originalPath), loadLayout(targetPath), geometry);
+    const auto violations = gridmoor::WritePreflight::check(loadLayout(originalPath), loadLayout(targetPath), geometry());
     if (json) {
         Json list = Json::array();
         for (const auto& v : violations) list.push_back(violationJson(v));

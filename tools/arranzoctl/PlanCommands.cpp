@@ -35,7 +35,7 @@ void save(const IconState& state, const std::string& path) {
 
 // The target's page counts, folders and preflight against the layout it came from.
 int report(const IconState& from, const IconState& target, bool json) {
-    const auto violations = WritePreflight::check(from, target, geometry);
+    const auto violations = WritePreflight::check(from, target, geometry());
     std::vector<std::size_t> pages;
     for (const auto& page : target.pages()) pages.push_back(page.size());
     struct FolderSize {
@@ -94,10 +94,10 @@ int planPurpose(const PurposeOptions& o) {
     const Classification classification = RuleClassifier(RuleTables::bundled(), remembered).classify(apps, groups);
     std::vector<std::string> ids;
     for (const AppInfo& app : apps) ids.push_back(app.bundleId);
-    const std::vector<LayoutUnit::Folder> kept = withRememberedApps(keptFolders(o.keepFolders, layout), remembered, ids, geometry);
+    const std::vector<LayoutUnit::Folder> kept = withRememberedApps(keptFolders(o.keepFolders, layout), remembered, ids, geometry());
     const std::vector<LayoutUnit> units =
-        o.folders ? folderUnits(classification, groups, otherFolderName(), geometry, kept) : layoutUnits(classification, groups, kept);
-    const IconState target = composeWithinPages(Composer{geometry, archiveName(groups)}, units, layout,
+        o.folders ? folderUnits(classification, groups, otherFolderName(), geometry(), kept) : layoutUnits(classification, groups, kept);
+    const IconState target = composeWithinPages(Composer{geometry(), archiveName(groups)}, units, layout,
                                                 purposeGathering(classification, groups, otherFolderName()));
     if (!o.out.empty()) save(target, o.out);
     return report(layout, target, o.json);
@@ -118,7 +118,7 @@ int planAlphabetical(const AlphabeticalOptions& o) {
     SortableApps sortable = SortableApps::of(layout, groups, appsIn(kept));
     const DevFolder dev{GroupDefinition{GroupID::dev}.name(), std::move(sortable.dev)};
     const Gathering gathering = alphabeticalGathering(sortable.apps);
-    const IconState target = composeWithinPages(Composer{geometry, archiveName(groups)},
+    const IconState target = composeWithinPages(Composer{geometry(), archiveName(groups)},
                                                 alphabeticalUnits(std::move(sortable.apps), kept, dev, foldedNameOrder), layout, gathering);
     if (!o.out.empty()) save(target, o.out);
     return report(layout, target, o.json);
@@ -137,7 +137,7 @@ int planColor(const ColorOptions& o) {
     const ColorOrganization organization = ColorOrganization::make(
         layout, groups, [&](const std::string& id) { return iconFromFolder(o.icons, id); }, nullptr, keptFolders(o.keepFolders, layout));
     const IconState target =
-        composeWithinPages(Composer{geometry, archiveName(groups)}, organization.layoutUnits(), layout, colorGathering(organization.result));
+        composeWithinPages(Composer{geometry(), archiveName(groups)}, organization.layoutUnits(), layout, colorGathering(organization.result));
     if (!o.out.empty()) save(target, o.out);
     return report(layout, target, o.json);
 }
@@ -185,7 +185,7 @@ int planCompose(const ComposeOptions& o) {
     const auto units = readUnits(o.units);
     IconState target;
     try {
-        target = Composer{geometry, o.archiveName.empty() ? archiveName(GroupDefinition::defaults()) : o.archiveName}.compose(units, layout);
+        target = Composer{geometry(), o.archiveName.empty() ? archiveName(GroupDefinition::defaults()) : o.archiveName}.compose(units, layout);
     } catch (const ComposerError& e) {
         std::cerr << "arranzoctl: " << e.description() << '\n';
         return exitFindings;
@@ -245,7 +245,7 @@ int runEdit(const EditOptions& o, bool rename) {
     if (rename) return refusedOrSaved(o, [&] { return LayoutEditor::renameFolder(folderPath(o.path), o.name, layout); });
     const DropTarget target = o.page ? DropTarget{DropTarget::Page{*o.page, o.index}}
                                      : DropTarget{DropTarget::Folder{folderPath(o.folder), o.index}};
-    return refusedOrSaved(o, [&] { return LayoutEditor::moveApps(o.bundleIds, target, layout, geometry); });
+    return refusedOrSaved(o, [&] { return LayoutEditor::moveApps(o.bundleIds, target, layout, geometry()); });
 }
 
 }  // namespace
@@ -324,7 +324,7 @@ void addPlanCommands(CLI::App& app, Action& chosen) {
     newPage->callback([&chosen, e] {
         chosen = [e] {
             const IconState layout = loadLayout(e->layout);
-            return refusedOrSaved(*e, [&] { return LayoutEditor::addPage(layout, geometry); });
+            return refusedOrSaved(*e, [&] { return LayoutEditor::addPage(layout, geometry()); });
         };
     });
 

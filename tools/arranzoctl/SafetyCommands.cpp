@@ -12,6 +12,7 @@
 #include "DeviceKit/IdeviceTransport.hpp"
 #include "Files/Files.hpp"
 #include "IconCache/IconCache.hpp"
+#include "DeviceKit/DeviceGeometry.hpp"
 #include "Inputs.hpp"
 #include "Safety/LayoutApplier.hpp"
 
@@ -123,7 +124,8 @@ int applyWith(const SafetyOptions& o, Write write) {
     gridmoor::FileBackupStore store = storeFor(o);
     std::string udid;
     const auto session = openPhone(transport, o.udid, &udid);
-    gridmoor::LayoutApplier applier(session, store, archiveName(), geometry);
+    useDeviceGeometry(*session);
+    gridmoor::LayoutApplier applier(session, store, archiveName(), geometry());
     applier.recordPhone(gridmoor::BackupPhone{udid, session->name()});
     try {
         return printReport(write(applier), o.json);
@@ -139,7 +141,10 @@ Json copyTo(gridmoor::IdeviceTransport& transport, const std::string& udid, cons
     try {
         const auto session = transport.open(udid);
         out["name"] = session->name();
-        gridmoor::LayoutApplier applier(session, store, archiveName(), geometry);
+        // Each phone is checked against its own Home Screen.
+        const gridmoor::GeometryReading grid = gridmoor::readHomeScreenGeometry(*session);
+        for (const std::string& note : grid.notes) std::cerr << "arranzoctl: " << udid << ": Home Screen metrics: " << note << '\n';
+        gridmoor::LayoutApplier applier(session, store, archiveName(), grid.geometry);
         applier.recordPhone(gridmoor::BackupPhone{udid, session->name()});
         try {
             const gridmoor::ApplyReport report = applier.copy(target, backingUp);

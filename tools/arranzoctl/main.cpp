@@ -8,11 +8,17 @@
 #include "DeviceKit/DeviceError.hpp"
 #include "Command.hpp"
 #include "Files/Files.hpp"
+#include "Inputs.hpp"
 
 int main(int argc, char** argv) {
     CLI::App app("arranzoctl — look at, check and change iPhone Home Screen layouts without the window", "arranzoctl");
     app.require_subcommand(1);
     app.set_version_flag("--version", "arranzoctl 0.1.0");
+
+    // The Home Screen options belong to the root, and every command passes them up to it.
+    arranzoctl::GridOptions grid;
+    arranzoctl::addGridOptions(app, grid);
+    app.fallthrough();
 
     arranzoctl::Action chosen;
     arranzoctl::addLayoutCommands(app, chosen);
@@ -25,6 +31,7 @@ int main(int argc, char** argv) {
 
     try {
         app.parse(argc, argv);
+        arranzoctl::takeGridOptions(grid);
     } catch (const CLI::Success& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {

@@ -1,5 +1,6 @@
 #include "Phone.hpp"
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -159,7 +160,219 @@ void addWidget(Phone& phone, const std::string& size) {
     plist_array_append_item(layout, page);
 }
 
+Metrics defaultMetrics(DeviceClass kind) {
+    if (kind == DeviceClass::iPhone) return Metrics{};
+    Metrics ipad;
+    ipad.columns = 5;
+    ipad.dockMaxCount = 14;
+    ipad.folderColumns = ipad.folderRows = 4;
+    ipad.screenWidth = 820;
+    ipad.screenHeight = 1180;
+    ipad.iconWidth = ipad.iconHeight = 74;
+    return ipad;
+}
+
+Plist metricsAnswer(const Metrics& m) {
+    const auto count = [](int n) { return plist_new_uint(static_cast<std::uint64_t>(n)); };
+    Dict answer;
+    answer.set("homeScreenIconColumns", count(m.columns))
+        .set("homeScreenIconRows", count(m.rows))
+        .set("homeScreenIconDockMaxCount", count(m.dockMaxCount))
+        .set("homeScreenIconFolderColumns", count(m.folderColumns))
+        .set("homeScreenIconFolderRows", count(m.folderRows))
+        .set("homeScreenIconFolderMaxPages", count(m.folderMaxPages))
+        .set("homeScreenIconMaxPages", count(m.maxPages))
+        .set("homeScreenWidth", plist_new_real(m.screenWidth))
+        .set("homeScreenHeight", plist_new_real(m.screenHeight))
+        .set("homeScreenIconWidth", plist_new_real(m.iconWidth))
+        .set("homeScreenIconHeight", plist_new_real(m.iconHeight));
+    return answer.release();
+}
+
+void setDeviceClass(Phone& phone, DeviceClass kind) {
+    if (kind != phone.deviceClass) {
+        Model current{phone.productType, phone.productVersion, phone.buildVersion};
+        phone.productType = std::move(phone.otherModel.productType);
+        phone.productVersion = std::move(phone.otherModel.productVersion);
+        phone.buildVersion = std::move(phone.otherModel.buildVersion);
+        phone.otherModel = std::move(current);
+        // Only the default name says what the phone is; a name given by hand stays.
+        const std::string from = kind == DeviceClass::iPad ? "Arranzo Demo iPhone" : "Arranzo Demo iPad";
+        const std::string to = kind == DeviceClass::iPad ? "Arranzo Demo iPad" : "Arranzo Demo iPhone";
+        if (phone.name == from || phone.name.starts_with(from + " ")) phone.name = to + phone.name.substr(from.size());
+        phone.deviceClass = kind;
+    }
+    phone.metrics = defaultMetrics(kind);
+}
+
+namespace {
+
+// One entry of a written list, borrowed from the write; `moved` once the phone put it on
+// another list than the one it was written on.
+struct Entry {
+    plist_t item = nullptr;
+    bool moved = false;
+};
+using Entries = std::vector<Entry>;
+
+struct Block {
+    int columns = 1, rows = 1;
+};
+
+bool isWidget(plist_t item) {
+    if (plist_get_node_type(item) != PLIST_DICT) return false;
+    const auto type = stringAt(item, "elementType");
+    return itemAt(item, "gridSize") || type == "widget" || type == "widgetStack";
+}
+
+// The slots an entry takes: one, or a widget's block by its "gridSize". A size the phone does
+// not know takes the largest block, so that a client guessing small sees its page overflow.
+Block blockOf(plist_t item) {
+    if (!isWidget(item)) return {};
+    static const std::pair<const char*, Block> sizes[] = {
+        {"small", {2, 2}}, {"medium", {4, 2}}, {"large", {4, 4}}, {"extraLarge", {4, 4}}};
+    const std::string size = stringAt(item, "gridSize").value_or("");
+    for (const auto& [name, block] : sizes) {
+        if (size == name) return block;
+    }
+    return {4, 4};
+}
+
+// Which of a page's entries its grid shows whole. They are placed in order, as the phone does:
+// an icon in the first free slot in reading order, a widget at the first row where its block is
+// free, at a column that is a multiple of its width (a block wider than the grid as wide as it).
+// Rows go on below the grid for what does not fit there.
+std::vector<bool> shownOnGrid(const Entries& page, int columns, int rows) {
+    std::vector<bool> taken;  // row after row of `columns` slots
+    const auto slot = [&](int row, int column) { return static_cast<std::size_t>(row * columns + column); };
+    const auto isFree = [&](int row, int column, Block block) {
+        for (int r = row; r < row + block.rows; ++r) {
+            for (int c = column; c < column + block.columns; ++c) {
+                if (slot(r, c) < taken.size() && taken[slot(r, c)]) return false;
+            }
+        }
+        return true;
+    };
+    const auto place = [&](Block block) {
+        for (int row = 0;; ++row) {
+            for (int column = 0; column + block.columns <= columns; column += block.columns) {
+                if (isFree(row, column, block)) return std::pair{row, column};
+            }
+        }
+    };
+    std::vector<bool> shown;
+    for (const Entry& entry : page) {
+        Block block = blockOf(entry.item);
+        block.columns = std::min(block.columns, columns);
+        const auto [row, column] = place(block);
+        if (taken.size() < slot(row + block.rows, 0)) taken.resize(slot(row + block.rows, 0), false);
+        for (int r = row; r < row + block.rows; ++r) {
+            for (int c = column; c < column + block.columns; ++c) taken[slot(r, c)] = true;
+        }
+        shown.push_back(row + block.rows <= rows);
+    }
+    return shown;
+}
+
+// Each list keeps what `shows` says it shows; the rest goes, in order, onto a new list right
+// after it, which is looked at in turn.
+void spill(std::vector<Entries>& lists, std::size_t first, const std::function<std::vector<bool>(const Entries&)>& shows) {
+    for (std::size_t i = first; i < lists.size(); ++i) {
+        const std::vector<bool> shown = shows(lists[i]);
+        Entries kept, rest;
+        for (std::size_t n = 0; n < lists[i].size(); ++n) {
+            // The first entry stays even when no page could show it, so that spilling ends.
+            if (n == 0 || shown[n]) {
+                kept.push_back(lists[i][n]);
+            } else {
+                rest.push_back({lists[i][n].item, true});
+            }
+        }
+        if (rest.empty()) continue;
+        lists[i] = std::move(kept);
+        lists.insert(lists.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(rest));
+    }
+}
+
+Entries entriesOf(plist_t list) {
+    Entries entries;
+    for (std::uint32_t i = 0; i < plist_array_get_size(list); ++i) entries.push_back({plist_array_get_item(list, i)});
+    return entries;
+}
+
+// A new list of copies of the entries; adds those moved to `moved`.
+plist_t copyOf(const Entries& entries, int& moved) {
+    plist_t list = plist_new_array();
+    for (const Entry& entry : entries) {
+        plist_array_append_item(list, plist_copy(entry.item));
+        moved += entry.moved ? 1 : 0;
+    }
+    return list;
+}
+
+// A folder's pages hold folderColumns × folderRows apps each.
+int layOutFolder(plist_t folder, const Metrics& metrics) {
+    plist_t pages = itemAt(folder, "iconLists");
+    if (!pages || plist_get_node_type(pages) != PLIST_ARRAY) return 0;
+    std::vector<Entries> lists;
+    for (std::uint32_t p = 0; p < plist_array_get_size(pages); ++p) {
+        plist_t page = plist_array_get_item(pages, p);
+        if (plist_get_node_type(page) != PLIST_ARRAY) return 0;  // not a folder the phone would take
+        lists.push_back(entriesOf(page));
+    }
+    const auto capacity = static_cast<std::size_t>(std::max(1, metrics.folderColumns * metrics.folderRows));
+    spill(lists, 0, [capacity](const Entries& page) {
+        std::vector<bool> shown(page.size(), false);
+        std::fill_n(shown.begin(), std::min(capacity, page.size()), true);
+        return shown;
+    });
+    if (lists.size() == plist_array_get_size(pages)) return 0;
+    int moved = 0;
+    plist_t laidOut = plist_new_array();
+    for (const Entries& page : lists) plist_array_append_item(laidOut, copyOf(page, moved));
+    plist_dict_set_item(folder, "iconLists", laidOut);  // frees the written pages, after they were copied
+    return moved;
+}
+
+}  // namespace
+
+int layOutOnGrid(Phone& phone) {
+    plist_t layout = phone.layout.get();
+    if (!layout || plist_get_node_type(layout) != PLIST_ARRAY || plist_array_get_size(layout) == 0) return 0;
+    const Metrics& m = phone.metrics;
+    int moved = 0;
+    std::vector<Entries> lists;
+    for (std::uint32_t l = 0; l < plist_array_get_size(layout); ++l) {
+        plist_t list = plist_array_get_item(layout, l);
+        if (plist_get_node_type(list) != PLIST_ARRAY) return 0;  // not a layout the phone would take
+        for (std::uint32_t i = 0; i < plist_array_get_size(list); ++i) {
+            plist_t item = plist_array_get_item(list, i);
+            if (plist_get_node_type(item) == PLIST_DICT && itemAt(item, "iconLists")) moved += layOutFolder(item, m);
+        }
+        lists.push_back(entriesOf(list));
+    }
+    // The dock keeps its first ones; the rest go to the end of the last page, which may spill.
+    const auto dockMax = static_cast<std::size_t>(std::max(0, m.dockMaxCount));
+    if (lists.front().size() > dockMax) {
+        if (lists.size() == 1) lists.emplace_back();
+        for (std::size_t i = dockMax; i < lists.front().size(); ++i) lists.back().push_back({lists.front()[i].item, true});
+        lists.front().erase(lists.front().begin() + static_cast<std::ptrdiff_t>(dockMax), lists.front().end());
+    }
+    const int columns = std::max(1, m.columns), rows = std::max(1, m.rows);
+    spill(lists, 1, [columns, rows](const Entries& page) { return shownOnGrid(page, columns, rows); });
+
+    const bool changed = std::any_of(lists.begin(), lists.end(), [](const Entries& list) {
+        return std::any_of(list.begin(), list.end(), [](const Entry& entry) { return entry.moved; });
+    });
+    if (!changed) return moved;  // folders, if any, were laid out in place
+    Plist laidOut(plist_new_array());
+    for (const Entries& list : lists) plist_array_append_item(laidOut.get(), copyOf(list, moved));
+    phone.layout = std::move(laidOut);  // the entries borrowed from the write go with it, after they were copied
+    return moved;
+}
+
 void changeAfterWrite(Phone& phone, std::chrono::steady_clock::time_point now) {
+    phone.overflowed += layOutOnGrid(phone);
     plist_t layout = phone.layout.get();
     if (!layout || plist_get_node_type(layout) != PLIST_ARRAY) return;
     if (phone.swapAfterWrite) {
@@ -261,7 +474,8 @@ bool installApp(Phone& phone, const std::string& bundleId) {
         .set("bundleVersion", "1.0");
     const std::uint32_t lists = plist_array_get_size(layout);
     plist_t last = lists > 1 ? plist_array_get_item(layout, lists - 1) : nullptr;
-    if (!last || plist_get_node_type(last) != PLIST_ARRAY || plist_array_get_size(last) >= 24) {
+    const auto slots = static_cast<std::uint32_t>(std::max(1, phone.metrics.columns * phone.metrics.rows));
+    if (!last || plist_get_node_type(last) != PLIST_ARRAY || plist_array_get_size(last) >= slots) {
         last = plist_new_array();
         plist_array_append_item(layout, last);
     }

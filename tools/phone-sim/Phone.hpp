@@ -42,6 +42,28 @@ enum class BrowseFault {
     flood,  // sends batch after batch of made-up apps, never complete
 };
 
+/// What lockdown's "DeviceClass" names: an iPad has another model and another Home Screen.
+enum class DeviceClass { iPhone, iPad };
+
+/// The Home Screen the phone reports for "getHomeScreenIconMetrics" and lays written pages out
+/// on: counts of icons, sizes in points, portrait.
+struct Metrics {
+    int columns = 4, rows = 6, dockMaxCount = 4;
+    int folderColumns = 3, folderRows = 3, folderMaxPages = 15, maxPages = 15;
+    double screenWidth = 393, screenHeight = 852, iconWidth = 60, iconHeight = 60;
+};
+
+/// A current iPhone's or iPad's Home Screen.
+Metrics defaultMetrics(DeviceClass kind);
+/// The answer to "getHomeScreenIconMetrics": counts as integers and sizes as reals, as a phone
+/// sends them.
+Plist metricsAnswer(const Metrics& metrics);
+
+/// What lockdown names a phone's model by.
+struct Model {
+    std::string productType, productVersion, buildVersion;
+};
+
 /// An installed app, as "installed-apps.json" lists it.
 struct InstalledEntry {
     std::string bundleId, name, version;
@@ -56,12 +78,18 @@ struct Phone {
     std::string udid;
     std::uint32_t deviceId = 0;
     std::string name, productVersion, productType, buildVersion;
+    DeviceClass deviceClass = DeviceClass::iPhone;
+    // The other class's model, swapped in when the class changes, so that an iPad turned back
+    // into an iPhone is the model it was.
+    Model otherModel{"iPad13,18", "17.5", "21F79"};
     std::filesystem::path fixture;
     PairRecord pairRecord;
     std::shared_ptr<TlsContext> tls;
 
     // state
     bool plugged = true;
+    Metrics metrics;
+    bool answersMetrics = true;  // false: an older phone, which hangs up on the question
     Trust trust = Trust::trusted;
     std::string lockError;  // "" when unlocked; else "PasswordProtected" or "DeviceLocked"
     Fault lockdownFault = Fault::none, serviceFault = Fault::none;
@@ -86,7 +114,10 @@ struct Phone {
     int addedWidgets = 0;   // how many widgets the user added, for fresh identifiers
     Plist layout;
     // What the phone was asked, for tests that count round trips.
-    int sessions = 0, services = 0, reads = 0, writes = 0, icons = 0;
+    int sessions = 0, services = 0, reads = 0, writes = 0, icons = 0, metricsAsked = 0;
+    // Items the phone moved off the page, dock or folder page they were written on, as it laid
+    // the write out on its grid.
+    int overflowed = 0;
     std::string lastFormatVersion = "none";  // of the last layout read; "none" when it had none
     std::set<int> connections;                  // sockets piped to this phone
     std::map<std::uint16_t, Service> servicePorts;  // started services waiting for their connection
@@ -108,13 +139,22 @@ Plist fixtureLayout(const std::filesystem::path& fixture);
 /// The time between the two passes in which a phone brings back App Library apps after a write.
 inline constexpr std::chrono::milliseconds appLibraryPassGap{150};
 
+/// Makes the phone an iPhone or an iPad: its model, its default name and its class's Home Screen.
+void setDeviceClass(Phone& phone, DeviceClass kind);
+
+/// Lays a written layout out as the phone's Home Screen does, on the phone's grid: a dock
+/// holding more than it shows spills onto the end of the last page; a page that its grid cannot
+/// show whole keeps what it shows and spills the rest, in order, onto a new page right after
+/// it; a folder page likewise onto a new folder page. Returns how many items it moved.
+int layOutOnGrid(Phone& phone);
+
 /// A write arrives: the layout is shown at once, or after the phone's apply delay.
 void receiveWrite(Phone& phone, Plist layout, std::chrono::steady_clock::time_point now);
 /// Shows what has come due by `now`: a delayed write, a second App Library pass. True when
 /// the layout changed.
 bool catchUp(Phone& phone, std::chrono::steady_clock::time_point now);
-/// What the phone does to a layout it was given as it shows it, according to its after-write
-/// settings; the second pass of returned apps is left for `catchUp`.
+/// What the phone does to a layout it was given as it shows it: lays it out on its grid, then
+/// changes it according to its after-write settings; the second pass of returned apps is left for `catchUp`.
 void changeAfterWrite(Phone& phone, std::chrono::steady_clock::time_point now);
 
 /// The apps of the fixture's "installed-apps.json"; none without one.

@@ -4,10 +4,13 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <tuple>
+#include <utility>
 
 namespace phonesim {
 
@@ -39,6 +42,37 @@ std::vector<std::uint8_t> readBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return {};
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// "4x6" → {"4", "6"}.
+std::optional<std::pair<std::string, std::string>> splitAtX(const std::string& text) {
+    const auto x = text.find('x');
+    if (x == std::string::npos) return std::nullopt;
+    return std::pair{text.substr(0, x), text.substr(x + 1)};
+}
+
+// A grid of icons, "4x6": 1 to 99 each way.
+std::optional<std::pair<int, int>> gridArgument(const std::string& text) {
+    const auto parts = splitAtX(text);
+    const auto count = [](const std::string& piece) {
+        const bool digits = !piece.empty() && piece.size() < 3 && piece.find_first_not_of("0123456789") == std::string::npos;
+        return digits ? std::stoi(piece) : 0;
+    };
+    if (!parts || count(parts->first) == 0 || count(parts->second) == 0) return std::nullopt;
+    return std::pair{count(parts->first), count(parts->second)};
+}
+
+// A screen in points, "393x852", fractions allowed.
+std::optional<std::pair<double, double>> screenArgument(const std::string& text) {
+    const auto parts = splitAtX(text);
+    const auto size = [](const std::string& piece) {
+        if (piece.empty() || piece.size() > 8 || piece.find_first_not_of("0123456789.") != std::string::npos) return 0.0;
+        char* end = nullptr;
+        const double value = std::strtod(piece.c_str(), &end);
+        return *end == '\0' ? value : 0.0;
+    };
+    if (!parts || !(size(parts->first) > 0) || !(size(parts->second) > 0)) return std::nullopt;
+    return std::pair{size(parts->first), size(parts->second)};
 }
 
 std::string newUuid() {
@@ -300,7 +334,7 @@ Plist Simulator::answerLockdown(plist_t request, std::size_t phoneIndex, bool& s
             .set("UniqueDeviceID", phone.udid)
             .set("ProductType", phone.productType)
             .set("BuildVersion", phone.buildVersion)
-            .set("DeviceClass", "iPhone")
+            .set("DeviceClass", phone.deviceClass == DeviceClass::iPad ? "iPad" : "iPhone")
             .set("HardwareModel", "D63AP")
             .set("CPUArchitecture", "arm64e")
             .set("ActivationState", "Activated")
@@ -424,10 +458,16 @@ void Simulator::serveHomeScreen(Channel& channel, std::size_t phoneIndex) {
                 persist(phone);
             }
             continue;  // the phone never answers a write
+        } else if (command == "getHomeScreenIconMetrics") {
+            const std::lock_guard lock(mutex_);
+            Phone& phone = phones_[phoneIndex];
+            ++phone.metricsAsked;
+            if (!phone.answersMetrics) return;  // an older phone hangs up on it, as on any command it does not know
+            answer = metricsAnswer(phone.metrics);
         } else if (command == "getInterfaceOrientation") {
             answer = Dict().set("interfaceOrientation", std::uint64_t{1}).release();
         } else {
-            answer = Dict().set("error", "unknown command").release();
+            return;  // a phone sends nothing for a command it does not know, and hangs up
         }
         if (!sendAnswer(channel, phoneIndex, encoded ? *encoded : encode(answer.get(), true), true, once)) return;
     }
@@ -578,7 +618,8 @@ std::string Simulator::command(const std::string& line) {
                " | add-after-write N | swap-after-write | drop-widget-after-write | drop-after-write | plain-write"
                " | apply-delay MS | idle-close SECONDS"
                " | delete-app BUNDLE-ID | install-app BUNDLE-ID | add-widget small|medium|large | drop-after-icons N | garbage-after-icons N"
-               " | browse-fault stall|error|flood|none | browse-batch N";
+               " | browse-fault stall|error|flood|none | browse-batch N"
+               " | device iphone|ipad | grid CxR | dock N | folder CxR | screen WxH | max-pages N | metrics none|on";
     }
     if (verb == "phone") {
         const std::size_t n = std::strtoul(argument.c_str(), nullptr, 10);
@@ -589,12 +630,15 @@ std::string Simulator::command(const std::string& line) {
     Phone& phone = phones_[selected_];
     const bool bare = argument.empty();
     const bool number = !bare && argument.find_first_not_of("0123456789") == std::string::npos && argument.size() < 7;
+    const auto grid = gridArgument(argument);
+    const auto screen = screenArgument(argument);
     // What the user does on the phone comes after what the phone has already shown.
     if (catchUp(phone, std::chrono::steady_clock::now())) persist(phone);
     if (verb == "stats" && bare) {
         return "ok stats sessions=" + std::to_string(phone.sessions) + " services=" + std::to_string(phone.services) +
                " reads=" + std::to_string(phone.reads) + " writes=" + std::to_string(phone.writes) +
-               " icons=" + std::to_string(phone.icons) + " browses=" + std::to_string(phone.browses) + " format=" + phone.lastFormatVersion;
+               " icons=" + std::to_string(phone.icons) + " browses=" + std::to_string(phone.browses) + " format=" + phone.lastFormatVersion +
+               " metrics=" + std::to_string(phone.metricsAsked) + " overflowed=" + std::to_string(phone.overflowed);
     }
     if (verb == "unplug" && bare) {
         unplug(phone);
@@ -663,6 +707,21 @@ std::string Simulator::command(const std::string& line) {
         persist(phone);
     } else if (verb == "add-widget" && (argument == "small" || argument == "medium" || argument == "large")) {
         addWidget(phone, argument);
+    } else if (verb == "device" && (argument == "iphone" || argument == "ipad")) {
+        setDeviceClass(phone, argument == "ipad" ? DeviceClass::iPad : DeviceClass::iPhone);
+    } else if (verb == "grid" && grid) {
+        std::tie(phone.metrics.columns, phone.metrics.rows) = *grid;
+    } else if (verb == "folder" && grid) {
+        std::tie(phone.metrics.folderColumns, phone.metrics.folderRows) = *grid;
+    } else if (verb == "dock" && number && std::stoi(argument) < 100) {
+        phone.metrics.dockMaxCount = std::stoi(argument);
+    } else if (verb == "max-pages" && number && std::stoi(argument) > 0 && std::stoi(argument) < 1000) {
+        phone.metrics.maxPages = std::stoi(argument);
+    } else if (verb == "screen" && screen) {
+        phone.metrics.screenWidth = screen->first;
+        phone.metrics.screenHeight = screen->second;
+    } else if (verb == "metrics" && (argument == "none" || argument == "on")) {
+        phone.answersMetrics = argument == "on";
     } else if (verb == "plain-write" && bare) {
         phone.addAfterWrite = 0;
         phone.swapAfterWrite = phone.dropAfterWrite = phone.dropWidgetAfterWrite = false;

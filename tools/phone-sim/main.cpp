@@ -1,4 +1,4 @@
-// arranzo-phone-sim: a USB multiplexing daemon with simulated iPhones behind it, for the
+// arranzo-phone-sim: a USB multiplexing daemon with simulated iPhones (or iPads) behind it, for the
 // tests and the demo. It prints the value for USBMUXD_SOCKET_ADDRESS when ready, runs until
 // standard input closes or it is signalled, and takes commands on standard input (`help`).
 
@@ -13,6 +13,8 @@
 #include <csignal>
 #include <iostream>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 
@@ -81,7 +83,7 @@ void serveCommands(int signals, phonesim::Simulator& simulator) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app("arranzo-phone-sim — a USB multiplexing daemon with simulated iPhones behind it.\n"
+    CLI::App app("arranzo-phone-sim — a USB multiplexing daemon with simulated iPhones or iPads behind it.\n"
                  "Commands on standard input change the phones while it runs; type help.",
                  "arranzo-phone-sim");
     std::string socketPath, state;
@@ -111,7 +113,26 @@ int main(int argc, char** argv) {
     app.add_option("--apply-delay", applyDelay, "Milliseconds before a write shows in reads of the layout");
     app.add_option("--idle-close", idleClose, "Seconds after which an idle home-screen service connection is closed");
     app.add_option("--add-after-write", addAfterWrite, "Apps the phone brings back on a new last page after each write");
+    std::string device;
+    app.add_option("--device", device, "iphone (default) or ipad: the model, name and Home Screen of that class")
+        ->check(CLI::IsMember({"iphone", "ipad"}));
+    // Single values of the Home Screen that the phones report and lay written pages out on.
+    std::vector<std::pair<std::string, std::string>> homeScreen;  // (command, value)
+    for (const auto& [flag, command, help] : {
+             std::tuple{"--grid", "grid", "Home Screen grid, columns x rows (e.g. 4x6)"},
+             std::tuple{"--dock", "dock", "The most apps the dock holds"},
+             std::tuple{"--folder", "folder", "Folder page grid, columns x rows (e.g. 3x3)"},
+             std::tuple{"--screen", "screen", "Portrait screen in points, width x height (e.g. 393x852)"},
+             std::tuple{"--max-pages", "max-pages", "The most Home Screen pages the phone reports"},
+             std::tuple{"--metrics", "metrics", "on (default) or none: the phone hangs up on getHomeScreenIconMetrics, as an older one does"},
+         }) {
+        app.add_option_function<std::string>(
+            flag, [&homeScreen, verb = std::string(command)](const std::string& value) { homeScreen.emplace_back(verb, value); }, help);
+    }
     CLI11_PARSE(app, argc, argv);
+    // The class first: it brings its own Home Screen, which the single values then change.
+    if (!device.empty()) startCommands.insert(startCommands.begin(), "device " + device);
+    for (const auto& [command, value] : homeScreen) startCommands.push_back(command + " " + value);
     if (fixtures.empty()) fixtures.push_back((gridmoor::resourceDirectory() / "demo-phone").string());
     for (const std::string& fault : faults) {
         const auto colon = fault.find(':');

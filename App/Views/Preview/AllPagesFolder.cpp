@@ -13,8 +13,6 @@
 
 namespace arranzo {
 
-namespace M = PhoneMetrics;
-
 namespace {
 
 // In points: the panel's inset in its page, the room above its grid (for the name) and below
@@ -84,7 +82,7 @@ void AllPagesView::paintFolder(QPainter& painter) {
     painter.fillPath(continuousRoundedRect(page, 20 * scale_), QColor(0, 0, 0, 110));
     const QRectF panel = folderRect();
     const bool targeted = draggingApps() && hover_.kind == Hit::Kind::folderRoom;
-    const QPainterPath shape = continuousRoundedRect(panel, M::folderRadius * scale_);
+    const QPainterPath shape = continuousRoundedRect(panel, geometry_.shape().folderRadius * scale_);
     painter.fillPath(shape, QColor(64, 68, 84, 240));
     if (targeted) painter.strokePath(shape, QPen(Theme::accent(), 3));
     const gridmoor::IconList items = folderItems();
@@ -108,7 +106,7 @@ void AllPagesView::paintFolder(QPainter& painter) {
         const QRectF pixels = folderIconRect(static_cast<std::int64_t>(position));
         if (pixels.isEmpty()) continue;
         const QRectF icon(pixels.topLeft() / scale_, pixels.size() / scale_);
-        paintItem(painter, icon, items[position], false, carrying);
+        paintItem(painter, icon, items[position], false, carrying, DeviceShape::iconScale(geometry_.shape().folderIconSize));
         if (carrying && hover_.kind == Hit::Kind::folderItem && hover_.position == static_cast<std::int64_t>(position)) {
             painter.fillRect(QRectF(icon.left() - 12, icon.top(), 4, icon.height()), Theme::accent());
         }

@@ -4,7 +4,6 @@
 
 namespace arranzo {
 
-namespace M = PhoneMetrics;
 using gridmoor::HomeScreenGrid::Position;
 
 AllPagesView::Hit AllPagesView::hitAt(const QPointF& point) const {
@@ -18,7 +17,7 @@ AllPagesView::Hit AllPagesView::hitAt(const QPointF& point) const {
             if (!geometry_.shows(at)) continue;  // below the page: shown nowhere
             const QRectF icon = iconRect(list, static_cast<std::int64_t>(slot));
             if (!geometry_.blockAround(icon, at.span, scale_).contains(point)) continue;
-            const double inset = M::iconSize / 4 * scale_;
+            const double inset = geometry_.shape().iconSize / 4 * scale_;
             const bool middle = at.span == gridmoor::HomeScreenGrid::Span{} && icon.adjusted(inset, inset, -inset, -inset).contains(point);
             return Hit{Hit::Kind::item, list, static_cast<std::int64_t>(slot), middle};
         }

@@ -13,7 +13,6 @@
 
 namespace arranzo {
 
-namespace M = PhoneMetrics;
 using gridmoor::HomeScreenGrid::Position;
 
 void AllPagesView::moveFocus(CursorMoves::Direction direction, bool extend) {
@@ -68,7 +67,7 @@ QRectF AllPagesView::keyDropBar() const {
     const double width = 4 * scale_, before = 14 * scale_;
     if (keyDrop_->slot < static_cast<std::int64_t>(page.size())) {
         const QRectF icon = iconRect(keyDrop_->list, keyDrop_->slot);
-        return QRectF(icon.left() - before, icon.top(), width, std::min(icon.height(), M::iconSize * scale_));
+        return QRectF(icon.left() - before, icon.top(), width, std::min(icon.height(), geometry_.shape().iconSize * scale_));
     }
     // At the end: where the phone would set one more app.
     std::vector<gridmoor::HomeScreenGrid::Span> spans;

@@ -35,11 +35,12 @@ void AllPagesView::paintEvent(QPaintEvent* event) {
     if (dragStarted()) paintDrag(painter);
 }
 
-void AllPagesView::paintItem(QPainter& painter, const QRectF& icon, const gridmoor::IconItem& item, bool inBlock, bool carrying) {
+void AllPagesView::paintItem(QPainter& painter, const QRectF& icon, const gridmoor::IconItem& item, bool inBlock, bool carrying,
+                             double iconScale) {
     const auto* app = item.app();
     const bool selected = app && selection_.contains(app->bundleId);
     if (selected) painter.fillPath(continuousRoundedRect(icon.adjusted(-8, -6, 8, M::labelGap + 18), 14), selectedColour());
-    ItemLook look{inBlock, std::nullopt, selected && carrying && !arriving_ ? 0.35 : 1};
+    ItemLook look{inBlock, std::nullopt, selected && carrying && !arriving_ ? 0.35 : 1, iconScale};
     const QPointF label(icon.center().x() - geometry_.cellWidth() / 2, icon.bottom() + M::labelGap);
     if (!inBlock) look.label = QRectF(label, QSizeF(geometry_.cellWidth(), PreviewPaint::labelHeight));
     PreviewPaint::pageItem(painter, icon, item, look, images_, &labels_);
@@ -70,6 +71,7 @@ void AllPagesView::paintPage(QPainter& painter, std::int64_t list) {
     const gridmoor::IconList& items = layout_.lists[static_cast<std::size_t>(list)];
     const auto& positions = positions_[static_cast<std::size_t>(list)];
     const bool carrying = draggingApps() || keyDrop_;
+    const double iconScale = DeviceShape::iconScale(geometry_.shape().iconSize);
     for (std::size_t slot = 0; slot < items.size(); ++slot) {
         const Position& at = positions[slot];
         if (!geometry_.shows(at)) continue;
@@ -78,17 +80,17 @@ void AllPagesView::paintPage(QPainter& painter, std::int64_t list) {
         const QRectF icon(pixels.topLeft() / scale_, pixels.size() / scale_);
         const auto* app = item.app();
         const bool selected = app && selection_.contains(app->bundleId);
-        paintItem(painter, icon, item, at.span != gridmoor::HomeScreenGrid::Span{}, carrying);
+        paintItem(painter, icon, item, at.span != gridmoor::HomeScreenGrid::Span{}, carrying, iconScale);
         if (carrying && hover_.kind == Hit::Kind::item && hover_.list == list && hover_.slot == static_cast<std::int64_t>(slot)) {
             // Where the selection would go: into the folder or onto the app (a ring), else before it (a bar).
             const bool one = arriving_ || selection().size() == 1;
             if (item.folder() || (hover_.middle && app && one && (arriving_ || !selected))) {
-                PreviewPaint::focusRing(painter, icon, true);
+                PreviewPaint::focusRing(painter, icon, true, iconScale);
             } else {
                 painter.fillRect(QRectF(icon.left() - 14, icon.top(), 4, icon.height()), Theme::accent());
             }
         }
-        if (app && selection_.focus() == app->bundleId && hasFocus() && !keyDrop_) PreviewPaint::focusRing(painter, icon, false);
+        if (app && selection_.focus() == app->bundleId && hasFocus() && !keyDrop_) PreviewPaint::focusRing(painter, icon, false, iconScale);
     }
     painter.restore();
     if (keyDrop_ && keyDrop_->list == list) painter.fillRect(keyDropBar(), Theme::accent());
@@ -96,13 +98,17 @@ void AllPagesView::paintPage(QPainter& painter, std::int64_t list) {
 
 void AllPagesView::paintDock(QPainter& painter) {
     const QRectF dock = dockRect();
-    painter.fillPath(continuousRoundedRect(dock, M::dockRadius * scale_), QColor(255, 255, 255, drag_ && hover_.kind == Hit::Kind::dock ? 70 : 40));
+    const DeviceShape& shape = geometry_.shape();
+    painter.fillPath(continuousRoundedRect(dock, shape.dockRadius * scale_), QColor(255, 255, 255, drag_ && hover_.kind == Hit::Kind::dock ? 70 : 40));
     painter.save();
     painter.scale(scale_, scale_);
     const gridmoor::IconList& items = layout_.dock();
-    for (const std::int64_t k : shownSlots(0)) {
+    const std::vector<std::int64_t> shown = shownSlots(0);
+    const double dockIcon = shape.floatingDock() ? shape.dock(static_cast<std::int64_t>(shown.size())).iconSize : shape.iconSize;
+    const ItemLook look{false, std::nullopt, 1, DeviceShape::iconScale(dockIcon)};
+    for (const std::int64_t k : shown) {
         const QRectF pixels = itemRect(0, k);
-        PreviewPaint::pageItem(painter, QRectF(pixels.topLeft() / scale_, pixels.size() / scale_), items[static_cast<std::size_t>(k)], ItemLook{}, images_);
+        PreviewPaint::pageItem(painter, QRectF(pixels.topLeft() / scale_, pixels.size() / scale_), items[static_cast<std::size_t>(k)], look, images_);
     }
     painter.restore();
 }
@@ -122,7 +128,8 @@ void AllPagesView::paintDrag(QPainter& painter) {
     painter.save();
     painter.translate(drag_->gesture.at());
     painter.scale(scale_, scale_);
-    const QRectF icon(-M::iconSize / 2, -M::iconSize / 2, M::iconSize, M::iconSize);
+    const double iconSize = geometry_.shape().iconSize;
+    const QRectF icon(-iconSize / 2, -iconSize / 2, iconSize, iconSize);
     PreviewPaint::appIcon(painter, icon, images_, carried.front());
     if (carried.size() > 1) {
         const QRectF badge(icon.right() - 12, icon.top() - 12, 26, 26);

@@ -17,7 +17,6 @@
 
 namespace arranzo {
 
-namespace M = PhoneMetrics;
 using gridmoor::HomeScreenGrid::Position;
 
 AllPagesView::AllPagesView(const IconLibrary* icons, double scale, QWidget* parent) : QWidget(parent), images_(icons), scale_(scale) {
@@ -127,7 +126,13 @@ QRectF AllPagesView::dockRect() const {
     const auto pages = static_cast<int>(layout_.pages().size());
     const int rows = std::max(1, (pages + perRow_ - 1) / perRow_);
     const double top = margin + rows * (numberHeight + pageHeight() + gap);
-    return QRectF(QPointF(margin, top) * scale_, QSizeF(pageWidth(), M::dockHeight) * scale_);
+    const DeviceShape& shape = geometry_.shape();
+    if (shape.floatingDock()) {
+        // As wide as its items, under the first column of pages as under the page on the device.
+        const double width = shape.dock(static_cast<std::int64_t>(shownSlots(0).size())).frame.width();
+        return QRectF(QPointF(margin + (pageWidth() - width) / 2, top) * scale_, QSizeF(width, shape.dockHeight) * scale_);
+    }
+    return QRectF(QPointF(margin, top) * scale_, QSizeF(pageWidth(), shape.dockHeight) * scale_);
 }
 
 std::vector<std::int64_t> AllPagesView::shownSlots(std::int64_t list) const {
@@ -148,10 +153,14 @@ std::vector<std::int64_t> AllPagesView::shownSlots(std::int64_t list) const {
 QRectF AllPagesView::itemRect(std::int64_t list, std::int64_t slot) const {
     if (list >= 1) return iconRect(list, slot);
     const QRectF dock = dockRect();
-    const double cellWidth = geometry_.cellWidth();
-    const QPointF corner(dock.left() / scale_ + M::dockPadding + static_cast<double>(slot) * cellWidth + (cellWidth - M::iconSize) / 2,
-                         dock.top() / scale_ + (M::dockHeight - M::iconSize) / 2);
-    return QRectF(corner * scale_, QSizeF(M::iconSize, M::iconSize) * scale_);
+    const DeviceShape& shape = geometry_.shape();
+    // An iPhone's items stand under the page's columns; a floating dock's as on the device.
+    const DeviceShape::Dock layout = shape.dock(static_cast<std::int64_t>(shownSlots(0).size()));
+    const double cellWidth = shape.floatingDock() ? layout.share : geometry_.cellWidth();
+    const double iconSize = shape.floatingDock() ? layout.iconSize : shape.iconSize;
+    const QPointF corner(dock.left() / scale_ + shape.dockPadding + static_cast<double>(slot) * cellWidth + (cellWidth - iconSize) / 2,
+                         dock.top() / scale_ + (shape.dockHeight - iconSize) / 2);
+    return QRectF(corner * scale_, QSizeF(iconSize, iconSize) * scale_);
 }
 
 const Position& AllPagesView::position(std::int64_t list, std::int64_t slot) const {
@@ -162,7 +171,7 @@ int AllPagesView::heightForWidth(int width) const {
     const auto pages = static_cast<int>(layout_.pages().size());
     const int perRow = pagesPerRow(width);
     const int rows = std::max(1, (pages + perRow - 1) / perRow);
-    return static_cast<int>(std::ceil((margin + rows * (numberHeight + pageHeight() + gap) + M::dockHeight + margin) * scale_));
+    return static_cast<int>(std::ceil((margin + rows * (numberHeight + pageHeight() + gap) + geometry_.shape().dockHeight + margin) * scale_));
 }
 
 QSize AllPagesView::sizeHint() const {

@@ -169,8 +169,9 @@ private:
     void paintPage(QPainter& painter, std::int64_t list);
     void paintDock(QPainter& painter);
     void paintDrag(QPainter& painter);
-    // An item at `icon` (points), marked when selected and faded while carried away.
-    void paintItem(QPainter& painter, const QRectF& icon, const gridmoor::IconItem& item, bool inBlock, bool carrying);
+    // An item at `icon` (points), marked when selected and faded while carried away; `iconScale`
+    // as `ItemLook`'s.
+    void paintItem(QPainter& painter, const QRectF& icon, const gridmoor::IconItem& item, bool inBlock, bool carrying, double iconScale);
 
     // The keyboard (AllPagesKeyboard.cpp).
     void moveFocus(CursorMoves::Direction direction, bool extend);

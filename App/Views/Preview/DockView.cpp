@@ -9,23 +9,22 @@
 
 namespace arranzo {
 
-namespace M = PhoneMetrics;
-
 DockView::DockView(QWidget* parent, double scale, const PreviewContext& context, const gridmoor::IconList& items,
                    std::function<void(std::int64_t)> openFolder)
-    : PhonePart(parent, scale) {
+    : PhonePart(parent, scale), context_(context) {
     Accessibility::setRole(this, QAccessible::List);
     setAccessibleName(QString::fromStdString(gridmoor::tr("Dock")));
-    const double share = items.empty() ? 0 : (M::screenWidth - 2 * M::dockSide - 2 * M::dockPadding) / static_cast<double>(items.size());
+    const DeviceShape& shape = context_.geometry->shape();
+    const DeviceShape::Dock dock = shape.dock(static_cast<std::int64_t>(items.size()));
     for (std::size_t slot = 0; slot < items.size(); ++slot) {
         const gridmoor::IconItem& item = items[slot];
         if (item.other()) continue;  // nothing is drawn for other items in the dock
         const auto index = static_cast<std::int64_t>(slot);
-        auto* view = new IconSlotView(this, scale, context, item, (M::dockHeight - M::iconSize) / 2, false, std::nullopt,
+        auto* view = new IconSlotView(this, scale, context, item, (shape.dockHeight - dock.iconSize) / 2, dock.iconSize, false, std::nullopt,
                                       [openFolder, index] { openFolder(index); }, {}, PreviewCursor{0, index, std::nullopt});
         view->setAccessibleName(QString::fromStdString(
             gridmoor::formatText(gridmoor::tr("%1, in the Dock"), {view->accessibleName().toStdString()})));
-        view->place(QRectF(M::dockPadding + static_cast<double>(slot) * share, 0, share, M::dockHeight));
+        view->place(QRectF(shape.dockPadding + static_cast<double>(slot) * dock.share, 0, dock.share, shape.dockHeight));
         slots_.push_back(view);
     }
 }
@@ -33,7 +32,7 @@ DockView::DockView(QWidget* parent, double scale, const PreviewContext& context,
 void DockView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     beginPaint(painter);
-    painter.fillPath(continuousRoundedRect(QRectF(QPointF(), frame().size()), M::dockRadius), Theme::white(0.20));
+    painter.fillPath(continuousRoundedRect(QRectF(QPointF(), frame().size()), context_.geometry->shape().dockRadius), Theme::white(0.20));
 }
 
 }  // namespace arranzo

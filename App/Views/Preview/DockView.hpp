@@ -11,7 +11,9 @@
 
 namespace arranzo {
 
-/// The dock: its apps and folders in equal shares of a translucent bar, without labels.
+/// The dock: its apps and folders in equal shares of a translucent bar, without labels; across
+/// an iPhone's screen, or an iPad's floating one as wide as its items. Its frame is the
+/// shape's (`DeviceShape::dock`).
 class DockView : public PhonePart {
 public:
     DockView(QWidget* parent, double scale, const PreviewContext& context, const gridmoor::IconList& items,
@@ -22,6 +24,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    const PreviewContext& context_;
     std::vector<IconSlotView*> slots_;
 };
 

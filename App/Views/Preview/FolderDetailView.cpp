@@ -28,14 +28,17 @@ constexpr double folderButtonWidth = 18, folderRowSpacing = 6, folderColumnSpaci
 // The panel under the folder's grid: a translucent rounded square that clips the sliding pages.
 class FolderPanel : public PhonePart {
 public:
-    using PhonePart::PhonePart;
+    FolderPanel(QWidget* parent, double scale, double radius) : PhonePart(parent, scale), radius_(radius) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         beginPaint(painter);
-        painter.fillPath(continuousRoundedRect(QRectF(QPointF(), frame().size()), M::folderRadius), Theme::white(0.22));
+        painter.fillPath(continuousRoundedRect(QRectF(QPointF(), frame().size()), radius_), Theme::white(0.22));
     }
+
+private:
+    double radius_;
 };
 
 // A plain holder of one folder page's cells.
@@ -51,7 +54,7 @@ FolderDetailView::FolderDetailView(QWidget* parent, double scale, const PreviewC
     : PhonePart(parent, scale), context_(context), path_(path), close_(std::move(close)) {
     setAcceptDrops(context_.isEditing());
     Accessibility::setRole(this, QAccessible::Dialog);
-    panel_ = new FolderPanel(this, scale);
+    panel_ = new FolderPanel(this, scale, context_.geometry->shape().folderRadius);
     previous_ = new SymbolButton(this, scale, "chevron.left", 14, QFont::Bold, Qt::white, 0.0, 0.9);
     next_ = new SymbolButton(this, scale, "chevron.right", 14, QFont::Bold, Qt::white, 0.0, 0.9);
     previous_->onClick = [this] { turnTo(clampedPage() - 1); };
@@ -162,7 +165,8 @@ void FolderDetailView::rebuildGrid() {
         for (std::size_t i = 0; i < items.size() && i < static_cast<std::size_t>(perPage); ++i) {
             const std::int64_t index = context_.geometry->folderPosition(page, static_cast<int>(i));
             const gridmoor::DropTarget target{gridmoor::DropTarget::Folder{path_, index}};
-            auto* view = new IconSlotView(grid_, scale(), context_, items[i], M::slotTop, true, target, [] {}, {},
+            auto* view = new IconSlotView(grid_, scale(), context_, items[i], context_.geometry->shape().folderSlotTop,
+                                          context_.geometry->shape().folderIconSize, true, target, [] {}, {},
                                           PreviewCursor{path_.list, index, path_});
             view->setAccessibleName(QString::fromStdString(gridmoor::formatText(
                 gridmoor::tr("%1, in %2, %3 of %4"),
@@ -226,7 +230,7 @@ void FolderDetailView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     beginPaint(painter);
     const QRectF bounds(QPointF(), frame().size());
-    painter.fillPath(continuousRoundedRect(bounds, M::screenRadius), Theme::black(0.45));
+    painter.fillPath(continuousRoundedRect(bounds, context_.geometry->shape().screenRadius), Theme::black(0.45));
     const double top = columnTop();
     if (title_) {
         const QRectF field((bounds.width() - 300) / 2, top, 300, 52);
@@ -262,11 +266,13 @@ void FolderDetailView::paintEvent(QPaintEvent*) {
 
 QSizeF FolderDetailView::panelSize() const {
     const QSizeF grid = context_.geometry->folderGrid();
-    return QSizeF(grid.width() + 2 * M::folderPadding, grid.height() + 2 * M::folderPadding);
+    const double padding = context_.geometry->shape().folderPadding;
+    return QSizeF(grid.width() + 2 * padding, grid.height() + 2 * padding);
 }
 
 QRectF FolderDetailView::gridRect() const {
-    return QRectF(QPointF(), context_.geometry->folderGrid()).translated(M::folderPadding, M::folderPadding);
+    const double padding = context_.geometry->shape().folderPadding;
+    return QRectF(QPointF(), context_.geometry->folderGrid()).translated(padding, padding);
 }
 
 std::optional<DropSpot> FolderDetailView::dropSpotAt(const QPointF& points) const {

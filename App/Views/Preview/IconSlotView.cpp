@@ -15,12 +15,13 @@ namespace arranzo {
 namespace M = PhoneMetrics;
 
 IconSlotView::IconSlotView(QWidget* parent, double scale, const PreviewContext& context, gridmoor::IconItem item, double iconTop,
-                           bool labelled, std::optional<gridmoor::DropTarget> dropTarget, std::function<void()> openFolder,
+                           double iconSize, bool labelled, std::optional<gridmoor::DropTarget> dropTarget, std::function<void()> openFolder,
                            gridmoor::HomeScreenGrid::Span span, std::optional<PreviewCursor> place)
     : PhonePart(parent, scale),
       context_(context),
       item_(std::move(item)),
       iconTop_(iconTop),
+      iconSize_(iconSize),
       labelled_(labelled),
       dropTarget_(std::move(dropTarget)),
       openFolder_(std::move(openFolder)),
@@ -57,10 +58,10 @@ QString IconSlotView::spokenName(const gridmoor::IconItem& item) {
 
 QRectF IconSlotView::iconRect() const {
     if (span_ == gridmoor::HomeScreenGrid::Span{}) {
-        return QRectF((frame().width() - M::iconSize) / 2, iconTop_, M::iconSize, M::iconSize);
+        return QRectF((frame().width() - iconSize_) / 2, iconTop_, iconSize_, iconSize_);
     }
     // A block's tile reaches from its first icon's edge to its last's, as on the phone.
-    return context_.geometry->icon(QPointF(0, iconTop_ - M::slotTop), span_);
+    return context_.geometry->icon(QPointF(0, iconTop_ - context_.geometry->shape().slotTop), span_);
 }
 
 void IconSlotView::paintEvent(QPaintEvent*) {
@@ -69,13 +70,14 @@ void IconSlotView::paintEvent(QPaintEvent*) {
     const QRectF icon = iconRect();
     const auto* carried = item_.app();
     const bool lifted = carried && context_.isCarrying() && **context_.carried == carried->bundleId;
-    ItemLook look{span_ != gridmoor::HomeScreenGrid::Span{}, std::nullopt, lifted ? 0.4 : 1.0};
+    const double iconScale = DeviceShape::iconScale(iconSize_);
+    ItemLook look{span_ != gridmoor::HomeScreenGrid::Span{}, std::nullopt, lifted ? 0.4 : 1.0, iconScale};
     if (labelled_) look.label = QRectF(0, icon.bottom() + M::labelGap, frame().width(), PreviewPaint::labelHeight);
     PreviewPaint::pageItem(painter, icon, item_, look, *context_.images);
     if (const auto* app = item_.app(); app && context_.highlighted && *context_.highlighted == app->bundleId) {
-        PreviewPaint::foundRing(painter, icon);
+        PreviewPaint::foundRing(painter, icon, iconScale);
     }
-    if (context_.hasCursor(place_)) PreviewPaint::focusRing(painter, icon, context_.isCarrying());
+    if (context_.hasCursor(place_)) PreviewPaint::focusRing(painter, icon, context_.isCarrying(), iconScale);
 }
 
 // On whole pixels, as the platform measures a drag.
@@ -96,7 +98,7 @@ void IconSlotView::mouseMoveEvent(QMouseEvent* event) {
     drag->setMimeData(mime);
     // The icon under the pointer at the screen's own pixel density.
     const qreal ratio = devicePixelRatioF();
-    const int pixels = qRound(M::iconSize * scale() * ratio);
+    const int pixels = qRound(iconSize_ * scale() * ratio);
     if (const QImage* image = context_.images->scaled(app->bundleId, pixels, ratio)) {
         QPixmap pixmap = QPixmap::fromImage(*image);
         pixmap.setDevicePixelRatio(ratio);
@@ -125,7 +127,7 @@ void IconSlotView::dropEvent(QDropEvent* event) {
     if (!context_.isEditing() || !dropTarget_ || !event->mimeData()->hasText()) return event->ignore();
     const std::string dragged = event->mimeData()->text().toStdString();
     const PreviewEditing& editing = **context_.editing;
-    const QRectF middle = iconRect().adjusted(M::iconSize / 4, M::iconSize / 4, -M::iconSize / 4, -M::iconSize / 4);
+    const QRectF middle = iconRect().adjusted(iconSize_ / 4, iconSize_ / 4, -iconSize_ / 4, -iconSize_ / 4);
     const Drop drop = dropAt(spot(middle.contains(toPoints(event->position()))), &item_, {dragged},
                              editing.makeFolder ? FolderMaking::allowed : FolderMaking::notAllowed);
     bool changed = false;

@@ -16,10 +16,12 @@ namespace arranzo {
 
 /// One occupied cell: an app, a folder or another item, with its label. When editing, an app
 /// can be dragged (its bundle id as plain text) and the whole cell takes drops for its target.
+/// Its icon is `iconSize` square, `iconTop` below the cell's top: a page's, the dock's or a
+/// folder's, as the device's shape has them.
 class IconSlotView : public PhonePart {
 public:
-    IconSlotView(QWidget* parent, double scale, const PreviewContext& context, gridmoor::IconItem item, double iconTop, bool labelled,
-                 std::optional<gridmoor::DropTarget> dropTarget, std::function<void()> openFolder,
+    IconSlotView(QWidget* parent, double scale, const PreviewContext& context, gridmoor::IconItem item, double iconTop, double iconSize,
+                 bool labelled, std::optional<gridmoor::DropTarget> dropTarget, std::function<void()> openFolder,
                  gridmoor::HomeScreenGrid::Span span = {}, std::optional<PreviewCursor> place = std::nullopt);
 
     const gridmoor::IconItem& item() const { return item_; }
@@ -45,6 +47,7 @@ private:
     const PreviewContext& context_;
     gridmoor::IconItem item_;
     double iconTop_;
+    double iconSize_;
     bool labelled_;
     // What stands under the pointer at a drop on this item.
     DropSpot spot(bool onMiddle) const;

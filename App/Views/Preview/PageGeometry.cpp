@@ -3,58 +3,68 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Views/Shared/PhonePart.hpp"
-
 namespace arranzo {
 
-namespace M = PhoneMetrics;
+PageGeometry::PageGeometry(const gridmoor::HomeScreenGeometry& grid) : grid_(grid), shape_(DeviceShape::of(grid)) {}
 
-PageGeometry::PageGeometry(const gridmoor::HomeScreenGeometry& grid)
-    : grid_(grid), cellWidth_((grid.screenWidth - 2 * M::gridPadding) / std::max(1, grid.columns)) {}
-
-double PageGeometry::cellHeight() const { return M::cellHeight; }
-
-double PageGeometry::gridHeight() const { return grid_.rows * M::cellHeight; }
+double PageGeometry::gridHeight() const { return grid_.rows * shape_.cellHeight; }
 
 QRectF PageGeometry::block(const gridmoor::HomeScreenGrid::Position& at) const {
-    return QRectF(M::gridPadding + at.column * cellWidth_, at.row * M::cellHeight, at.span.columns * cellWidth_, at.span.rows * M::cellHeight);
+    const double cellWidth = shape_.cellWidth, cellHeight = shape_.cellHeight;
+    return QRectF(shape_.gridPadding + at.column * cellWidth, at.row * cellHeight, at.span.columns * cellWidth, at.span.rows * cellHeight);
 }
 
 QRectF PageGeometry::icon(const QPointF& corner, const gridmoor::HomeScreenGrid::Span& span) const {
-    return QRectF(corner.x() + (cellWidth_ - M::iconSize) / 2, corner.y() + M::slotTop, (span.columns - 1) * cellWidth_ + M::iconSize,
-                  (span.rows - 1) * M::cellHeight + M::iconSize);
+    const double cellWidth = shape_.cellWidth, iconSize = shape_.iconSize;
+    return QRectF(corner.x() + (cellWidth - iconSize) / 2, corner.y() + shape_.slotTop, (span.columns - 1) * cellWidth + iconSize,
+                  (span.rows - 1) * shape_.cellHeight + iconSize);
 }
 
 std::optional<int> PageGeometry::slotAt(const QPointF& point) const {
-    const double x = point.x() - M::gridPadding;
-    if (x < 0 || x >= grid_.columns * cellWidth_ || point.y() < 0 || point.y() >= gridHeight()) return std::nullopt;
-    return static_cast<int>(point.y() / M::cellHeight) * grid_.columns + static_cast<int>(x / cellWidth_);
+    const double x = point.x() - shape_.gridPadding;
+    if (x < 0 || x >= grid_.columns * shape_.cellWidth || point.y() < 0 || point.y() >= gridHeight()) return std::nullopt;
+    return static_cast<int>(point.y() / shape_.cellHeight) * grid_.columns + static_cast<int>(x / shape_.cellWidth);
 }
 
 double PageGeometry::columnOfDockSlot(std::int64_t slot, std::int64_t count) const {
+    if (shape_.floatingDock()) {
+        const DeviceShape::Dock dock = shape_.dock(count);
+        const double x = dock.frame.left() + shape_.dockPadding + (static_cast<double>(slot) + 0.5) * dock.share;
+        return (x - shape_.gridPadding) / shape_.cellWidth - 0.5;
+    }
     return (static_cast<double>(slot) + 0.5) * static_cast<double>(grid_.columns) / static_cast<double>(std::max<std::int64_t>(count, 1)) - 0.5;
 }
 
 std::int64_t PageGeometry::dockSlotOfColumn(double column, std::int64_t count) const {
-    const auto slot = static_cast<std::int64_t>(std::floor((column + 0.5) * static_cast<double>(count) / static_cast<double>(grid_.columns)));
+    const auto slot = [&] {
+        if (!shape_.floatingDock()) {
+            return static_cast<std::int64_t>(std::floor((column + 0.5) * static_cast<double>(count) / static_cast<double>(grid_.columns)));
+        }
+        const DeviceShape::Dock dock = shape_.dock(count);
+        const double x = shape_.gridPadding + (column + 0.5) * shape_.cellWidth;
+        return static_cast<std::int64_t>(std::floor((x - dock.frame.left() - shape_.dockPadding) / dock.share));
+    }();
     return std::clamp<std::int64_t>(slot, 0, std::max<std::int64_t>(count, 1) - 1);
 }
 
-QSizeF PageGeometry::folderGrid() const { return QSizeF(grid_.folderColumns * M::folderCellWidth, grid_.folderRows * M::folderCellHeight); }
+QSizeF PageGeometry::folderGrid() const {
+    return QSizeF(grid_.folderColumns * shape_.folderCellWidth, grid_.folderRows * shape_.folderCellHeight);
+}
 
 QRectF PageGeometry::folderCell(int k) const {
     const int columns = std::max(1, grid_.folderColumns);
-    return QRectF(static_cast<double>(k % columns) * M::folderCellWidth, static_cast<double>(k / columns) * M::folderCellHeight,
-                  M::folderCellWidth, M::folderCellHeight);
+    return QRectF(static_cast<double>(k % columns) * shape_.folderCellWidth, static_cast<double>(k / columns) * shape_.folderCellHeight,
+                  shape_.folderCellWidth, shape_.folderCellHeight);
 }
 
 std::optional<int> PageGeometry::folderSlotAt(const QPointF& point) const {
     if (!QRectF(QPointF(), folderGrid()).contains(point)) return std::nullopt;
-    return static_cast<int>(point.y() / M::folderCellHeight) * grid_.folderColumns + static_cast<int>(point.x() / M::folderCellWidth);
+    return static_cast<int>(point.y() / shape_.folderCellHeight) * grid_.folderColumns + static_cast<int>(point.x() / shape_.folderCellWidth);
 }
 
 QRectF PageGeometry::folderIcon(const QPointF& corner) const {
-    return QRectF(corner.x() + (M::folderCellWidth - M::iconSize) / 2, corner.y() + M::slotTop, M::iconSize, M::iconSize);
+    const double iconSize = shape_.folderIconSize;
+    return QRectF(corner.x() + (shape_.folderCellWidth - iconSize) / 2, corner.y() + shape_.folderSlotTop, iconSize, iconSize);
 }
 
 int PageGeometry::folderPageOf(std::int64_t position) const { return static_cast<int>(position / grid_.slotsPerFolderPage()); }
@@ -66,13 +76,15 @@ std::int64_t PageGeometry::folderPosition(int page, int slot) const {
 }
 
 QRectF PageGeometry::blockAround(const QRectF& icon, const gridmoor::HomeScreenGrid::Span& span, double scale) const {
-    return QRectF(icon.left() - (cellWidth_ - M::iconSize) / 2 * scale, icon.top() - M::slotTop * scale, span.columns * cellWidth_ * scale,
-                  span.rows * M::cellHeight * scale);
+    const double cellWidth = shape_.cellWidth;
+    return QRectF(icon.left() - (cellWidth - shape_.iconSize) / 2 * scale, icon.top() - shape_.slotTop * scale, span.columns * cellWidth * scale,
+                  span.rows * shape_.cellHeight * scale);
 }
 
 QRectF PageGeometry::folderSlotAround(const QRectF& icon, double scale) const {
-    return QRectF(icon.left() - (M::folderCellWidth - M::iconSize) / 2 * scale, icon.top() - M::slotTop * scale, M::folderCellWidth * scale,
-                  M::folderCellHeight * scale);
+    const double cellWidth = shape_.folderCellWidth;
+    return QRectF(icon.left() - (cellWidth - shape_.folderIconSize) / 2 * scale, icon.top() - shape_.folderSlotTop * scale, cellWidth * scale,
+                  shape_.folderCellHeight * scale);
 }
 
 int PageGeometry::folderPages(std::size_t items) const {

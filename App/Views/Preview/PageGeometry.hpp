@@ -9,23 +9,27 @@
 
 #include "LayoutModel/HomeScreenGeometry.hpp"
 #include "LayoutModel/HomeScreenGrid.hpp"
+#include "Views/Shared/PhonePart.hpp"
 
 namespace arranzo {
 
-/// Where the slots of a Home Screen page and of an open folder's page stand, in points of the
-/// unscaled phone: the device's grid laid over its screen as the phone draws it, a margin each
-/// side, equal columns between them and rows of a fixed height. Every view that draws, hit-tests
-/// or moves over a page asks this value, so that a device with another grid changes them all.
+/// Where the slots of a Home Screen page, of its dock and of an open folder's page stand, in
+/// points of the unscaled device: the device's grid laid over its screen as its shape draws it,
+/// a margin each side, equal columns between them and rows of the shape's height. Every view
+/// that draws, hit-tests or moves over a page asks this value, so that another device changes
+/// them all.
 class PageGeometry {
 public:
     explicit PageGeometry(const gridmoor::HomeScreenGeometry& grid);
 
     const gridmoor::HomeScreenGeometry& grid() const { return grid_; }
+    /// The device as it is drawn: body, screen, dock, the sizes of icons and cells.
+    const DeviceShape& shape() const { return shape_; }
     int columns() const { return grid_.columns; }
     int rows() const { return grid_.rows; }
     double pageWidth() const { return grid_.screenWidth; }
-    double cellWidth() const { return cellWidth_; }
-    double cellHeight() const;
+    double cellWidth() const { return shape_.cellWidth; }
+    double cellHeight() const { return shape_.cellHeight; }
     /// The rows of the grid, from the top of the first to the bottom of the last.
     double gridHeight() const;
 
@@ -40,7 +44,8 @@ public:
     /// order; none outside the grid.
     std::optional<int> slotAt(const QPointF& point) const;
     /// Where the keyboard's column `column` of a page falls among the `count` items of the dock,
-    /// and back: the dock spreads its items over the page's width.
+    /// and back: a dock across the screen spreads its items over the page's width; a floating
+    /// one's items stand under the columns they are drawn under.
     double columnOfDockSlot(std::int64_t slot, std::int64_t count) const;
     std::int64_t dockSlotOfColumn(double column, std::int64_t count) const;
 
@@ -70,7 +75,7 @@ public:
 
 private:
     gridmoor::HomeScreenGeometry grid_;
-    double cellWidth_;
+    DeviceShape shape_;
 };
 
 }  // namespace arranzo

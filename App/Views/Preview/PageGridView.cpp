@@ -9,8 +9,6 @@
 
 namespace arranzo {
 
-namespace M = PhoneMetrics;
-
 PageGridView::PageGridView(QWidget* parent, double scale, const PreviewContext& context, const gridmoor::IconList& items,
                            std::int64_t list, std::function<void(std::int64_t)> openFolder)
     : PhonePart(parent, scale), context_(context), list_(list), count_(static_cast<std::int64_t>(items.size())) {
@@ -33,8 +31,8 @@ PageGridView::PageGridView(QWidget* parent, double scale, const PreviewContext& 
         const auto index = static_cast<std::int64_t>(slot);
         const gridmoor::DropTarget target = item.folder() ? gridmoor::DropTarget{gridmoor::DropTarget::Folder{{list, index}, std::nullopt}}
                                                           : gridmoor::DropTarget{gridmoor::DropTarget::Page{list, index}};
-        auto* view = new IconSlotView(this, scale, context_, item, M::slotTop, true, target, [openFolder, index] { openFolder(index); },
-                                      at.span, PreviewCursor{list, index, std::nullopt});
+        auto* view = new IconSlotView(this, scale, context_, item, geometry.shape().slotTop, geometry.shape().iconSize, true, target,
+                                      [openFolder, index] { openFolder(index); }, at.span, PreviewCursor{list, index, std::nullopt});
         view->setAccessibleName(QString::fromStdString(gridmoor::formatText(
             gridmoor::tr("%1, page %2, row %3, column %4"),
             {view->accessibleName().toStdString(), std::to_string(list), std::to_string(at.row + 1), std::to_string(at.column + 1)})));
@@ -49,7 +47,8 @@ void PageGridView::paintEvent(QPaintEvent*) {
     if (!context_.hasCursor(PreviewCursor{list_, count_, std::nullopt}) || end_.row >= geometry.rows()) return;
     QPainter painter(this);
     beginPaint(painter);
-    PreviewPaint::focusRing(painter, geometry.icon(geometry.block(end_).topLeft(), {}), context_.isCarrying());
+    PreviewPaint::focusRing(painter, geometry.icon(geometry.block(end_).topLeft(), {}), context_.isCarrying(),
+                            DeviceShape::iconScale(geometry.shape().iconSize));
 }
 
 bool PageGridView::inEmptyCell(const QPointF& pixels) const {

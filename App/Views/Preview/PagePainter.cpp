@@ -48,7 +48,7 @@ void LabelImages::draw(QPainter& painter, const QRectF& rect, const QString& tex
 void PreviewPaint::pageItem(QPainter& painter, const QRectF& icon, const gridmoor::IconItem& item, const ItemLook& look, IconImages& images,
                             LabelImages* labels) {
     painter.setOpacity(look.opacity);
-    PreviewPaint::item(painter, icon, item, look.inBlock, images);
+    PreviewPaint::item(painter, icon, item, look.inBlock, images, look.iconScale);
     if (look.label) {
         if (labels) {
             labels->draw(painter, *look.label, label(item));

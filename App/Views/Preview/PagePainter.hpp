@@ -10,6 +10,7 @@
 
 #include "LayoutModel/IconItem.hpp"
 #include "Views/Preview/PreviewPainters.hpp"
+#include "Views/Shared/PhonePart.hpp"
 
 namespace arranzo {
 
@@ -37,12 +38,13 @@ struct ItemLook {
     bool inBlock = false;         ///< a widget standing in its block: its whole tile
     std::optional<QRectF> label;  ///< where its label goes; none: no label
     qreal opacity = 1;            ///< less while it is carried away
+    double iconScale = 1;         ///< the icon's size against an iPhone's (`DeviceShape::iconScale`)
 };
 
 namespace PreviewPaint {
 
 /// A label's height, under its icon.
-inline constexpr double labelHeight = 16;
+inline constexpr double labelHeight = PhoneMetrics::labelHeight;
 
 /// An item of a page, the dock or an open folder, as both views draw it: its icon (an app's,
 /// a folder's tile, a widget) and its label, at the look's opacity. The label comes from

@@ -16,27 +16,51 @@
 
 namespace arranzo {
 
-namespace M = PhoneMetrics;
+namespace {
 
-/// The phone's black body, holding the screen.
+QString deviceName(const DeviceShape& shape) {
+    return QString::fromStdString(gridmoor::tr(shape.device == gridmoor::DeviceClass::iPad ? "iPad Preview" : "iPhone Preview"));
+}
+
+}  // namespace
+
+/// The device's black body, holding the screen, in the shape of the preview's device.
 class PhoneView : public PhonePart {
 public:
-    PhoneView(PhonePreviewView& preview, QWidget* parent, double scale) : PhonePart(parent, scale) {
-        setFixedSize(qCeil(M::bodyWidth * scale), qCeil(M::bodyHeight * scale));
+    PhoneView(PhonePreviewView& preview, QWidget* parent, double scale) : PhonePart(parent, scale), preview_(preview) {
+        const DeviceShape& shape = preview_.geometry().shape();
+        setFixedSize(qCeil(shape.bodyWidth * scale), qCeil(shape.bodyHeight * scale));
         screen = new ScreenView(preview, this, scale);
-        place(QRectF(0, 0, M::bodyWidth, M::bodyHeight));
-        screen->place(QRectF(M::screenInset, M::screenInset, M::screenWidth, M::screenHeight));
-        setAccessibleName(QString::fromStdString(gridmoor::tr("iPhone Preview")));
+        placeScreen();
         setObjectName("phone-preview");
     }
     ScreenView* screen;
 
+    /// Takes the shape of the preview's device (another one), drawn at `scale`.
+    void reshape(double scale) {
+        const DeviceShape& shape = preview_.geometry().shape();
+        setFixedSize(qCeil(shape.bodyWidth * scale), qCeil(shape.bodyHeight * scale));
+        if (scale != this->scale()) setScale(scale);
+        placeScreen();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
+        const DeviceShape& shape = preview_.geometry().shape();
         QPainter painter(this);
         beginPaint(painter);
-        painter.fillPath(continuousRoundedRect(QRectF(0, 0, M::bodyWidth, M::bodyHeight), M::bodyRadius), Qt::black);
+        painter.fillPath(continuousRoundedRect(QRectF(0, 0, shape.bodyWidth, shape.bodyHeight), shape.bodyRadius), Qt::black);
     }
+
+private:
+    void placeScreen() {
+        const DeviceShape& shape = preview_.geometry().shape();
+        place(QRectF(0, 0, shape.bodyWidth, shape.bodyHeight));
+        screen->place(QRectF(shape.screenInset, shape.screenInset, shape.screenWidth, shape.screenHeight));
+        setAccessibleName(deviceName(shape));
+    }
+
+    const PhonePreviewView& preview_;
 };
 
 // MARK: - The preview
@@ -71,7 +95,7 @@ PhonePreviewView::PhonePreviewView(const IconLibrary* icons, double scale, QWidg
     next_->onClick = [this] { turnTo(page_ + 1); };
     previous_->onDragEnter = [this] { dragTurn(-1); };
     next_->onDragEnter = [this] { dragTurn(+1); };
-    phone_ = new PhoneView(*this, this, scale_);
+    phone_ = new PhoneView(*this, this, drawnScale());
     row->addStretch();
     row->addWidget(previous_, 0, Qt::AlignVCenter);
     row->addWidget(phone_, 0, Qt::AlignVCenter);
@@ -104,8 +128,13 @@ FolderDetailView* PhonePreviewView::folderView() const { return phone_->screen->
 
 void PhonePreviewView::setIconState(const gridmoor::IconState& layout, const gridmoor::HomeScreenGeometry& geometry) {
     const bool listsChanged = layout.lists.size() != layout_.lists.size();
+    const bool reshaped = !(geometry == geometry_.grid());
     layout_ = layout;
     geometry_ = PageGeometry(geometry);
+    if (reshaped) {
+        phone_->reshape(drawnScale());
+        setAccessibleName(deviceName(geometry_.shape()));
+    }
     if (listsChanged) page_ = std::min(page_, std::max(pageCount() - 1, 0));  // at once, no animation
     if (carried_ && !CursorMoves::find(layout_, *carried_)) carried_.reset();  // it is gone from the layout
     if (cursor_) cursor_ = CursorMoves::clamped(layout_, *cursor_, carried_.has_value());
@@ -124,9 +153,17 @@ void PhonePreviewView::setReduceMotion(bool reduce) { context_.reduceMotion = re
 void PhonePreviewView::setScale(double scale) {
     if (scale == scale_) return;
     scale_ = scale;
-    phone_->setFixedSize(qCeil(M::bodyWidth * scale), qCeil(M::bodyHeight * scale));
-    phone_->setScale(scale);
+    const double drawn = drawnScale();
+    const DeviceShape& shape = geometry_.shape();
+    phone_->setFixedSize(qCeil(shape.bodyWidth * drawn), qCeil(shape.bodyHeight * drawn));
+    phone_->setScale(drawn);
     if (FolderDetailView* folder = folderView()) folder->place(folder->frame());  // its title field follows
+}
+
+double PhonePreviewView::scaleForWidth(double width) const {
+    // A pixel spare for the body's width rounded up.
+    const double body = width - 2 * (buttonWidth + rowSpacing) - 1;
+    return std::max(body, 0.0) / (geometry_.shape().bodyWidth * drawnScale(1.0, geometry_.shape()));
 }
 
 void PhonePreviewView::setFixedTime(std::optional<QTime> time) {

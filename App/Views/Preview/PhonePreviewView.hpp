@@ -26,7 +26,8 @@ namespace arranzo {
 
 class IconLibrary;
 
-/// The phone preview: a Home Screen layout drawn as an iPhone, with buttons to turn its pages.
+/// The phone preview: a Home Screen layout drawn as the device it belongs to (an iPhone, an iPad,
+/// each on the screen and grid it reports), with buttons to turn its pages.
 /// The user turns pages (buttons, Page Up and Down, Ctrl+Left and Right, a horizontal swipe),
 /// opens folders, and when editing is given, drags apps and renames folders; the preview
 /// changes nothing itself but calls the edits it was given.
@@ -55,9 +56,18 @@ public:
     const PageGeometry& geometry() const { return geometry_; }
     void setEditing(std::optional<PreviewEditing> editing);
     void setReduceMotion(bool reduce);
-    /// Draws the phone at another scale; the page and the open folder stay.
+    /// Draws the phone at another scale; the page and the open folder stay. The scale is pixels
+    /// per point of a current iPhone: a device of another size is drawn at the scale that makes
+    /// its body as tall as the iPhone's (`drawnScale`), so that a scale that fits the iPhone's
+    /// height fits every device's; an iPad, wider for its height, takes more width.
     void setScale(double scale);
     double scale() const { return scale_; }
+    /// The pixels per point of the device shown, at the preview's scale: its pieces' scale.
+    double drawnScale() const { return drawnScale(scale_, geometry_.shape()); }
+    static double drawnScale(double scale, const DeviceShape& shape) { return scale * (PhoneMetrics::bodyHeight / shape.bodyHeight); }
+    /// The largest scale at which the preview, the body and the page buttons beside it, is no
+    /// wider than `width` pixels: a device wide for its height (an iPad) may meet the width first.
+    double scaleForWidth(double width) const;
     /// The status bar shows this time instead of the clock's (for snapshots that must not change).
     void setFixedTime(std::optional<QTime> time);
 

@@ -88,13 +88,14 @@ void PreviewPaint::wallpaper(QPainter& painter, const QPainterPath& shape, const
     painter.fillPath(shape, gradient);
 }
 
-void PreviewPaint::folderIcon(QPainter& painter, const QRectF& rect, const gridmoor::IconItem::Folder& folder, IconImages& images) {
-    painter.fillPath(continuousRoundedRect(rect, PhoneMetrics::iconRadius), Theme::white(0.28));
+void PreviewPaint::folderIcon(QPainter& painter, const QRectF& rect, const gridmoor::IconItem::Folder& folder, IconImages& images,
+                              double iconScale) {
+    painter.fillPath(continuousRoundedRect(rect, PhoneMetrics::iconRadius * iconScale), Theme::white(0.28));
     if (folder.pages.empty()) return;
     // The icon shows the first items of its first page in a miniature of its own, 3 × 3 on every
     // device, whatever the folder's grid.
     constexpr std::size_t across = 3;
-    constexpr double padding = 7, spacing = 3, mini = 40.0 / across;
+    const double padding = 7 * iconScale, spacing = 3 * iconScale, mini = 40.0 / across * iconScale;
     const auto& items = folder.pages.front();
     for (std::size_t i = 0; i < items.size() && i < across * across; ++i) {
         const double x = rect.left() + padding + static_cast<double>(i % across) * (mini + spacing);
@@ -103,22 +104,22 @@ void PreviewPaint::folderIcon(QPainter& painter, const QRectF& rect, const gridm
         if (const auto* app = items[i].app()) {
             appIcon(painter, cell, images, app->bundleId);
         } else {
-            painter.fillPath(continuousRoundedRect(cell, 3), Theme::white(0.30));
+            painter.fillPath(continuousRoundedRect(cell, 3 * iconScale), Theme::white(0.30));
         }
     }
 }
 
-void PreviewPaint::foundRing(QPainter& painter, const QRectF& iconRect) {
+void PreviewPaint::foundRing(QPainter& painter, const QRectF& iconRect, double iconScale) {
     constexpr double line = 3, gap = 2;
     const double outset = gap + line / 2;
     painter.save();
     painter.setPen(QPen(Theme::accent(), line));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(continuousRoundedRect(iconRect.adjusted(-outset, -outset, outset, outset), PhoneMetrics::iconRadius + outset));
+    painter.drawPath(continuousRoundedRect(iconRect.adjusted(-outset, -outset, outset, outset), PhoneMetrics::iconRadius * iconScale + outset));
     painter.restore();
 }
 
-void PreviewPaint::focusRing(QPainter& painter, const QRectF& iconRect, bool carrying) {
+void PreviewPaint::focusRing(QPainter& painter, const QRectF& iconRect, bool carrying, double iconScale) {
     constexpr double line = 2.5, gap = 3;
     const double outset = gap + line / 2;
     painter.save();
@@ -126,28 +127,28 @@ void PreviewPaint::focusRing(QPainter& painter, const QRectF& iconRect, bool car
     if (carrying) pen.setDashPattern({2, 1.5});
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(continuousRoundedRect(iconRect.adjusted(-outset, -outset, outset, outset), PhoneMetrics::iconRadius + outset));
+    painter.drawPath(continuousRoundedRect(iconRect.adjusted(-outset, -outset, outset, outset), PhoneMetrics::iconRadius * iconScale + outset));
     painter.restore();
 }
 
-void PreviewPaint::otherSlot(QPainter& painter, const QRectF& rect) {
+void PreviewPaint::otherSlot(QPainter& painter, const QRectF& rect, double iconScale) {
     constexpr double line = 1.5;
     QPen pen(Theme::white(0.5), line);
     pen.setDashPattern({4 / line, 3 / line});  // Qt measures dashes in line widths
     painter.save();
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(continuousRoundedRect(rect.adjusted(line / 2, line / 2, -line / 2, -line / 2), PhoneMetrics::iconRadius - line / 2));
+    painter.drawPath(continuousRoundedRect(rect.adjusted(line / 2, line / 2, -line / 2, -line / 2), PhoneMetrics::iconRadius * iconScale - line / 2));
     painter.restore();
-    symbol(painter, rect, "square.grid.2x2", 24, QFont::Normal, Theme::white(0.6));
+    symbol(painter, rect, "square.grid.2x2", 24 * iconScale, QFont::Normal, Theme::white(0.6));
 }
 
 void PreviewPaint::widget(QPainter& painter, const QRectF& rect, IconImages& images, const std::string& containerId,
-                          const QString& name) {
-    constexpr double radius = 22, padding = 14, badge = 26;
+                          const QString& name, double iconScale) {
+    const double radius = 22 * iconScale, padding = 14 * iconScale, badge = 26 * iconScale;
     painter.fillPath(continuousRoundedRect(rect, radius), Theme::white(0.20));
     if (containerId.empty() && name.isEmpty()) {
-        symbol(painter, rect, "square.grid.2x2", 28, QFont::Normal, Theme::white(0.6));
+        symbol(painter, rect, "square.grid.2x2", 28 * iconScale, QFont::Normal, Theme::white(0.6));
         return;
     }
     if (!containerId.empty()) appIcon(painter, QRectF(rect.left() + padding, rect.top() + padding, badge, badge), images, containerId);
@@ -212,15 +213,16 @@ QString PreviewPaint::label(const gridmoor::IconItem& item) {
     return QString::fromStdString(item.bundleId().value_or(""));
 }
 
-void PreviewPaint::item(QPainter& painter, const QRectF& rect, const gridmoor::IconItem& item, bool inBlock, IconImages& images) {
+void PreviewPaint::item(QPainter& painter, const QRectF& rect, const gridmoor::IconItem& item, bool inBlock, IconImages& images,
+                        double iconScale) {
     if (const auto* app = item.app()) {
         appIcon(painter, rect, images, app->bundleId);
     } else if (const auto* folder = item.folder()) {
-        folderIcon(painter, rect, *folder, images);
+        folderIcon(painter, rect, *folder, images, iconScale);
     } else if (!inBlock) {
-        otherSlot(painter, rect);
+        otherSlot(painter, rect, iconScale);
     } else {
-        widget(painter, rect, images, widgetContainer(item), widgetName(item));
+        widget(painter, rect, images, widgetContainer(item), widgetName(item), iconScale);
     }
 }
 

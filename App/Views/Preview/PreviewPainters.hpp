@@ -42,20 +42,24 @@ void wallpaper(QPainter& painter, const QPainterPath& shape, const QRectF& bound
 void appIcon(QPainter& painter, const QRectF& rect, IconImages& images, const std::string& bundleId);
 /// A label under an icon: 11 medium, white, one line cut with an ellipsis, with a soft shadow.
 void iconLabel(QPainter& painter, const QRectF& rect, const QString& text);
-/// A folder's icon: a 60 × 60 translucent tile with its first nine items in a 3 × 3 miniature.
-void folderIcon(QPainter& painter, const QRectF& rect, const gridmoor::IconItem::Folder& folder, IconImages& images);
+// What is drawn in or round an icon takes `iconScale`: the icon's size against an iPhone's 60
+// points (`DeviceShape::iconScale`), its corners and what it holds growing with it.
+
+/// A folder's icon: a translucent tile with its first nine items in a 3 × 3 miniature.
+void folderIcon(QPainter& painter, const QRectF& rect, const gridmoor::IconItem::Folder& folder, IconImages& images, double iconScale = 1);
 /// The ring round the icon a search found: 3 points of the accent colour, just outside it.
-void foundRing(QPainter& painter, const QRectF& iconRect);
+void foundRing(QPainter& painter, const QRectF& iconRect, double iconScale = 1);
 /// The keyboard's ring round an icon (or, while an app is carried, round the place it would be
 /// dropped): white, or the accent colour while carrying, just outside the found ring's place.
-void focusRing(QPainter& painter, const QRectF& iconRect, bool carrying);
+void focusRing(QPainter& painter, const QRectF& iconRect, bool carrying, double iconScale = 1);
 /// A widget or other item: a dashed outline with the grid symbol.
-void otherSlot(QPainter& painter, const QRectF& rect);
+void otherSlot(QPainter& painter, const QRectF& rect, double iconScale = 1);
 /// A widget at its size: a frosted tile with its app's icon (`containerId`, when there is
 /// one) and its name in the corner, or the grid symbol when it has neither.
-void widget(QPainter& painter, const QRectF& rect, IconImages& images, const std::string& containerId, const QString& name);
+void widget(QPainter& painter, const QRectF& rect, IconImages& images, const std::string& containerId, const QString& name,
+            double iconScale = 1);
 /// Any item in its icon's square (a widget standing in its block: `inBlock`, in its block's tile).
-void item(QPainter& painter, const QRectF& rect, const gridmoor::IconItem& item, bool inBlock, IconImages& images);
+void item(QPainter& painter, const QRectF& rect, const gridmoor::IconItem& item, bool inBlock, IconImages& images, double iconScale = 1);
 /// The label under an item: its name, a widget's own name or "Widget", else its bundle id.
 QString label(const gridmoor::IconItem& item);
 /// A widget's own name, when its entry has one.

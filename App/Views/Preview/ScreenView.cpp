@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QTime>
 
+#include <string_view>
+
 #include "Views/Preview/PageMotion.hpp"
 #include "Views/Preview/PhonePreviewView.hpp"
 #include "Views/Preview/PreviewPainters.hpp"
@@ -34,7 +36,7 @@ void ScreenView::rebuild() {
     delete dock_;
     const gridmoor::IconList& dockItems = p.layout_.dock();
     dock_ = new DockView(this, scale(), p.context_, dockItems, [this](std::int64_t slot) { preview_.setOpenFolder({{0, slot}}); });
-    dock_->place(QRectF(M::dockSide, M::screenHeight - M::dockBottom - M::dockHeight, M::screenWidth - 2 * M::dockSide, M::dockHeight));
+    dock_->place(p.geometry_.shape().dock(static_cast<std::int64_t>(dockItems.size())).frame);
     dock_->show();
     refreshFolder();
     update();
@@ -60,10 +62,10 @@ void ScreenView::refreshFolder() {
         delete folder_;
         folder_ = nullptr;
     }
-    if (!folder_) {
-        folder_ = new FolderDetailView(this, scale(), p.context_, *p.openFolder_, [this] { preview_.setOpenFolder(std::nullopt); });
-        folder_->place(QRectF(0, 0, M::screenWidth, M::screenHeight));
-    }
+    if (!folder_) folder_ = new FolderDetailView(this, scale(), p.context_, *p.openFolder_, [this] { preview_.setOpenFolder(std::nullopt); });
+    // Over the whole screen, placed again when the device, and with it the screen, changed.
+    const DeviceShape& shape = p.geometry_.shape();
+    if (const QRectF screen(0, 0, shape.screenWidth, shape.screenHeight); folder_->frame() != screen) folder_->place(screen);
     folder_->setFolder(folder->name, folder->pages);
     folder_->show();
     folder_->raise();
@@ -90,39 +92,48 @@ void ScreenView::turn(int target, bool forward, bool animated) {
 void ScreenView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     beginPaint(painter);
+    const PhonePreviewView& p = preview_;
+    const DeviceShape& shape = p.geometry_.shape();
     const QRectF bounds(QPointF(), frame().size());
-    const QPainterPath screen = continuousRoundedRect(bounds, M::screenRadius);
+    const QPainterPath screen = continuousRoundedRect(bounds, shape.screenRadius);
     PreviewPaint::wallpaper(painter, screen, bounds);
 
     // The dots sit halfway between the grid (when shown) and the dock.
-    const PhonePreviewView& p = preview_;
     const int pages = p.pageCount();
-    const double above = p.page_ < pages ? M::gridTop + p.geometry_.gridHeight() : 0;
-    const double dockTop = M::screenHeight - M::dockBottom - M::dockHeight;
+    const double above = p.page_ < pages ? shape.gridTop + p.geometry_.gridHeight() : 0;
+    const double dockTop = shape.screenHeight - shape.dockBottom - shape.dockHeight;
     const double dotsTop = above + (dockTop - above - M::dotSize) / 2;
     PreviewPaint::pageDots(painter, bounds.width() / 2, dotsTop, std::max(pages, 1), p.page_);
 
-    // The status bar: the time, the signal symbols and the island.
+    // The status bar: the time, the signal symbols (an iPad's without the cellular bars) and the island.
     const QTime now = p.fixedTime_.value_or(QTime::currentTime());
     painter.setPen(Qt::white);
-    painter.setFont(Typography::systemFont(17, QFont::DemiBold));
-    const QRectF bar(M::statusBarPadding, 0, bounds.width() - 2 * M::statusBarPadding, M::statusBarHeight);
+    painter.setFont(Typography::systemFont(shape.statusTextSize, QFont::DemiBold));
+    const QRectF bar(shape.statusBarPadding, 0, bounds.width() - 2 * shape.statusBarPadding, shape.statusBarHeight);
     painter.drawText(bar, Qt::AlignLeft | Qt::AlignVCenter, PhonePreviewView::statusTime(now, QLocale()));
     double right = bar.right();
+    const bool cellular = shape.device != gridmoor::DeviceClass::iPad;
     for (const char* name : {"battery.100percent", "wifi", "cellularbars"}) {
+        if (!cellular && std::string_view(name) == "cellularbars") continue;
         const QString glyph = *Typography::symbol(name);
-        const QFont font = Typography::symbolFont(14, QFont::DemiBold);
+        const QFont font = Typography::symbolFont(shape.statusSymbolSize, QFont::DemiBold);
         const double width = QFontMetricsF(font).horizontalAdvance(glyph);
-        PreviewPaint::symbol(painter, QRectF(right - width, 0, width, M::statusBarHeight), name, 14, QFont::DemiBold, Qt::white);
+        PreviewPaint::symbol(painter, QRectF(right - width, 0, width, shape.statusBarHeight), name, shape.statusSymbolSize, QFont::DemiBold,
+                             Qt::white);
         right -= width + 7;
     }
-    painter.fillPath(capsule(QRectF((bounds.width() - M::islandWidth) / 2, M::islandTop, M::islandWidth, M::islandHeight)), Qt::black);
-    painter.fillPath(capsule(QRectF((bounds.width() - M::homeWidth) / 2, bounds.height() - M::homeBottom - M::homeHeight, M::homeWidth,
-                                    M::homeHeight)),
+    if (shape.hasIsland()) {
+        painter.fillPath(capsule(QRectF((bounds.width() - shape.islandWidth) / 2, shape.islandTop, shape.islandWidth, shape.islandHeight)),
+                         Qt::black);
+    }
+    painter.fillPath(capsule(QRectF((bounds.width() - shape.homeWidth) / 2, bounds.height() - shape.homeBottom - shape.homeHeight,
+                                    shape.homeWidth, shape.homeHeight)),
                      Qt::white);
 }
 
-QRectF ScreenView::gridHome() const { return QRectF(0, M::gridTop, preview_.geometry_.pageWidth(), preview_.geometry_.gridHeight()); }
+QRectF ScreenView::gridHome() const {
+    return QRectF(0, preview_.geometry_.shape().gridTop, preview_.geometry_.pageWidth(), preview_.geometry_.gridHeight());
+}
 
 PageGridView* ScreenView::makeGrid(int page) {
     const PhonePreviewView& p = preview_;

@@ -56,7 +56,7 @@ asio::awaitable<void> readIconAnswers(std::shared_ptr<Connection> service, std::
 
 struct Opened {
     std::optional<DeviceEntry> entry;
-    std::string name, productVersion;
+    std::string name, productVersion, deviceClass;
     std::shared_ptr<Connection> lockdown;  // its session still open
 };
 
@@ -85,6 +85,13 @@ asio::awaitable<Opened> openDevice(OperationScope& scope, DaemonAddress address,
     co_await lockdown.startSession(*record);
     opened.name = co_await lockdown.stringValue("DeviceName");
     opened.productVersion = co_await lockdown.stringValue("ProductVersion");
+    // Only the Home Screen's defaults hang on the class: a device that does not say is taken
+    // for an iPhone rather than refused.
+    try {
+        opened.deviceClass = co_await lockdown.stringValue("DeviceClass");
+    } catch (const CoreError& e) {
+        if (e.kind() != CoreError::Kind::unexpectedResponse && e.kind() != CoreError::Kind::lockdown) throw;
+    }
     opened.lockdown = connection;
     co_return opened;
 }
@@ -111,9 +118,9 @@ std::vector<DeviceEntry> listDevices(const DaemonAddress& address, std::chrono::
     return blockOn<std::vector<DeviceEntry>>(limit, [&address](OperationScope& scope) { return listAttachments(scope, address); });
 }
 
-Device::Device(DaemonAddress address, DeviceEntry entry, std::string name, std::string productVersion)
+Device::Device(DaemonAddress address, DeviceEntry entry, std::string name, std::string productVersion, std::string deviceClass)
     : address_(std::move(address)), deviceId_(entry.deviceId), udid_(std::move(entry.udid)), name_(std::move(name)),
-      productVersion_(std::move(productVersion)) {}
+      productVersion_(std::move(productVersion)), deviceClass_(std::move(deviceClass)) {}
 
 Device::~Device() {
     if (lockdown_) lockdown_->close();
@@ -125,7 +132,8 @@ std::unique_ptr<Device> Device::open(const std::string& udid, std::chrono::milli
 
 std::unique_ptr<Device> Device::open(const DaemonAddress& address, const std::string& udid, std::chrono::milliseconds limit) {
     Opened opened = blockOn<Opened>(limit, [&](OperationScope& scope) { return openDevice(scope, address, udid); });
-    auto device = std::make_unique<Device>(address, std::move(*opened.entry), std::move(opened.name), std::move(opened.productVersion));
+    auto device = std::make_unique<Device>(address, std::move(*opened.entry), std::move(opened.name), std::move(opened.productVersion),
+                                           std::move(opened.deviceClass));
     device->lockdown_ = std::move(opened.lockdown);
     return device;
 }
@@ -249,6 +257,25 @@ void Device::setIconState(plist_t state, const std::optional<std::string>& forma
     }
     // The phone applies a layout on its own time; the read-back must see a fresh connection.
     dropService();
+}
+
+PlistNode Device::getHomeScreenIconMetrics(std::chrono::milliseconds limit) {
+    try {
+        return blockOn<PlistNode>(limit, [&](OperationScope& scope) -> asio::awaitable<PlistNode> {
+            co_return co_await onService<PlistNode>(scope, [&](std::shared_ptr<Connection> service) -> asio::awaitable<PlistNode> {
+                co_await service->sendFrame(command("getHomeScreenIconMetrics").get());
+                PlistNode answer = co_await service->receiveFrame();
+                if (plist_get_node_type(answer.get()) != PLIST_DICT) {
+                    throw CoreError(CoreError::Kind::unexpectedResponse, "the Home Screen metrics are not a dictionary");
+                }
+                co_return answer;
+            });
+        });
+    } catch (...) {
+        // A device that does not know the request closes the connection: the next step needs a new one.
+        dropService();
+        throw;
+    }
 }
 
 Bytes Device::getIconPng(const std::string& bundleId, std::chrono::milliseconds limit) {

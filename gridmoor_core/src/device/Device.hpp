@@ -47,6 +47,8 @@ public:
 
     const std::string& name() const { return name_; }
     const std::string& productVersion() const { return productVersion_; }
+    /// lockdown's "DeviceClass" ("iPhone", "iPad"), read at the open; empty when the device gave none.
+    const std::string& deviceClass() const { return deviceClass_; }
 
     /// The layout as the phone sends it, its dates cut to whole seconds.
     PlistNode getIconState(const std::optional<std::string>& formatVersion, std::chrono::milliseconds limit = operationLimit);
@@ -54,6 +56,10 @@ public:
     void setIconState(plist_t state, const std::optional<std::string>& formatVersion,
                       std::chrono::milliseconds limit = operationLimit);
     Bytes getIconPng(const std::string& bundleId, std::chrono::milliseconds limit = operationLimit);
+    /// The device's answer to "getHomeScreenIconMetrics", a dictionary of its grid's counts and
+    /// sizes, as sent. A device that does not know the request closes the connection unanswered:
+    /// that raises, and the next operation starts on a new connection.
+    PlistNode getHomeScreenIconMetrics(std::chrono::milliseconds limit = operationLimit);
     /// The icons of several apps as one operation within `limit`: the requests go out back to
     /// back while the answers, which the service sends in order, are read. Any failure drops the
     /// connection; the icon it hit fails and the rest are asked for again on a new one, unless a
@@ -69,7 +75,7 @@ public:
     /// Whether a home-screen service connection is cached now.
     bool hasServiceConnection() const { return service_ != nullptr; }
 
-    Device(DaemonAddress address, DeviceEntry entry, std::string name, std::string productVersion);
+    Device(DaemonAddress address, DeviceEntry entry, std::string name, std::string productVersion, std::string deviceClass);
     ~Device();
 
 private:
@@ -84,7 +90,7 @@ private:
 
     DaemonAddress address_;
     std::uint32_t deviceId_;
-    std::string udid_, name_, productVersion_;
+    std::string udid_, name_, productVersion_, deviceClass_;
     std::shared_ptr<Connection> service_;
     std::shared_ptr<Connection> lockdown_;  // the open's lockdown session, until it starts the first service
 };
