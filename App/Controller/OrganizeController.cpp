@@ -260,7 +260,9 @@ void OrganizeController::compose(const std::vector<gridmoor::LayoutUnit>& units,
         window_.editor().setPending(gridmoor::composeWithinPages(composer, units, layout, gathering, &gathered), std::move(origin));
         // Why some apps are in folders the user did not ask for.
         if (gathered > 0) {
-            window_.editor().setPendingNote(gridmoor::formatText(gridmoor::tr("%1 apps in folders to fit the iPhone’s %2 pages"),
+            window_.editor().setPendingNote(gridmoor::formatText(gridmoor::tr(window_.connection().geometry().device == gridmoor::DeviceClass::iPad
+                                                                                    ? "%1 apps in folders to fit the iPad’s %2 pages"
+                                                                                    : "%1 apps in folders to fit the iPhone’s %2 pages"),
                                                   {number(static_cast<std::int64_t>(gathered)), number(window_.connection().geometry().maxPages)}));
         }
     } catch (...) {

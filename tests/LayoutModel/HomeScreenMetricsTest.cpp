@@ -102,3 +102,53 @@ TEST(HomeScreenMetrics, TheLogIsToldWhatWasLeftAndWhy) {
     EXPECT_EQ(deviceClassNamed("iPhone"), DeviceClass::iPhone);
     EXPECT_EQ(deviceClassNamed(""), DeviceClass::iPhone);
 }
+
+namespace {
+
+// A zoomed iPhone SE's Home Screen: its rows and its screen are not its class's default.
+HomeScreenGeometry zoomedSE() {
+    HomeScreenGeometry g = HomeScreenGeometry::iPhone;
+    g.rows = 5;
+    g.screenWidth = 375;
+    g.screenHeight = 667;
+    return g;
+}
+
+}  // namespace
+
+TEST(HomeScreenMetrics, ARecordGivesBackTheGeometryItWasMadeOf) {
+    for (const HomeScreenGeometry& g : {HomeScreenGeometry::iPhone, HomeScreenGeometry::iPad, zoomedSE()}) {
+        SCOPED_TRACE(testing::Message() << deviceClassName(g.device) << " " << g.columns << " × " << g.rows);
+        const plist::Dictionary record = geometryRecord(g);
+        EXPECT_EQ(*record.find("deviceClass"), plist::Value(std::string(deviceClassName(g.device))));
+        const HomeScreenMetrics back = geometryFromRecord(record);
+        EXPECT_EQ(back.geometry, g);
+        EXPECT_TRUE(back.ignored.empty()) << back.ignored.front();
+    }
+}
+
+// A damaged record gives its class's default for what is damaged, never a grid of its own.
+TEST(HomeScreenMetrics, ADamagedRecordFallsBackToItsClassDefault) {
+    const HomeScreenGeometry zoomedSEOn4x6 = [] {
+        HomeScreenGeometry g = zoomedSE();
+        g.rows = 6;
+        return g;
+    }();
+    struct Case {
+        const char* what;
+        plist::Value record;
+        HomeScreenGeometry expected;
+    };
+    const std::vector<Case> cases = {
+        {"an iPad's 99 columns and 5 rows", with(with(geometryRecord(HomeScreenGeometry::iPad), "homeScreenIconColumns", std::int64_t{99}),
+                                                 "homeScreenIconRows", std::int64_t{5}),
+         HomeScreenGeometry::iPad},
+        {"rows as text", with(geometryRecord(zoomedSE()), "homeScreenIconRows", std::string("5")), zoomedSEOn4x6},
+        {"no dictionary", plist::Value(plist::Array{plist::Value(std::string("iPad"))}), HomeScreenGeometry::iPhone},
+    };
+    for (const Case& c : cases) {
+        const HomeScreenMetrics metrics = geometryFromRecord(c.record);
+        EXPECT_EQ(metrics.geometry, c.expected) << c.what;
+        EXPECT_FALSE(metrics.ignored.empty()) << c.what;
+    }
+}

@@ -183,3 +183,37 @@ TEST(LayoutFile, EveryFormGivesBackTheLayoutAndOldJsonIsToldApart) {
     const std::string future = R"({"format": "arranzo-layout", "version": 9, "lists": [[]]})";
     EXPECT_THROW(decodeLayout(Bytes(future.begin(), future.end())), plist::Error);
 }
+
+TEST(LayoutFile, JsonKeepsTheHomeScreenTheLayoutWasMadeOn) {
+    const IconState layout = state({{app("d")}, {app("a"), widget(), folder("F", {{app("b")}})}});
+    HomeScreenGeometry zoomed = HomeScreenGeometry::iPhone;
+    zoomed.rows = 5;
+    zoomed.screenWidth = 375;
+    zoomed.screenHeight = 667;
+    for (const HomeScreenGeometry& geometry : {HomeScreenGeometry::iPad, zoomed}) {
+        const Bytes bytes = encodeLayout(layout, LayoutFormat::json, geometry);
+        EXPECT_EQ(decodeGeometry(bytes), geometry) << geometry.columns << " × " << geometry.rows;
+        EXPECT_EQ(decodeLayout(bytes), layout);  // the record beside the lists changes nothing of them
+        EXPECT_FALSE(isLossyJson(bytes));
+    }
+
+    // JSON written without one, and the phone's own forms, which drop what they cannot hold.
+    for (LayoutFormat format : {LayoutFormat::json, LayoutFormat::binary, LayoutFormat::xml}) {
+        const std::optional<HomeScreenGeometry> given = format == LayoutFormat::json ? std::nullopt : std::optional(HomeScreenGeometry::iPad);
+        const Bytes bytes = encodeLayout(layout, format, given);
+        EXPECT_EQ(decodeGeometry(bytes), std::nullopt) << formatName(format);
+        EXPECT_EQ(decodeLayout(bytes), layout) << formatName(format);
+    }
+    const std::string fixture = R"([[{"bundleIdentifier": "a"}]])";
+    EXPECT_EQ(decodeGeometry(Bytes(fixture.begin(), fixture.end())), std::nullopt);
+
+    const auto file = [](const std::string& homeScreen) {
+        const std::string text = R"({"format": "arranzo-layout", "version": 1, "homeScreen": )" + homeScreen + R"(, "lists": [[]]})";
+        return Bytes(text.begin(), text.end());
+    };
+    for (const char* notAnObject : {"5", "\"iPad\"", "[]", "null"}) {
+        EXPECT_THROW(decodeGeometry(file(notAnObject)), plist::Error) << notAnObject;
+    }
+    // A damaged record is read as a record is: its class's default for what it cannot use.
+    EXPECT_EQ(decodeGeometry(file(R"({"deviceClass": "iPad", "homeScreenIconColumns": 99})")), HomeScreenGeometry::iPad);
+}

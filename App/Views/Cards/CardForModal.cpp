@@ -24,14 +24,19 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
+// The texts speak of the device the layout is on.
+bool onIPad(const WindowController& model) { return model.connection().geometry().device == gridmoor::DeviceClass::iPad; }
+
 }  // namespace
 
 QWidget* cardFor(WindowController& model, const Modal& modal) {
     const std::vector<gridmoor::Backup>& backups = model.writer().backups();
     switch (modal.kind) {
         case Modal::Case::confirmApply:
-            return new ConfirmWriteCard(text("Write the new layout to your iPhone?"),
-                                        text("After applying, Arranzo checks that everything made it to your iPhone."), text("Apply"),
+            return new ConfirmWriteCard(text(onIPad(model) ? "Write the new layout to your iPad?" : "Write the new layout to your iPhone?"),
+                                        text(onIPad(model) ? "After applying, Arranzo checks that everything made it to your iPad."
+                                                           : "After applying, Arranzo checks that everything made it to your iPhone."),
+                                        text("Apply"),
                                         [&model] { model.writer().setConfirmingApply(false); }, [&model](bool backingUp) { model.writer().confirmApply(backingUp); });
         case Modal::Case::confirmRestore:
             if (model.writer().isOtherPhones(*modal.backup)) {

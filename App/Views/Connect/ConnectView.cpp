@@ -1,5 +1,7 @@
 #include "Views/Connect/ConnectView.hpp"
 
+#include "LayoutModel/HomeScreenMetrics.hpp"
+
 #include <QApplication>
 
 #include <QHBoxLayout>
@@ -106,7 +108,9 @@ void ConnectView::refresh() {
     // The demo phone is never taken for the user's own: the header names it for what it is.
     const bool demo = model_.demoPhone().demo() != WindowController::Demo::off;
     const QString name = demo ? text("Demo iPhone") : ready ? q(phase.snapshot->deviceName) : QString();
-    title_->setText(ready ? name + " · iOS " + q(phase.snapshot->productVersion) : demo ? name : QStringLiteral("Arranzo"));
+    // The system is named as the device names it: "iPadOS 17.5" on an iPad.
+    const QString system = QString::fromUtf8(gridmoor::systemName(phase.snapshot ? phase.snapshot->geometry.device : gridmoor::DeviceClass::iPhone));
+    title_->setText(ready ? name + " · " + system + " " + q(phase.snapshot->productVersion) : demo ? name : QStringLiteral("Arranzo"));
     restore_->setEnabled(model_.canAct());
     leaveDemo_->setVisible(demo);
     leaveDemo_->setEnabled(model_.demoPhone().canLeaveDemo());
@@ -336,7 +340,7 @@ void ConnectView::refreshModal() {
 }
 
 void ConnectView::resizeEvent(QResizeEvent*) {
-    if (PhonePreviewView* shown = preview()) shown->setScale(phoneScale(height() - headerHeight));
+    if (screen_) screen_->setPhoneScale(phoneScale(height() - headerHeight));
     placeLayers();
 }
 

@@ -103,10 +103,10 @@ QWidget* PhaseScreens::guide(bool daemonUnreachable, QWidget*& daemonLine, const
     QWidget* guide = column(380);
     auto* layout = static_cast<QVBoxLayout*>(guide->layout());
     layout->addWidget(new Spinner, 0, Qt::AlignLeft);
-    layout->addWidget(heading(text("Looking for your iPhone…")));
-    layout->addWidget(step(1, text("Connect your iPhone to this Mac with a USB cable.")));
-    layout->addWidget(step(2, text("Unlock your iPhone.")));
-    layout->addWidget(step(3, text("When “Trust This Computer?” appears on your iPhone, tap Trust and enter your passcode.")));
+    layout->addWidget(heading(text("Looking for your iPhone or iPad…")));
+    layout->addWidget(step(1, text("Connect your iPhone or iPad to this Mac with a USB cable.")));
+    layout->addWidget(step(2, text("Unlock it.")));
+    layout->addWidget(step(3, text("When “Trust This Computer?” appears on it, tap Trust and enter your passcode.")));
     layout->addWidget(Controls::label(text("If you tapped Don’t Trust, unplug the cable and plug it back in."), 12, QFont::Normal,
                                       Theme::secondaryText()));
     daemonLine = Controls::label(q(ConnectionController::daemonUnreachableAdvice()), 12, QFont::Normal, Theme::pending());
@@ -130,7 +130,7 @@ QWidget* PhaseScreens::choice(const std::vector<gridmoor::DeviceInfo>& devices,
                               const std::function<void(const gridmoor::DeviceInfo&)>& connect) {
     QWidget* list = column(380);
     auto* layout = static_cast<QVBoxLayout*>(list->layout());
-    layout->addWidget(heading(text("Choose an iPhone to connect")));
+    layout->addWidget(heading(text("Choose an iPhone or iPad to connect")));
     QPushButton* first = nullptr;
     for (const gridmoor::DeviceInfo& device : devices) {
         auto* row = new QPushButton;

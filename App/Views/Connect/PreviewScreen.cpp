@@ -16,7 +16,7 @@ using Controls::text;
 
 PreviewScreen::PreviewScreen(WindowController& model, double scale, bool reduceMotion, int topMargin, std::function<void()> organize,
                              QWidget* parent)
-    : QWidget(parent), model_(model) {
+    : QWidget(parent), model_(model), phoneScale_(scale) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, topMargin, 0, 4);
     layout->setSpacing(14);
@@ -110,7 +110,9 @@ void PreviewScreen::refresh() {
     if (!(shown == allPages_->iconState()) || allPages_->geometry().grid() != geometry) allPages_->setIconState(shown, geometry);
     if (!(shown == preview_->iconState()) || preview_->geometry().grid() != geometry) {
         const int pagesBefore = preview_->pageCount();
+        const bool reshaped = preview_->geometry().grid() != geometry;
         preview_->setIconState(shown, geometry);
+        if (reshaped) fitPreview();
         // A page just added by hand is empty and last: show it, ready for the apps dropped there.
         if (preview_->pageCount() == pagesBefore + 1 && shown.lists.size() > 1 && shown.lists.back().empty()) {
             preview_->turnTo(preview_->pageCount() - 1);
@@ -122,8 +124,28 @@ void PreviewScreen::refresh() {
     const bool pending = model_.editor().pendingTarget().has_value();
     revert_->setVisible(pending);
     apply_->setVisible(pending);
+    apply_->setText(text(geometry.device == gridmoor::DeviceClass::iPad ? "Apply to iPad" : "Apply to iPhone"));
     organize_->setStyleSheet(pending ? Controls::borderedStyle() : Controls::prominentStyle());
     actions_->setEnabled(model_.canAct());
+}
+
+void PreviewScreen::setPhoneScale(double scale) {
+    phoneScale_ = scale;
+    fitPreview();
+}
+
+void PreviewScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitPreview();
+}
+
+void PreviewScreen::fitPreview() {
+    double scale = phoneScale_;
+    if (width() > 0) {
+        const int beside = library_ && !library_->isHidden() ? library_->width() : 0;
+        scale = std::min(scale, preview_->scaleForWidth(width() - beside));
+    }
+    if (scale != preview_->scale()) preview_->setScale(scale);
 }
 
 void PreviewScreen::setAllPagesShown(bool shown) {
@@ -137,6 +159,7 @@ void PreviewScreen::setLibraryShown(bool shown) {
     if (shown == libraryShown()) return;
     library_->setVisible(shown);
     libraryButton_->setChecked(shown);
+    fitPreview();
     if (shown) {
         if (!model_.connection().readingInstalledApps()) model_.connection().readInstalledApps();  // apps come and go on the phone
         library_->searchField()->setFocus(Qt::OtherFocusReason);

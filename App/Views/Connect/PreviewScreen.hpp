@@ -35,6 +35,9 @@ public:
     /// The App Library beside the preview; opening it asks the phone for its apps again.
     AppLibraryPanel* library() const { return library_; }
     void setLibraryShown(bool shown);
+    /// The phone's scale that the window's height allows; the preview takes less where its width
+    /// does not allow as much (an iPad, wide for its height, beside the App Library).
+    void setPhoneScale(double scale);
     bool libraryShown() const { return library_->isVisibleTo(this); }
     QPushButton* libraryButton() const { return libraryButton_; }
     /// Called when the panel opens or closes, by its button or its own close button.
@@ -48,13 +51,18 @@ public:
     /// the controller allows. The caller owns it.
     QMenu* actionBarMenu();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void fitPreview();
     // Adds an App Library app at the end of the page shown.
     void addToShownPage(const std::string& bundleId);
     bool isLibraryApp(const std::string& bundleId) const;
 
     WindowController& model_;
-    AppLibraryPanel* library_;
+    double phoneScale_;  // what the window's height allows
+    AppLibraryPanel* library_ = nullptr;
     QPushButton* libraryButton_;
     PhonePreviewView* preview_;
     AllPagesView* allPages_;

@@ -94,7 +94,10 @@ StatusArea::StatusArea(std::function<void()> cancelLookup, QWidget* parent) : QW
 void StatusArea::refresh(const WindowController& model) {
     for (QWidget* w : std::initializer_list<QWidget*>{activityRow_, progress_, warning_, title_, summaryRow_, line_}) w->hide();
     if (const auto& activity = model.activity()) {
-        activity_->setText(model.quitting() && model.writing() ? text("Finishing the write to your iPhone…") : activityText(*activity));
+        const bool iPad = model.connection().geometry().device == gridmoor::DeviceClass::iPad;
+        activity_->setText(model.quitting() && model.writing()
+                               ? text(iPad ? "Finishing the write to your iPad…" : "Finishing the write to your iPhone…")
+                               : activity->kind == Activity::Case::applying && iPad ? text("Writing to your iPad…") : activityText(*activity));
         const bool measured = activity->kind == Activity::Case::analyzingColors && activity->total >= 1;
         progress_->setRange(0, measured ? activity->total : 0);
         if (measured) progress_->setValue(activity->done);
@@ -113,6 +116,8 @@ void StatusArea::refresh(const WindowController& model) {
         title_->show();
         summaryRow_->show();
     } else {
+        line_->setText(text(model.connection().geometry().device == gridmoor::DeviceClass::iPad ? "This is your iPad’s Home Screen right now."
+                                                                                                 : "This is your iPhone’s Home Screen right now."));
         line_->show();
     }
     Accessibility::announce(this, texts().join(" "));

@@ -26,9 +26,9 @@ TEST(ConnectView, ShowsWhatEachPhaseIsAbout) {
     };
     const Case cases[] = {
         {"searching", [](Window&) {}, Phase::Case::searching,
-         {"Looking for your iPhone…", "Unlock your iPhone.", "If you tapped Don’t Trust, unplug the cable and plug it back in."}},
+         {"Looking for your iPhone or iPad…", "Unlock it.", "If you tapped Don’t Trust, unplug the cable and plug it back in."}},
         {"choosing", [](Window& w) { w.transport->plugged = {phoneA, phoneB}; }, Phase::Case::choosing,
-         {"Choose an iPhone to connect", "USB", "Network"}},
+         {"Choose an iPhone or iPad to connect", "USB", "Network"}},
         {"failed", [](Window& w) {
              w.transport->plugged = {phoneA};
              w.transport->openError = DeviceError(DeviceError::Kind::deviceLocked, "locked");
