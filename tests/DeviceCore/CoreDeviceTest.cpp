@@ -858,3 +858,96 @@ TEST(CoreDevice, OpensAgainAServiceConnectionThePhoneClosedWhileIdle) {
     EXPECT_EQ(counted["reads"], 3);
     EXPECT_EQ(counted["services"], 6);  // the first, one after each pause, and the read-back's
 }
+
+namespace {
+
+// The answer to the metrics request as a dictionary, or none when the call failed.
+core::PlistNode homeScreenMetrics(GmDevice* device, std::int32_t& code) {
+    std::uint8_t* bytes = nullptr;
+    std::size_t length = 0;
+    code = gm_device_get_home_screen_metrics(device, &bytes, &length);
+    if (code != GM_OK) return nullptr;
+    auto node = core::plist_bytes::decode(bytes, length);
+    gm_bytes_free(bytes, length);
+    return node;
+}
+
+// A count of the answer; 0 when it is missing or no integer.
+std::uint64_t countAt(plist_t dict, const char* key) {
+    std::uint64_t value = 0;
+    if (plist_t item = core::itemAt(dict, key)) plist_get_uint_val(item, &value);
+    return value;
+}
+
+double pointsAt(plist_t dict, const char* key) {
+    double value = 0;
+    if (plist_t item = core::itemAt(dict, key)) plist_get_real_val(item, &value);
+    return value;
+}
+
+std::string deviceClass(GmDevice* device) {
+    char* text = gm_device_class(device);
+    std::string out = text ? text : "<null>";
+    gm_string_free(text);
+    return out;
+}
+
+}  // namespace
+
+TEST(CoreDevice, AsksTheDeviceItsHomeScreen) {
+    struct Case {
+        std::vector<std::string> flags;
+        const char* deviceClass;
+        std::uint64_t columns, rows, dock, folderColumns;
+        double screenWidth;
+    };
+    const Case cases[] = {
+        {{}, "iPhone", 4, 6, 4, 3, 393},
+        {{"--device", "ipad"}, "iPad", 5, 6, 14, 4, 820},
+        // A class sets its defaults first, whatever the order: the grid given before it stands.
+        {{"--grid", "4x5", "--device", "ipad"}, "iPad", 4, 5, 14, 4, 820},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deviceClass + std::string(" ") + std::to_string(c.columns) + "x" + std::to_string(c.rows));
+        SimulatedPhone phone(c.flags);
+        ASSERT_TRUE(phone.ready());
+        Handle handle(onlyUdid());
+        ASSERT_EQ(handle.code, GM_OK) << lastError();
+        EXPECT_EQ(deviceClass(handle.device), c.deviceClass);
+        std::int32_t code = 0;
+        const core::PlistNode answer = homeScreenMetrics(handle.device, code);
+        ASSERT_EQ(code, GM_OK) << lastError();
+        ASSERT_EQ(plist_get_node_type(answer.get()), PLIST_DICT);
+        EXPECT_EQ(countAt(answer.get(), "homeScreenIconColumns"), c.columns);
+        EXPECT_EQ(countAt(answer.get(), "homeScreenIconRows"), c.rows);
+        EXPECT_EQ(countAt(answer.get(), "homeScreenIconDockMaxCount"), c.dock);
+        EXPECT_EQ(countAt(answer.get(), "homeScreenIconFolderColumns"), c.folderColumns);
+        EXPECT_EQ(countAt(answer.get(), "homeScreenIconMaxPages"), 15u);
+        EXPECT_EQ(pointsAt(answer.get(), "homeScreenWidth"), c.screenWidth);
+        EXPECT_EQ(stats(phone)["metrics"], 1);
+    }
+}
+
+// An older phone hangs up on the request: the call fails, and the handle goes on on a new
+// connection.
+TEST(CoreDevice, APhoneWithoutMetricsFailsTheCallAndNothingElse) {
+    SimulatedPhone phone({"--metrics", "none"});
+    ASSERT_TRUE(phone.ready());
+    Handle handle(onlyUdid());
+    ASSERT_EQ(handle.code, GM_OK) << lastError();
+    std::int32_t code = 0;
+    ASSERT_NE(readState(handle.device, code), nullptr) << lastError();  // a service connection in use
+    EXPECT_EQ(homeScreenMetrics(handle.device, code), nullptr);
+    EXPECT_EQ(code, GM_ERR_OTHER) << lastError();
+    auto counted = stats(phone);
+    EXPECT_GE(counted["metrics"], 1);
+    EXPECT_NE(readState(handle.device, code), nullptr) << lastError();
+    EXPECT_EQ(code, GM_OK);
+    EXPECT_EQ(stats(phone)["services"], counted["services"] + 1);  // the closed connection was not used again
+
+    // The same handle asks again once the phone answers.
+    EXPECT_EQ(phone.command("metrics on").rfind("ok", 0), 0u);
+    const core::PlistNode answer = homeScreenMetrics(handle.device, code);
+    ASSERT_EQ(code, GM_OK) << lastError();
+    EXPECT_EQ(countAt(answer.get(), "homeScreenIconColumns"), 4u);
+}

@@ -241,3 +241,54 @@ TEST(FileBackupStore, MovesABackupIntoTheTrashOrLeavesItWhereItWas) {
         fs::current_path(cwd);
     }
 }
+
+// Beside each backup, a record of the Home Screen it was taken on, which the list reads back
+// and never lists as a backup of its own.
+TEST(FileBackupStore, RecordsTheHomeScreenABackupWasTakenOn) {
+    using gridmoor::BackupPhone;
+    using gridmoor::HomeScreenGeometry;
+    gridmoor::test::ScratchDir dir("backups-geometry");
+    FileBackupStore store(dir.path());
+    HomeScreenGeometry zoomed = HomeScreenGeometry::iPhone;
+    zoomed.rows = 5;
+
+    const Backup iPad = store.save(bytesOf("ipad"), at(2025, 3, 9, 14, 5, 27, 318), std::nullopt, HomeScreenGeometry::iPad);
+    EXPECT_EQ(iPad.geometry, HomeScreenGeometry::iPad);
+    EXPECT_EQ(FileBackupStore::geometryFile(iPad.url), dir.path() / "2025-03-09T14-05-27.318.homescreen.json");
+    EXPECT_TRUE(fs::is_regular_file(FileBackupStore::geometryFile(iPad.url)));
+    const Backup phone = store.save(bytesOf("zoomed"), at(2025, 3, 9, 14, 5, 28, 0), BackupPhone{"00008110-001A2B3C4D5E6F70", "Ana’s iPhone"}, zoomed);
+    EXPECT_EQ(FileBackupStore::geometryFile(phone.url).filename(), "2025-03-09T14-05-28.000 Ana’s iPhone (00008110-001A2B3C4D5E6F70).homescreen.json");
+    const Backup plain = store.save(bytesOf("plain"), at(2025, 3, 9, 14, 5, 29, 0));
+    EXPECT_EQ(plain.geometry, std::nullopt);
+    EXPECT_FALSE(fs::exists(FileBackupStore::geometryFile(plain.url)));
+
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 5);  // three backups, two records
+    EXPECT_EQ(store.list(), (std::vector<Backup>{plain, phone, iPad}));
+    EXPECT_EQ(store.load(iPad), bytesOf("ipad"));
+}
+
+// A record deleted or damaged leaves its backup listed, saying nothing of its Home Screen.
+TEST(FileBackupStore, ABackupWithoutAReadableRecordDoesNotSayItsHomeScreen) {
+    const std::vector<std::pair<const char*, std::optional<std::string>>> damages = {
+        {"deleted", std::nullopt},
+        {"cut short", R"({"deviceClass": "iPad", "homeScreenIconCol)"},
+        {"not an object", "[5, 6]"},
+        {"empty", ""},
+    };
+    for (const auto& [what, content] : damages) {
+        SCOPED_TRACE(what);
+        gridmoor::test::ScratchDir dir("backups-damaged-record");
+        FileBackupStore store(dir.path());
+        const Backup saved = store.save(bytesOf("layout"), at(2025, 3, 9, 14, 5, 27, 318), std::nullopt, gridmoor::HomeScreenGeometry::iPad);
+        const fs::path record = FileBackupStore::geometryFile(saved.url);
+        if (content) {
+            dir.file(record.filename().string(), *content);
+        } else {
+            fs::remove(record);
+        }
+        const auto listed = store.list();
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].url, saved.url);
+        EXPECT_EQ(listed[0].geometry, std::nullopt);
+    }
+}

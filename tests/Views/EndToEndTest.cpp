@@ -163,14 +163,18 @@ TEST(EndToEnd, UndoesADragWithCtrlZAndFindsAnAppWithCtrlF) {
     EXPECT_NE(phone.command("stats").find("writes=0"), std::string::npos);
 }
 
-TEST(EndToEnd, OrganizesAndAppliesFromTheKeyboard) {
-    gridmoor::test::SimulatedPhone phone;
+// Reads the phone the simulator stands in for, organises it by purpose and applies from the
+// keyboard in a virtual display; the phone then holds what organising by purpose makes of it on
+// `geometry`, its Home Screen, and one backup was taken. Screenshots go to `artifactsName`.
+void organizesAndApplies(const std::vector<std::string>& phoneFlags, const gridmoor::HomeScreenGeometry& geometry,
+                         const std::string& artifactsName) {
+    gridmoor::test::SimulatedPhone phone(phoneFlags);
     ASSERT_TRUE(phone.ready());
     const std::string lookup = readText(fs::path(ARRANZO_SOURCE_DIR) / "fixtures" / "itunes-lookup.json");
     gridmoor::test::LocalHttpServer store(200, lookup);
-    gridmoor::test::ScratchDir scratch("end-to-end");
+    gridmoor::test::ScratchDir scratch(artifactsName);
     for (const char* folder : {"home", "data", "cache", "tmp"}) fs::create_directories(scratch / folder);
-    const fs::path artifacts = fs::path(ARRANZO_BINARY_DIR) / "test-artifacts" / "end-to-end";
+    const fs::path artifacts = fs::path(ARRANZO_BINARY_DIR) / "test-artifacts" / artifactsName;
     fs::remove_all(artifacts);
 
     // What organising by purpose must make of the phone, with the same answers from the store.
@@ -180,7 +184,7 @@ TEST(EndToEnd, OrganizesAndAppliesFromTheKeyboard) {
     const auto apps = gridmoor::withGenres(gridmoor::movableApps(before), genres);
     const auto classification = gridmoor::RuleClassifier(gridmoor::RuleTables::bundled()).classify(apps, groups);
     // Keep My Folders is on as the program comes: the user's folders stay whole.
-    const gridmoor::IconState expected = gridmoor::Composer{gridmoor::HomeScreenGeometry::iPhone, gridmoor::archiveName(groups)}.compose(
+    const gridmoor::IconState expected = gridmoor::Composer{geometry, gridmoor::archiveName(groups)}.compose(
         gridmoor::layoutUnits(classification, groups, gridmoor::userFolders(before, groups)), before);
 
     const std::string command = "env HOME='" + (scratch / "home").string() + "' XDG_CONFIG_HOME='" + (scratch / "home" / ".config").string() + "' XDG_DATA_HOME='" + (scratch / "data").string() +
@@ -192,8 +196,10 @@ TEST(EndToEnd, OrganizesAndAppliesFromTheKeyboard) {
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << readText(artifacts / "arranzo.log");
 
+    // Read back as the phone laid it out: a page composed for another grid would have spilt.
     const gridmoor::IconState after = readPhone();
     EXPECT_EQ(after.allBundleIds(), expected.allBundleIds()) << readText(artifacts / "arranzo.log");
+    EXPECT_EQ(after.pages().size(), expected.pages().size());
     EXPECT_NE(after.allBundleIds(), before.allBundleIds());
     const fs::path backups = scratch / "data" / "Arranzo" / "backups";
     ASSERT_TRUE(fs::is_directory(backups));
@@ -203,6 +209,13 @@ TEST(EndToEnd, OrganizesAndAppliesFromTheKeyboard) {
     for (const char* shot : {"1-read.png", "2-organized.png", "3-confirm.png", "4-result.png"}) {
         EXPECT_TRUE(fs::is_regular_file(artifacts / shot)) << shot;
     }
+}
+
+TEST(EndToEnd, OrganizesAndAppliesFromTheKeyboard) { organizesAndApplies({}, gridmoor::HomeScreenGeometry::iPhone, "end-to-end"); }
+
+// An iPad, as the simulated device reports it: 30 apps a page, its Dock and its 4 x 4 folders.
+TEST(EndToEnd, OrganizesAndAppliesOnAnIPad) {
+    organizesAndApplies({"--device", "ipad"}, gridmoor::HomeScreenGeometry::iPad, "ipad");
 }
 
 // With the keyboard alone on a laptop's screen: organised by purpose, one app carried from the

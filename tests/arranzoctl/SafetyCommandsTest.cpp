@@ -13,6 +13,7 @@
 #include "Files/Files.hpp"
 #include "LayoutModel/IconState.hpp"
 #include "LayoutModel/LayoutFile.hpp"
+#include "Safety/Backup.hpp"
 #include "arranzoctl/RunArranzoctl.hpp"
 #include "support/ScopedEnv.hpp"
 #include "support/SimulatedPhone.hpp"
@@ -194,6 +195,38 @@ TEST_F(SafePath, RestoreBringsTheEarlierLayoutBackExactly) {
     EXPECT_EQ(absent.status, 1);
     EXPECT_NE(absent.err.find(missing), std::string::npos) << absent.err;
     EXPECT_NE(stats().find("writes=2"), std::string::npos) << stats();
+}
+
+// An iPad's own Home Screen, as the device reports it: a plan for its 30 slots a page, made from
+// the JSON that records the grid, applies and verifies (the phone lays it out unchanged), where an
+// iPhone's grid refuses it; and the backup taken then restores on the iPad.
+TEST_F(SafePath, AppliesAndRestoresOnAnIPadsOwnGrid) {
+    start({"--device", "ipad"});
+    const IconState before = phoneLayout();
+    const fs::path read = phone_->stateDirectory() / "ipad.json";
+    ASSERT_EQ(run({"device", "read", read.string()}).status, 0);
+    ASSERT_EQ(gridmoor::decodeGeometry(gridmoor::readFile(read.string())), gridmoor::HomeScreenGeometry::iPad);
+    const fs::path target = phone_->stateDirectory() / "planned.plist";
+    const std::string genres = std::string(ARRANZO_SOURCE_DIR) + "/fixtures/itunes-lookup.json";
+    const auto planned = run({"plan", "purpose", read.string(), "--genres", genres, "--out", target.string(), "--json"});
+    ASSERT_EQ(planned.status, 0) << planned.out << planned.err;
+    std::size_t fullest = 0;
+    const Json plan = Json::parse(planned.out);
+    for (const auto& page : plan["pages"]) fullest = std::max(fullest, page.get<std::size_t>());
+    EXPECT_EQ(fullest, 30u) << planned.out;
+    // The same plan, taken for an iPhone's file, is refused.
+    EXPECT_EQ(run({"layout", "check", read.string(), target.string(), "--device", "iphone"}).status, 2);
+
+    const auto applied = run({"apply", target.string(), "--backups", backups_.string(), "--json"});
+    ASSERT_EQ(applied.status, 0) << applied.out << applied.err;
+    EXPECT_TRUE(Json::parse(applied.out)["verified"].get<bool>()) << applied.out;
+    EXPECT_NE(stats().find("overflowed=0"), std::string::npos) << stats();
+    const std::string backup = Json::parse(applied.out)["backup"];
+    EXPECT_TRUE(fs::is_regular_file(gridmoor::FileBackupStore::geometryFile(backup)));
+
+    const auto restored = run({"restore", backup, "--backups", backups_.string(), "--json"});
+    ASSERT_EQ(restored.status, 0) << restored.out << restored.err;
+    EXPECT_EQ(phoneLayout(), before);
 }
 
 TEST_F(SafePath, RestorePutsAppsGainedSinceIntoTheArchiveFolder) {
