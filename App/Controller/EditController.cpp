@@ -30,6 +30,8 @@ EditController::~EditController() { editMessageTimer_.cancel(); }
 
 const gridmoor::HomeScreenGeometry& EditController::geometry() const { return window_.connection().geometry(); }
 
+std::optional<PendingSummary> EditController::pendingSummary() const { return pending_.summary(geometry().device); }
+
 bool EditController::canUndo() const { return window_.canAct() && pending_.hasUndo(); }
 
 bool EditController::canRedo() const { return window_.canAct() && pending_.hasRedo(); }

@@ -34,7 +34,7 @@ public:
     const std::optional<std::string>& pendingOrigin() const { return pending_.origin(); }
     int editCount() const { return pending_.editCount(); }
     /// The headline and second line under the preview; none without a pending target.
-    std::optional<PendingSummary> pendingSummary() const { return pending_.summary(); }
+    std::optional<PendingSummary> pendingSummary() const;
     const std::optional<std::string>& editMessage() const { return editMessage_; }
     int editMessageToken() const { return editMessageToken_; }
     /// Shows `text` in the status line for 3 seconds, unless a newer message replaces it.

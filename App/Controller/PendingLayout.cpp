@@ -150,9 +150,10 @@ void PendingLayout::makeFolder(const std::vector<std::string>& bundleIds, const 
     movedByHand_.insert(bundleIds.begin(), bundleIds.end());
 }
 
-std::optional<PendingSummary> PendingLayout::summary() const {
+std::optional<PendingSummary> PendingLayout::summary(gridmoor::DeviceClass device) const {
     if (!target_) return std::nullopt;
-    const std::string notApplied = gridmoor::tr("Not applied to your iPhone yet.");
+    const std::string notApplied =
+        gridmoor::tr(device == gridmoor::DeviceClass::iPad ? "Not applied to your iPad yet." : "Not applied to your iPhone yet.");
     if (!origin_) {
         return PendingSummary{gridmoor::formatText(gridmoor::tr("You edited the preview %1 times."), {std::to_string(editCount_)}), notApplied};
     }

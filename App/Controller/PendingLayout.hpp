@@ -85,7 +85,7 @@ public:
                     const gridmoor::IconState& phoneLayout, const gridmoor::HomeScreenGeometry& geometry);
 
     /// The headline and second line under the preview; none without a target.
-    std::optional<PendingSummary> summary() const;
+    std::optional<PendingSummary> summary(gridmoor::DeviceClass device = gridmoor::DeviceClass::iPhone) const;
     /// "<count> manual edits".
     static std::string editsDescription(int count);
 

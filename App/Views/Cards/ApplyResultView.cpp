@@ -44,7 +44,8 @@ void ApplyResultView::line(QWidget* widget, const QString& text) {
     lines_ << text;
 }
 
-ApplyResultView::ApplyResultView(const ApplyOutcome& outcome, const std::string& archiveName, QWidget* parent) : QWidget(parent) {
+ApplyResultView::ApplyResultView(const ApplyOutcome& outcome, const std::string& archiveName, gridmoor::DeviceClass device, QWidget* parent)
+    : QWidget(parent) {
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(12);
@@ -58,7 +59,7 @@ ApplyResultView::ApplyResultView(const ApplyOutcome& outcome, const std::string&
         const QString backup = r.backup ? text("Backup: ") + Formatting::savedAt(*r.backup, false, false) : text("No backup was made.");
         line(Controls::label(backup, 13, QFont::Normal, Theme::secondaryText()), backup);
         if (r.diff.added.empty() && r.diff.missing.empty() && r.diff.moved.empty() && r.diff.reordered.empty() && r.lostOtherItems() == 0) {
-            const QString all = text("Everything made it to your iPhone.");
+            const QString all = text(device == gridmoor::DeviceClass::iPad ? "Everything made it to your iPad." : "Everything made it to your iPhone.");
             line(Controls::label(all), all);
         }
         if (const std::string changed = gridmoor::phoneChangedSummary(r, archiveName); !changed.empty()) {

@@ -14,7 +14,9 @@ namespace arranzo {
 /// the differences, the refusals or the error.
 class ApplyResultView : public QWidget {
 public:
-    ApplyResultView(const ApplyOutcome& outcome, const std::string& archiveName, QWidget* parent = nullptr);
+    /// `device` is the kind written to, which the texts name.
+    ApplyResultView(const ApplyOutcome& outcome, const std::string& archiveName,
+                    gridmoor::DeviceClass device = gridmoor::DeviceClass::iPhone, QWidget* parent = nullptr);
 
     static QString title(const ApplyOutcome& outcome);
     /// Every text shown, in order, for tests and accessibility.

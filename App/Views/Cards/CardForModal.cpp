@@ -81,7 +81,7 @@ QWidget* cardFor(WindowController& model, const Modal& modal) {
         case Modal::Case::outcome: {
             const ApplyOutcome& outcome = *model.writer().outcome();
             auto* card = new ModalCard(ApplyResultView::title(outcome), 520, [&model] { model.writer().closeOutcome(); });
-            auto* result = new ApplyResultView(outcome, gridmoor::archiveName(model.groups()));
+            auto* result = new ApplyResultView(outcome, gridmoor::archiveName(model.groups()), model.connection().geometry().device);
             card->setAccessibleDescription(result->lines().mid(1).join(" "));  // the title is the card's name
             card->addRow(result);
             card->addRow(new ModalActions(text("Close"), [&model] { model.writer().closeOutcome(); }));
