@@ -43,7 +43,7 @@ void addFormatVersion(CLI::App* command, DeviceOptions& o) {
 }  // namespace
 
 void addDeviceCommands(CLI::App& app, Action& chosen) {
-    CLI::App* device = app.add_subcommand("device", "Talk to the connected iPhone");
+    CLI::App* device = app.add_subcommand("device", "Talk to the connected iPhone or iPad");
     device->require_subcommand(1);
     auto o = std::make_shared<DeviceOptions>();
 
@@ -58,7 +58,7 @@ void addDeviceCommands(CLI::App& app, Action& chosen) {
                 for (const auto& d : devices) out.push_back({{"udid", d.udid}, {"deviceId", d.deviceId}, {"isUSB", d.isUSB}});
                 printJson({{"devices", out}});
             } else if (devices.empty()) {
-                std::cout << "no iPhone is connected\n";
+                std::cout << "no iPhone or iPad is connected\n";
             } else {
                 for (const auto& d : devices) std::cout << d.udid << "  " << (d.isUSB ? "USB" : "network") << "  id " << d.deviceId << '\n';
             }

@@ -174,11 +174,11 @@ std::shared_ptr<gridmoor::DeviceSession> openPhone(gridmoor::DeviceTransport& tr
     if (opened) *opened = udid;
     if (!udid.empty()) return transport.open(udid);
     const auto devices = transport.listDevices();
-    if (devices.empty()) throw std::runtime_error("no iPhone is connected");
+    if (devices.empty()) throw std::runtime_error("no iPhone or iPad is connected");
     if (devices.size() > 1) {
         std::string names;
         for (const auto& d : devices) names += (names.empty() ? "" : ", ") + d.udid;
-        throw std::runtime_error("several iPhones are connected; choose one with --udid: " + names);
+        throw std::runtime_error("several iPhones or iPads are connected; choose one with --udid: " + names);
     }
     if (opened) *opened = devices.front().udid;
     return transport.open(devices.front().udid);

@@ -189,7 +189,7 @@ int copyToPhones(const SafetyOptions& o, const gridmoor::IconState& target) {
     if (o.allPhones) {
         udids.clear();
         for (const auto& device : transport.listDevices()) udids.push_back(device.udid);
-        if (udids.empty()) throw std::runtime_error("no iPhone is connected");
+        if (udids.empty()) throw std::runtime_error("no iPhone or iPad is connected");
     }
     int status = exitOK;
     Json phones = Json::array();

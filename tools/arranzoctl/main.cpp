@@ -11,7 +11,7 @@
 #include "Inputs.hpp"
 
 int main(int argc, char** argv) {
-    CLI::App app("arranzoctl — look at, check and change iPhone Home Screen layouts without the window", "arranzoctl");
+    CLI::App app("arranzoctl — look at, check and change iPhone and iPad Home Screen layouts without the window", "arranzoctl");
     app.require_subcommand(1);
     app.set_version_flag("--version", "arranzoctl 0.1.0");
 
