@@ -218,6 +218,39 @@ TEST(EndToEnd, OrganizesAndAppliesOnAnIPad) {
     organizesAndApplies({"--device", "ipad"}, gridmoor::HomeScreenGeometry::iPad, "ipad");
 }
 
+// An iPad organised and applied in the window, then its backup restored from the backup list:
+// the iPad holds again what it held at first, and each write took its own backup.
+TEST(EndToEnd, RestoresAnIPadsBackupInTheWindow) {
+    gridmoor::test::SimulatedPhone phone({"--device", "ipad"});
+    ASSERT_TRUE(phone.ready());
+    const std::string lookup = readText(fs::path(ARRANZO_SOURCE_DIR) / "fixtures" / "itunes-lookup.json");
+    gridmoor::test::LocalHttpServer store(200, lookup);
+    gridmoor::test::ScratchDir scratch("ipad-restore");
+    for (const char* folder : {"home", "data", "cache", "tmp"}) fs::create_directories(scratch / folder);
+    const fs::path artifacts = fs::path(ARRANZO_BINARY_DIR) / "test-artifacts" / "ipad-restore";
+    fs::remove_all(artifacts);
+    const gridmoor::IconState before = readPhone();
+
+    const std::string command = "env HOME='" + (scratch / "home").string() + "' XDG_CONFIG_HOME='" + (scratch / "home" / ".config").string() + "' XDG_DATA_HOME='" + (scratch / "data").string() +
+                                "' XDG_CACHE_HOME='" + (scratch / "cache").string() + "' TMPDIR='" + (scratch / "tmp").string() +
+                                "' XDG_RUNTIME_DIR='" + (scratch / "tmp").string() + "' ARRANZO_LOOKUP_URL='http://127.0.0.1:" +
+                                std::to_string(store.port()) + "/lookup' QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1366x768x24' '" +
+                                ARRANZO_SOURCE_DIR + "/tests/Views/apply-and-restore.sh' '" + ARRANZO_BINARY + "' '" + artifacts.string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << readText(artifacts / "arranzo.log");
+
+    EXPECT_TRUE(phone.statsReach("writes=2")) << readText(artifacts / "arranzo.log");
+    EXPECT_EQ(readPhone(), before);
+    std::size_t files = 0, records = 0;
+    for (const auto& entry : fs::directory_iterator(scratch / "data" / "Arranzo" / "backups")) {
+        files += entry.path().extension() == ".plist";
+        records += entry.path().string().ends_with(".homescreen.json");
+    }
+    EXPECT_EQ(files, 2u);
+    EXPECT_EQ(records, 2u);  // each taken on the iPad's own grid, and saying so
+}
+
 // With the keyboard alone on a laptop's screen: organised by purpose, one app carried from the
 // second page (Work) to the fourth (Money), applied, and the program quit; the phone holds the
 // organised layout with that one move. Started again and organised again, the app stays with the
