@@ -28,6 +28,7 @@ MainWindow::MainWindow(std::unique_ptr<WindowController> model, bool reduceMotio
 
     // Alt+I and Alt+H open the menus from the keyboard.
     QMenu* iphone = menuBar()->addMenu("&" + text("iPhone"));
+    deviceMenu_ = iphone;
     iphone->addAction(commands_->reload);
     iphone->addSeparator();
     iphone->addAction(commands_->organizeByPurpose);
@@ -85,6 +86,9 @@ MainWindow::MainWindow(std::unique_ptr<WindowController> model, bool reduceMotio
         copyToOthers_->setEnabled(canAct);
         newFolder_->setEnabled(canAct && root_->connectView()->allPages());
         const WindowController& model = root_->model();
+        // The menu of what concerns the device is named after the device shown.
+        const bool iPad = model.connection().phase().snapshot && model.connection().geometry().device == gridmoor::DeviceClass::iPad;
+        deviceMenu_->setTitle("&" + text(iPad ? "iPad" : "iPhone"));
         const bool inDemo = model.demoPhone().demo() != WindowController::Demo::off;
         demo_->setVisible(model.demoPhone().demoAvailable());
         demo_->setText(inDemo ? text("Leave Demo") : text("Try the Demo iPhone"));

@@ -73,6 +73,7 @@ private:
     QAction* quit_;
     QAction* deletePage_ = nullptr;
     QAction* copyToOthers_ = nullptr;
+    QMenu* deviceMenu_ = nullptr;
     QAction* demo_ = nullptr;
     QAction* newFolder_ = nullptr;
     QAction* phoneView_ = nullptr;
