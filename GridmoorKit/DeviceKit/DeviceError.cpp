@@ -17,14 +17,17 @@ std::string_view kindName(DeviceError::Kind kind) {
     return "idevice";
 }
 
-DeviceError::DeviceError(Kind kind, std::string message)
+DeviceError::DeviceError(Kind kind, std::string message, int attempts)
     : kind_(kind),
       message_(std::move(message)),
+      attempts_(attempts),
       description_(std::string(kindName(kind)) + "(\"" + message_ + "\")") {}
 
 DeviceError DeviceError::fromLastCoreError(std::int32_t code) {
     const char* text = gm_last_error_message();
-    return fromCoreError(code, text ? text : "");
+    DeviceError error = fromCoreError(code, text ? text : "");
+    error.attempts_ = gm_last_error_attempts();
+    return error;
 }
 
 DeviceError DeviceError::fromCoreError(std::int32_t code, std::string message) {

@@ -20,7 +20,7 @@ public:
         idevice,          ///< everything else: daemon unreachable, TLS, unexpected answers
     };
 
-    DeviceError(Kind kind, std::string message);
+    DeviceError(Kind kind, std::string message, int attempts = 1);
 
     /// The error for a status code of the core device library, carrying the library's
     /// last-error text of the calling thread (empty when it recorded none). By code only.
@@ -33,6 +33,8 @@ public:
     bool isDaemonUnreachable() const;
     /// A connection to the phone failed or closed under the operation, though the daemon answers.
     bool isConnectionLost() const;
+    /// How many times the step that failed was tried: more than 1 when it was cut and repeated.
+    int attempts() const { return attempts_; }
     const std::string& message() const { return message_; }
     /// The textual form: the case name and the quoted message, `notPaired("fixture")`.
     const std::string& description() const { return description_; }
@@ -45,6 +47,7 @@ public:
 private:
     Kind kind_;
     std::string message_;
+    int attempts_ = 1;
     std::string description_;
 };
 

@@ -75,6 +75,9 @@ struct ApplyReport {
     /// On an apply: apps installed on the phone since the layout the target was planned from,
     /// put in the archive folder, and apps deleted since, left out; ascending.
     std::vector<std::string> installedSince, deletedSince;
+    /// How many times the layout was sent: 2 when a write cut on its way never arrived and was
+    /// sent again.
+    int writes = 1;
 
     /// Apps the phone holds that the written layout did not: brought back by iOS, reported apart.
     const std::vector<std::string>& addedByiOS() const { return diff.added; }

@@ -12,6 +12,30 @@
 
 namespace gridmoor {
 
+class IconState;
+
+/// A write to a phone that has begun and not ended: kept from just before the layout is sent
+/// until the write is verified or reported, so that a program that ends in between (killed,
+/// crashed, the computer off) tells the next time which layout the phone holds.
+struct WriteRecord {
+    BackupPhone phone;
+    std::optional<std::filesystem::path> backup;  // the restore point taken before the write
+    std::string target;                           // `layoutDigest` of the layout written
+    std::string original;                         // `layoutDigest` of the layout it replaced
+    BackupDate started;
+
+    /// Which of the two `now` is, by its digest.
+    enum class Holds { target, original, other };
+    Holds holds(const IconState& now) const;
+    /// "The last write to this iPhone was interrupted. It now has the new layout."
+    std::string message(const IconState& now, DeviceClass device) const;
+    friend bool operator==(const WriteRecord&, const WriteRecord&) = default;
+};
+
+/// A digest (SHA-256, hex) of where a layout puts every app, folder and widget, in order; two
+/// layouts that place everything alike have the same one, whatever else their entries carry.
+std::string layoutDigest(const IconState& state);
+
 /// Where backups are kept. Every operation raises the file system's error (`FileError`).
 class BackupStoring {
 public:
@@ -26,6 +50,16 @@ public:
     virtual Bytes load(const Backup& backup) = 0;
     /// Moves the file to the user's Trash; where it went, when the platform says.
     virtual std::optional<std::filesystem::path> trash(const Backup& backup) = 0;
+
+    /// Keeps `record` for its phone until `endWrite`, replacing one kept before. A store that
+    /// keeps none forgets it.
+    virtual void beginWrite(const WriteRecord& record) { (void)record; }
+    virtual void endWrite(const std::string& udid) { (void)udid; }
+    /// The write to this phone that began and never ended, if any.
+    virtual std::optional<WriteRecord> interruptedWrite(const std::string& udid) {
+        (void)udid;
+        return std::nullopt;
+    }
 };
 
 /// Backups as files in one folder, named by their instant in UTC to the millisecond and the
@@ -34,7 +68,8 @@ public:
 /// bytes exactly as the phone sent them. The folder and the names record the rest, so a
 /// backup copied elsewhere still says which phone it is from; beside a backup, a file of the
 /// same name ending in ".homescreen.json" records the Home Screen it was taken on
-/// (`geometryRecord`'s form), which a backup without one does not say.
+/// (`geometryRecord`'s form), which a backup without one does not say. A write in progress is
+/// recorded in the same folder.
 class FileBackupStore final : public BackupStoring {
 public:
     explicit FileBackupStore(std::filesystem::path directory) : directory_(std::move(directory)) {}
@@ -66,6 +101,12 @@ public:
     static std::optional<BackupPhone> phoneFromName(const std::string& nameWithoutExtension);
     /// The file beside `backup` that records its Home Screen.
     static std::filesystem::path geometryFile(const std::filesystem::path& backup);
+
+    /// A write's record is a file of the folder, "<udid>.write.json", written whole or not at
+    /// all; a phone whose udid is not letters, digits and dashes gets none.
+    void beginWrite(const WriteRecord& record) override;
+    void endWrite(const std::string& udid) override;
+    std::optional<WriteRecord> interruptedWrite(const std::string& udid) override;
 
 private:
     std::filesystem::path directory_;

@@ -272,3 +272,62 @@ std::optional<fs::path> FileBackupStore::trash(const Backup& backup) {
 }
 
 }  // namespace gridmoor
+
+namespace gridmoor {
+
+namespace {
+
+fs::path writeRecordFile(const fs::path& directory, const std::string& udid) { return directory / (udid + ".write.json"); }
+
+}  // namespace
+
+void FileBackupStore::beginWrite(const WriteRecord& record) {
+    if (!isUdid(record.phone.udid)) return;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(record.started.time_since_epoch()).count();
+    const nlohmann::ordered_json json = {
+        {"udid", record.phone.udid},
+        {"name", record.phone.name},
+        {"backup", record.backup ? nlohmann::ordered_json(record.backup->filename().string()) : nlohmann::ordered_json(nullptr)},
+        {"target", record.target},
+        {"original", record.original},
+        {"started", ms},
+    };
+    const std::string text = json.dump(2) + "\n";
+    fs::create_directories(directory_);
+    writeFileAtomically(writeRecordFile(directory_, record.phone.udid).string(), Bytes(text.begin(), text.end()));
+}
+
+void FileBackupStore::endWrite(const std::string& udid) {
+    if (!isUdid(udid)) return;
+    std::error_code error;
+    fs::remove(writeRecordFile(directory_, udid), error);
+    if (error) throw FileError(writeRecordFile(directory_, udid).string(), "cannot remove the record of a write: " + error.message());
+}
+
+std::optional<WriteRecord> FileBackupStore::interruptedWrite(const std::string& udid) {
+    if (!isUdid(udid)) return std::nullopt;
+    const fs::path file = writeRecordFile(directory_, udid);
+    std::error_code error;
+    if (!fs::exists(file, error)) return std::nullopt;
+    // A record that cannot be read says nothing: the phone's layout is shown as it is.
+    try {
+        const Bytes bytes = readFile(file.string());
+        const auto json = nlohmann::json::parse(bytes.begin(), bytes.end());
+        WriteRecord record{BackupPhone{json.at("udid").get<std::string>(), json.at("name").get<std::string>()}, std::nullopt,
+                           json.at("target").get<std::string>(), json.at("original").get<std::string>(),
+                           BackupDate(std::chrono::milliseconds(json.at("started").get<std::int64_t>()))};
+        if (record.phone.udid != udid) return std::nullopt;
+        // Only a backup of this folder, named by its plain file name, is offered.
+        if (const auto& backup = json.at("backup"); backup.is_string()) {
+            const fs::path name = backup.get<std::string>();
+            if (name == name.filename() && name.string().ends_with(extension) && fs::is_regular_file(directory_ / name, error)) {
+                record.backup = directory_ / name;
+            }
+        }
+        return record;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace gridmoor

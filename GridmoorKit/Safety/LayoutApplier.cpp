@@ -180,18 +180,87 @@ ApplyReport LayoutApplier::write(const IconState& current, const IconState& targ
     forEachBundleId(target.lists, [&](const std::string& id) { newcomers = newcomers || !shown.contains(id); });
     if (newcomers) {
         installed.emplace();
-        for (const InstalledApp& app : session_->installedApps()) installed->insert(app.bundleId);
+        try {
+            for (const InstalledApp& app : session_->installedApps()) installed->insert(app.bundleId);
+        } catch (const DeviceError& e) {
+            if (!e.isConnectionLost()) throw;
+            throw ApplyInterrupted(ApplyInterrupted::Phone::original, e, backup);
+        }
     }
     auto violations = WritePreflight::check(current, target, geometry_, installed);
     if (!violations.empty()) throw ApplyError(std::move(violations));
-    session_->writeIconState(target.serialize(), formatVersion);
-    IconState actual = readBack(current, target);
+
+    // From here until the write is verified or reported, the store remembers it.
+    if (phone_) {
+        backups_.beginWrite(WriteRecord{*phone_, backup ? std::optional(backup->url) : std::nullopt, layoutDigest(target),
+                                        layoutDigest(current), std::chrono::system_clock::now()});
+    }
+    struct EndRecord {
+        BackupStoring& store;
+        const std::optional<BackupPhone>& phone;
+        ~EndRecord() {
+            if (!phone) return;
+            try {
+                store.endWrite(phone->udid);
+            } catch (...) {  // a record left over says the write was interrupted: the next read checks it
+            }
+        }
+    } endRecord{backups_, phone_};
+
+    int writes = 0;
+    std::optional<IconState> seen = send(current, target, backup, writes);
+    IconState actual;
+    try {
+        actual = readBack(current, target, std::move(seen));
+    } catch (const DeviceError& e) {
+        if (!e.isConnectionLost()) throw;
+        throw ApplyInterrupted(ApplyInterrupted::Phone::target, e, backup);  // the phone read it: `send` returned
+    }
     LayoutDiff diff(target, actual);
-    return ApplyReport{std::move(backup), target, std::move(actual), std::move(diff), {}, {}, {}};
+    return ApplyReport{std::move(backup), target, std::move(actual), std::move(diff), {}, {}, {}, writes};
+}
+
+std::optional<IconState> LayoutApplier::send(const IconState& current, const IconState& target, const std::optional<Backup>& backup,
+                                             int& writes) {
+    const Bytes bytes = target.serialize();
+    for (;;) {
+        ++writes;
+        try {
+            session_->writeIconState(bytes, formatVersion);
+            return std::nullopt;
+        } catch (const DeviceError& cut) {
+            if (!cut.isConnectionLost()) throw;
+            // The write may or may not have reached the phone: only its layout tells.
+            IconState now;
+            try {
+                now = readLayout();
+            } catch (const DeviceError& e) {
+                if (!e.isConnectionLost()) throw;
+                throw ApplyInterrupted(ApplyInterrupted::Phone::unknown, e, backup);
+            }
+            if (!(now == current)) return now;  // it arrived: the read-back judges it
+            // The layout from before: the write never arrived, and writing it again is safe. A
+            // second write cut the same way leaves the phone as it was.
+            if (writes >= 2) {
+                throw ApplyInterrupted(ApplyInterrupted::Phone::original, DeviceError(cut.kind(), cut.message(), writes), backup);
+            }
+        }
+    }
+}
+
+IconState LayoutApplier::readLayout() { return IconState::parse(session_->readIconState(formatVersion)); }
+
+Bytes LayoutApplier::readBeforeWriting() {
+    try {
+        return session_->readIconState(formatVersion);
+    } catch (const DeviceError& e) {
+        if (!e.isConnectionLost()) throw;
+        throw ApplyInterrupted(ApplyInterrupted::Phone::original, e, std::nullopt);
+    }
 }
 
 ApplyReport LayoutApplier::apply(const IconState& target, bool backingUp, const std::optional<IconState>& plannedFrom) {
-    const Bytes bytes = session_->readIconState(formatVersion);
+    const Bytes bytes = readBeforeWriting();
     const IconState original = IconState::parse(bytes);
     std::optional<Backup> backup;
     if (backingUp) backup = backups_.save(bytes, std::chrono::system_clock::now(), phone_, geometry_);
@@ -206,7 +275,7 @@ ApplyReport LayoutApplier::apply(const IconState& target, bool backingUp, const 
 
 ApplyReport LayoutApplier::restore(const Backup& from, bool backingUp) {
     IconState saved = IconState::parse(backups_.load(from));
-    const Bytes bytes = session_->readIconState(formatVersion);
+    const Bytes bytes = readBeforeWriting();
     const IconState current = IconState::parse(bytes);
     std::vector<std::string> removed;
     const IconState target = restoreTarget(std::move(saved), current, archiveName_, geometry_, &removed);
@@ -227,7 +296,7 @@ ApplyReport LayoutApplier::restore(const Backup& from, bool backingUp) {
 }
 
 ApplyReport LayoutApplier::copy(const IconState& layout, bool backingUp) {
-    const Bytes bytes = session_->readIconState(formatVersion);
+    const Bytes bytes = readBeforeWriting();
     const IconState current = IconState::parse(bytes);
     std::vector<std::string> removed;
     const IconState target = restoreTarget(layout, current, archiveName_, geometry_, &removed);
@@ -312,13 +381,13 @@ IconState LayoutApplier::upToDateTarget(IconState target, const IconState& plann
     return target;
 }
 
-IconState LayoutApplier::readBack(const IconState& before, const IconState& target) {
-    const auto read = [this] { return IconState::parse(session_->readIconState(formatVersion)); };
+IconState LayoutApplier::readBack(const IconState& before, const IconState& target, std::optional<IconState> first) {
+    const auto read = [this] { return readLayout(); };
     const auto shows = [&target](const IconState& actual) {
         return LayoutDiff(target, actual).isEmpty() && actual.otherItemCount() >= target.otherItemCount();
     };
     const auto start = pacing_.now();
-    IconState actual = read();
+    IconState actual = first ? std::move(*first) : read();
     std::optional<IconState> previous;
     for (std::size_t step = 0; !shows(actual); ++step) {
         // Two reads in a row agree, and not on the layout from before the write: the phone has

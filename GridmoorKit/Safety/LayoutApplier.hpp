@@ -47,9 +47,46 @@ private:
     std::string description_;
 };
 
+/// The connection to the phone was lost during a write, and trying again did not bring it
+/// back: what the phone holds as far as Arranzo knows, and the backup taken before.
+class ApplyInterrupted : public std::exception {
+public:
+    enum class Phone {
+        original,  ///< nothing reached the phone, or a read after the cut showed the layout from before
+        target,    ///< the phone took the write, but it could not be read back
+        unknown,   ///< the write may or may not have reached it, and it could not be read
+    };
+
+    ApplyInterrupted(Phone phone, DeviceError cause, std::optional<Backup> backup);
+    Phone phone() const { return phone_; }
+    /// How many times the step that failed was tried.
+    int attempts() const { return cause_.attempts(); }
+    /// The device library's error, for the log; never shown.
+    const DeviceError& cause() const { return cause_; }
+    const std::optional<Backup>& backup() const { return backup_; }
+    /// What happened and what the phone holds now, in the user's words.
+    std::string message(DeviceClass device) const;
+    /// "original", "target", "unknown".
+    static const char* phoneStateName(Phone phone);
+    const char* what() const noexcept override { return description_.c_str(); }
+
+private:
+    Phone phone_;
+    DeviceError cause_;
+    std::optional<Backup> backup_;
+    std::string description_;
+};
+
+/// "The connection to your iPhone was lost (check the cable). Arranzo tried 4 times."
+std::string connectionLostMessage(int attempts, DeviceClass device = DeviceClass::iPhone);
+
 /// The only writer of layouts to the phone: read, back up, check, write, read back, compare.
 /// One call is one pass; the first failing step raises its error unchanged, and nothing is
-/// written after a refused check.
+/// written after a refused check. A connection lost for good raises `ApplyInterrupted`, which
+/// says what the phone holds. A write cut under way is followed by a read on a new connection:
+/// the target shown is read back as usual; the layout from before means the write never
+/// arrived, and it is written once more (the backup taken first stays the only one). While the
+/// layout is being written, the backup store keeps a `WriteRecord` of it.
 class LayoutApplier {
 public:
     /// The format version of every read and write of the layout.
@@ -94,8 +131,15 @@ public:
 
 private:
     ApplyReport write(const IconState& current, const IconState& target, std::optional<Backup> backup);
-    // Reads the layout until the phone shows `target` or has settled (see ReadBackPacing).
-    IconState readBack(const IconState& before, const IconState& target);
+    // Sends the layout, once more when a cut write never arrived; the layout a read after a cut
+    // showed, if one was needed. `backup` is only for what an interruption reports.
+    std::optional<IconState> send(const IconState& current, const IconState& target, const std::optional<Backup>& backup, int& writes);
+    // Reads the layout until the phone shows `target` or has settled (see ReadBackPacing),
+    // starting from `first` when a read was already made.
+    IconState readBack(const IconState& before, const IconState& target, std::optional<IconState> first = std::nullopt);
+    IconState readLayout();
+    // Reads the phone's layout before anything is written; a lost connection leaves it as it was.
+    Bytes readBeforeWriting();
 
     std::shared_ptr<DeviceSession> session_;
     BackupStoring& backups_;

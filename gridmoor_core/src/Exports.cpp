@@ -23,10 +23,12 @@ namespace {
 using gridmoor::core::CoreError;
 
 thread_local std::optional<std::string> lastError;
+thread_local std::int32_t lastAttempts = 1;
 
-std::int32_t fail(std::int32_t code, std::string_view text) {
+std::int32_t fail(std::int32_t code, std::string_view text, int attempts = 1) {
     // A text holding a NUL could not be read back whole; it is stored empty instead.
     lastError = text.find('\0') == std::string_view::npos ? std::string(text) : std::string();
+    lastAttempts = attempts;
     return code;
 }
 
@@ -65,7 +67,7 @@ std::int32_t guarded(Body&& body) {
         body();
         return GM_OK;
     } catch (const CoreError& e) {
-        return fail(e.code(), e.text());
+        return fail(e.code(), e.text(), e.attempts());
     } catch (const std::bad_alloc&) {
         return fail(GM_ERR_OTHER, "out of memory");
     } catch (const std::exception& e) {
@@ -304,5 +306,7 @@ void gm_bytes_free(uint8_t* bytes, size_t len) {
 void gm_string_free(char* text) { std::free(text); }
 
 const char* gm_last_error_message(void) { return lastError ? lastError->c_str() : nullptr; }
+
+int32_t gm_last_error_attempts(void) { return lastAttempts; }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -103,6 +105,21 @@ protected:
             EXPECT_TRUE(service->startTls(*data(record.get(), "HostCertificate"), *data(record.get(), "HostPrivateKey")));
         }
         return service;
+    }
+    // Connections to `count` services of that name, started in one session (with no TLS on them).
+    std::vector<std::unique_ptr<Wire>> startedServices(const char* name, std::size_t count) {
+        auto control = lockdown();
+        startSession(*control);
+        const std::uint64_t id = deviceId();
+        std::vector<std::unique_ptr<Wire>> services;
+        for (std::size_t i = 0; i < count; ++i) {
+            auto request = lockdownRequest("StartService");
+            plist_dict_set_item(request.get(), "Service", str(name));
+            const auto port = static_cast<std::uint16_t>(number(control->request(request.get()).get(), "Port"));
+            services.push_back(std::make_unique<Wire>(sim_->socketPath()));
+            EXPECT_EQ(services.back()->connectTo(id, port), 0u);
+        }
+        return services;
     }
     Plist iconState(Wire& service) { return service.request(dict({{"command", str("getIconState")}}).get()); }
     Plist iconMetrics(Wire& service) { return service.request(dict({{"command", str("getHomeScreenIconMetrics")}}).get()); }
@@ -514,7 +531,7 @@ TEST_F(PhoneSim, AcknowledgesEveryCommand) {
     EXPECT_EQ(sim_->command("slow fast").rfind("error: ", 0), 0u);
     EXPECT_EQ(sim_->command("stall everywhere").rfind("error: ", 0), 0u);
     EXPECT_EQ(sim_->command("help").rfind("commands: ", 0), 0u);
-    EXPECT_EQ(sim_->command("stats"), "ok stats sessions=0 services=0 reads=0 writes=0 icons=0 browses=0 format=none metrics=0 overflowed=0");
+    EXPECT_EQ(sim_->command("stats"), "ok stats sessions=0 services=0 reads=0 writes=0 icons=0 browses=0 format=none metrics=0 overflowed=0 cuts=0");
 
     // The Home Screen's commands take only values a phone could have.
     const std::pair<const char*, bool> homeScreen[] = {
@@ -786,4 +803,151 @@ TEST_F(PhoneSim, WorksWithTheStandardClient) {
     EXPECT_EQ(runTool(env + "/usr/bin/ideviceinfo -u " + udid(1) + " -k ProductVersion"), "16.7.8\n");
     ASSERT_EQ(sim_->command("lock"), "ok lock");
     EXPECT_EQ(runTool(env + "/usr/bin/ideviceinfo -k DeviceName").rfind("exit ", 0), 0u);
+}
+
+// A cable that gives out takes the request with it: the phone closes the connection and answers
+// nothing. Only lockdown and the home-screen service are cut; the daemon and the installation
+// proxy answer on.
+TEST_F(PhoneSim, CutsLockdownAndHomeScreenRequestsAtItsDropRate) {
+    struct Request {
+        const char* command;
+        bool answered;  // when not cut; a write never is
+    };
+    const Request requests[] = {{"getIconState", true}, {"getIconPNGData", true}, {"getHomeScreenIconMetrics", true},
+                                {"getInterfaceOrientation", true}, {"setIconState", false}};
+    struct Case {
+        const char* name;
+        std::vector<std::string> flags;
+        bool cuts;  // every request, or none
+    };
+    const Case cases[] = {
+        {"no drop rate", {}, false},
+        {"a drop rate of 0", {"--drop-rate", "0", "--seed", "5"}, false},
+        {"a drop rate of 1", {"--drop-rate", "1", "--seed", "5"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(c.flags);
+        {
+            auto wire = lockdown();
+            ASSERT_TRUE(wire->sendFrame(lockdownRequest("QueryType").get()));
+            if (c.cuts) {
+                EXPECT_TRUE(hangsUp(*wire));
+            } else {
+                EXPECT_TRUE(wire->frameBody().has_value());
+            }
+        }
+        // Services started before the rate applies, so that the requests on them are what is cut.
+        if (c.cuts) {
+            ASSERT_EQ(sim_->command("drop-rate 0"), "ok drop-rate 0");
+        }
+        auto services = startedServices("com.apple.springboardservices", std::size(requests));
+        auto proxy = startedServices("com.apple.mobile.installation_proxy", 1);
+        if (c.cuts) {
+            ASSERT_EQ(sim_->command("drop-rate 1"), "ok drop-rate 1");
+        }
+        for (std::size_t i = 0; i < std::size(requests); ++i) {
+            const Request& r = requests[i];
+            ASSERT_TRUE(services[i]->sendFrame(dict({{"command", str(r.command)}}).get()));
+            if (c.cuts) {
+                EXPECT_TRUE(hangsUp(*services[i])) << r.command;
+                continue;
+            }
+            if (r.answered) {
+                EXPECT_TRUE(services[i]->frameBody().has_value()) << r.command;
+            }
+            EXPECT_NE(iconState(*services[i]), nullptr) << r.command;  // and the connection lives on
+        }
+        // Cut before the phone served them: nothing counted but the cuts, the write as one.
+        EXPECT_EQ(stat("cuts"), c.cuts ? 1 + static_cast<int>(std::size(requests)) : 0);
+        if (c.cuts) {
+            EXPECT_EQ(stat("reads"), 0);
+            EXPECT_EQ(stat("metrics"), 0);
+        }
+        EXPECT_EQ(plist_array_get_size(at(devices().get(), "DeviceList")), 1u);
+        EXPECT_EQ(Wire(sim_->socketPath()).connectTo(deviceId(), lockdownPort), 0u);
+        EXPECT_FALSE(text(proxy.front()->request(dict({{"Command", str("Browse")}}).get()).get(), "Status").empty());
+        services.clear();
+        proxy.clear();
+        sim_.reset();
+    }
+
+    // A rate is a probability, a seed an unsigned integer; anything else is refused.
+    start();
+    const std::pair<const char*, bool> values[] = {
+        {"drop-rate 0.05", true},  {"drop-rate 1", true},         {"drop-rate 0", true},        {"drop-rate .5", true},
+        {"drop-rate 2", false},    {"drop-rate 1.5", false},      {"drop-rate x", false},       {"drop-rate -0.1", false},
+        {"drop-rate 0.1.2", false}, {"drop-rate 1e-2", false},    {"drop-rate", false},         {"seed 42", true},
+        {"seed 18446744073709551615", true}, {"seed 18446744073709551616", false}, {"seed -1", false},
+        {"seed 4.5", false},       {"seed x", false},             {"seed", false},
+    };
+    for (const auto& [line, accepted] : values) {
+        const std::string ack = sim_->command(line);
+        EXPECT_EQ(ack.rfind(accepted ? "ok " : "error: ", 0), 0u) << line << " → " << ack;
+    }
+    sim_.reset();
+    // At start, a refused value ends the simulator before it listens.
+    for (const auto& flags : {std::vector<std::string>{"--drop-rate", "2"}, std::vector<std::string>{"--seed", "x"}}) {
+        PhoneSimProcess refused(state_.path(), flags);
+        EXPECT_EQ(refused.readyLine(), "") << flags[0];
+        EXPECT_EQ(refused.stopAndWait(), 1) << flags[0];
+    }
+}
+
+// The cuts come from a seeded sequence, so that a run repeats: the same seed cuts the same
+// requests, another seed others.
+TEST_F(PhoneSim, CutsTheSameRequestsForTheSameSeed) {
+    // Which of 40 reads, each on a connection of its own, were cut ('x') or answered ('.'). The
+    // connections are made at a rate of 0, which draws nothing, so that only the reads draw.
+    const auto cutPattern = [this] {
+        auto services = startedServices("com.apple.springboardservices", 40);
+        const int cutsBefore = stat("cuts");
+        EXPECT_EQ(sim_->command("drop-rate 0.3"), "ok drop-rate 0.3");
+        std::string pattern;
+        for (auto& service : services) pattern += iconState(*service) ? '.' : 'x';
+        EXPECT_EQ(sim_->command("drop-rate 0"), "ok drop-rate 0");
+        EXPECT_EQ(stat("cuts") - cutsBefore, std::count(pattern.begin(), pattern.end(), 'x'));
+        return pattern;
+    };
+    start({"--seed", "7"});
+    const std::string first = cutPattern();
+    EXPECT_NE(first.find('x'), std::string::npos) << first;
+    EXPECT_NE(first.find('.'), std::string::npos) << first;
+    ASSERT_EQ(sim_->command("seed 7"), "ok seed 7");
+    EXPECT_EQ(cutPattern(), first) << "seed 7 again starts the sequence over";
+    sim_.reset();
+    struct Run {
+        const char* name;
+        std::vector<std::string> flags;
+        bool same;  // as the first run's pattern
+    };
+    const Run runs[] = {
+        {"the same seed in a new run", {"--seed", "7"}, true},
+        {"another seed", {"--seed", "8"}, false},
+    };
+    for (const Run& run : runs) {
+        start(run.flags);
+        EXPECT_EQ(cutPattern() == first, run.same) << run.name;
+        sim_.reset();
+    }
+
+    // A cut write was cut before the phone took it or just after; across seeds, both happen.
+    start();
+    std::set<bool> taken;
+    for (int seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        auto service = homeScreen();
+        const int writes = stat("writes"), cuts = stat("cuts");
+        const std::string marker = "s" + std::to_string(seed);  // the written page's one app
+        ASSERT_EQ(sim_->command("seed " + std::to_string(seed)), "ok seed " + std::to_string(seed));
+        ASSERT_EQ(sim_->command("drop-rate 1"), "ok drop-rate 1");
+        ASSERT_TRUE(service->sendFrame(dict({{"command", str("setIconState")}, {"iconState", shortLayout({"d1..4", marker}).release()}}).get()));
+        EXPECT_TRUE(hangsUp(*service));
+        ASSERT_EQ(sim_->command("drop-rate 0"), "ok drop-rate 0");
+        const bool took = pageBundleIds(iconState(*homeScreen()).get(), 1) == std::vector<std::string>{marker};
+        EXPECT_EQ(stat("writes") - writes, took ? 1 : 0);
+        EXPECT_EQ(stat("cuts") - cuts, 1);
+        taken.insert(took);
+    }
+    EXPECT_EQ(taken, (std::set<bool>{false, true}));
 }

@@ -101,6 +101,10 @@ struct Phone {
     int addAfterWrite = 0;  // apps the phone brings back after a write, on a new last page, in two passes
     int applyDelayMilliseconds = 0;  // how long a write takes to show in reads
     int idleCloseSeconds = 0;        // a service connection idle this long is closed; 0: never
+    // The chance that the cable gives out on a lockdown or home-screen request: the connection
+    // closes with no answer. `cuts` counts the requests it took.
+    double dropRate = 0;
+    int cuts = 0;
     // A write that reads do not show yet, until `incomingAt`.
     Plist incoming;
     std::chrono::steady_clock::time_point incomingAt;

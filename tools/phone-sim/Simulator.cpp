@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -73,6 +74,23 @@ std::optional<std::pair<double, double>> screenArgument(const std::string& text)
     };
     if (!parts || !(size(parts->first) > 0) || !(size(parts->second) > 0)) return std::nullopt;
     return std::pair{size(parts->first), size(parts->second)};
+}
+
+// A probability, "0.05": digits with at most one point, from 0 to 1.
+std::optional<double> rateArgument(const std::string& text) {
+    if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+    double value = 0;
+    const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (fault != std::errc() || end != text.data() + text.size() || value < 0 || value > 1) return std::nullopt;
+    return value;
+}
+
+// A seed: an unsigned 64-bit integer in decimal.
+std::optional<std::uint64_t> seedArgument(const std::string& text) {
+    std::uint64_t value = 0;
+    const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || fault != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
 }
 
 std::string newUuid() {
@@ -294,6 +312,18 @@ bool Simulator::sendAnswer(Channel& channel, std::size_t phoneIndex, const std::
     return false;
 }
 
+Simulator::Cut Simulator::drawCut(std::size_t phoneIndex, bool write) {
+    const std::lock_guard lock(mutex_);
+    Phone& phone = phones_[phoneIndex];
+    if (phone.dropRate <= 0) return Cut::none;  // no draw: the sequence stays where it was
+    // The top 53 bits as a fraction, the same with every standard library, unlike the
+    // distributions, so that a seed cuts the same requests wherever the tests run.
+    if (static_cast<double>(random_() >> 11) * 0x1.0p-53 >= phone.dropRate) return Cut::none;
+    ++phone.cuts;
+    if (!write) return Cut::before;
+    return random_() >> 63 ? Cut::after : Cut::before;
+}
+
 void Simulator::serveLockdown(Channel& channel, std::size_t phoneIndex) {
     bool session = false;
     std::shared_ptr<TlsContext> tls;
@@ -303,6 +333,7 @@ void Simulator::serveLockdown(Channel& channel, std::size_t phoneIndex) {
     }
     std::vector<std::uint8_t> body;
     while (readFrame(channel, body, maxPhoneMessage)) {
+        if (drawCut(phoneIndex, false) != Cut::none) return;  // the cable gave out: no answer, no connection
         const Plist request = parsePlist(body);
         if (!request || plist_get_node_type(request.get()) != PLIST_DICT) return;  // a phone hangs up on nonsense
         bool startTls = false, endTls = false, close = false;
@@ -420,6 +451,10 @@ void Simulator::serveHomeScreen(Channel& channel, std::size_t phoneIndex) {
         const Plist request = parsePlist(body);
         if (!request || plist_get_node_type(request.get()) != PLIST_DICT) return;
         const std::string command = stringAt(request.get(), "command").value_or("");
+        // The cable gives out: the request goes unanswered and the connection with it. A write
+        // may have reached the phone first, which the client cannot tell apart.
+        const Cut cut = drawCut(phoneIndex, command == "setIconState");
+        if (cut == Cut::before) return;
         Plist answer;
         std::shared_ptr<const std::vector<std::uint8_t>> encoded;  // an answer made before
         std::optional<Fault> once;
@@ -457,6 +492,7 @@ void Simulator::serveHomeScreen(Channel& channel, std::size_t phoneIndex) {
                 if (phone.dropAfterWrite) phone.serviceFault = Fault::drop;
                 persist(phone);
             }
+            if (cut == Cut::after) return;
             continue;  // the phone never answers a write
         } else if (command == "getHomeScreenIconMetrics") {
             const std::lock_guard lock(mutex_);
@@ -616,7 +652,7 @@ std::string Simulator::command(const std::string& line) {
         return "commands: phone N | stats | unplug | plug | lock [device-locked] | unlock | untrust | reject-host | trust"
                " | stall|drop|garbage|oversize [service|lockdown] | slow MS | heal"
                " | add-after-write N | swap-after-write | drop-widget-after-write | drop-after-write | plain-write"
-               " | apply-delay MS | idle-close SECONDS"
+               " | apply-delay MS | idle-close SECONDS | drop-rate P | seed N"
                " | delete-app BUNDLE-ID | install-app BUNDLE-ID | add-widget small|medium|large | drop-after-icons N | garbage-after-icons N"
                " | browse-fault stall|error|flood|none | browse-batch N"
                " | device iphone|ipad | grid CxR | dock N | folder CxR | screen WxH | max-pages N | metrics none|on";
@@ -638,7 +674,8 @@ std::string Simulator::command(const std::string& line) {
         return "ok stats sessions=" + std::to_string(phone.sessions) + " services=" + std::to_string(phone.services) +
                " reads=" + std::to_string(phone.reads) + " writes=" + std::to_string(phone.writes) +
                " icons=" + std::to_string(phone.icons) + " browses=" + std::to_string(phone.browses) + " format=" + phone.lastFormatVersion +
-               " metrics=" + std::to_string(phone.metricsAsked) + " overflowed=" + std::to_string(phone.overflowed);
+               " metrics=" + std::to_string(phone.metricsAsked) + " overflowed=" + std::to_string(phone.overflowed) +
+               " cuts=" + std::to_string(phone.cuts);
     }
     if (verb == "unplug" && bare) {
         unplug(phone);
@@ -685,6 +722,14 @@ std::string Simulator::command(const std::string& line) {
         phone.applyDelayMilliseconds = std::stoi(argument);
     } else if (verb == "idle-close" && number) {
         phone.idleCloseSeconds = std::stoi(argument);
+    } else if (verb == "drop-rate") {
+        const auto rate = rateArgument(argument);
+        if (!rate) return error("drop-rate takes a probability from 0 to 1: " + line);
+        phone.dropRate = *rate;
+    } else if (verb == "seed") {
+        const auto seed = seedArgument(argument);
+        if (!seed) return error("seed takes an unsigned integer: " + line);
+        random_.seed(*seed);  // the sequence starts over
     } else if (verb == "delete-app" && !bare) {
         const auto listed = [&] {
             for (const InstalledEntry& app : installedApps(phone)) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +59,12 @@ private:
     void serveNotificationProxy(Channel& channel, std::size_t phoneIndex);
     Plist answerLockdown(plist_t request, std::size_t phoneIndex, bool& session, bool& startTls, bool& endTls, bool& close);
 
+    /// Where the cable gives out on a request: not at all, before the phone takes it, or just
+    /// after it took a write (which it never answers anyway).
+    enum class Cut { none, before, after };
+    /// Draws whether this request is cut, at the phone's drop rate; draws nothing without one.
+    Cut drawCut(std::size_t phoneIndex, bool write);
+
     /// Sends one answer as the phone would, faults and delay included; false when the
     /// connection is to end.
     bool sendAnswer(Channel& channel, std::size_t phoneIndex, const std::vector<std::uint8_t>& body, bool service,
@@ -73,6 +80,10 @@ private:
     std::mutex mutex_;
     std::size_t selected_ = 0;       // the phone that commands act on
     std::uint16_t nextPort_ = 49152;
+    // One sequence for every phone, so that a client doing one request after another sees the
+    // same cuts in every run with the same seed (`seed N`).
+    static constexpr std::uint64_t defaultSeed = 1;
+    std::mt19937_64 random_{defaultSeed};
     asio::io_context io_;
     asio::local::stream_protocol::acceptor acceptor_{io_};
     std::thread acceptThread_;

@@ -108,11 +108,14 @@ int main(int argc, char** argv) {
     startWith("--drop-after-write", "drop-after-write", "Drop the connection instead of answering, once a write came in");
     std::vector<std::string> faults;
     app.add_option("--fault", faults, "stall, drop, garbage or oversize, optionally :lockdown (default :service)");
-    std::string slow, addAfterWrite, applyDelay, idleClose;
+    std::string slow, addAfterWrite, applyDelay, idleClose, dropRate, seed;
     app.add_option("--slow", slow, "Delay in milliseconds before every answer");
     app.add_option("--apply-delay", applyDelay, "Milliseconds before a write shows in reads of the layout");
     app.add_option("--idle-close", idleClose, "Seconds after which an idle home-screen service connection is closed");
     app.add_option("--add-after-write", addAfterWrite, "Apps the phone brings back on a new last page after each write");
+    app.add_option("--drop-rate", dropRate,
+                   "Chance from 0 to 1 (e.g. 0.03) that the cable cuts a lockdown or home-screen request, closing the connection unanswered");
+    app.add_option("--seed", seed, "Seed of the cuts' random sequence (default 1): the same seed cuts the same requests");
     std::string device;
     app.add_option("--device", device, "iphone (default) or ipad: the model, name and Home Screen of that class")
         ->check(CLI::IsMember({"iphone", "ipad"}));
@@ -142,6 +145,8 @@ int main(int argc, char** argv) {
     if (!addAfterWrite.empty()) startCommands.push_back("add-after-write " + addAfterWrite);
     if (!applyDelay.empty()) startCommands.push_back("apply-delay " + applyDelay);
     if (!idleClose.empty()) startCommands.push_back("idle-close " + idleClose);
+    if (!dropRate.empty()) startCommands.push_back("drop-rate " + dropRate);
+    if (!seed.empty()) startCommands.push_back("seed " + seed);
     options.stateDirectory = state;
 
     std::signal(SIGPIPE, SIG_IGN);  // a client that hangs up must not end the simulator

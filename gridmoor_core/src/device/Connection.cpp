@@ -125,7 +125,14 @@ asio::awaitable<void> Connection::startTls(const std::string& certificatePem, co
     try {
         co_await tls_->async_handshake(asio::ssl::stream_base::client, use_awaitable);
     } catch (const asio::system_error& e) {
-        throw CoreError(CoreError::Kind::tls, "handshake failed: " + e.code().message());
+        // A connection that closed under the handshake was cut, which a new try may mend; the
+        // rest is the secure channel itself failing.
+        const asio::error_code code = e.code();
+        if (code == asio::error::eof || code == asio::error::connection_reset || code == asio::error::broken_pipe ||
+            code == asio::ssl::error::stream_truncated) {
+            throw;
+        }
+        throw CoreError(CoreError::Kind::tls, "handshake failed: " + code.message());
     }
 }
 

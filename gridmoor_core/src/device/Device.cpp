@@ -2,6 +2,8 @@
 
 #include <asio/experimental/awaitable_operators.hpp>
 
+#include "runtime/Repeat.hpp"
+
 #include <utility>
 
 namespace gridmoor::core {
@@ -62,7 +64,8 @@ struct Opened {
 
 asio::awaitable<Opened> openDevice(OperationScope& scope, DaemonAddress address, std::string udid) {
     Opened opened;
-    const std::vector<DeviceEntry> entries = co_await listAttachments(scope, address);
+    const std::vector<DeviceEntry> entries =
+        co_await repeatingCuts<std::vector<DeviceEntry>>(scope, [&] { return listAttachments(scope, address); });
     for (const DeviceEntry& entry : entries) {
         if (entry.udid == udid) {
             opened.entry = entry;
@@ -73,26 +76,35 @@ asio::awaitable<Opened> openDevice(OperationScope& scope, DaemonAddress address,
 
     std::optional<PairRecord> record;
     try {
-        record = co_await readPairRecord(scope, address, udid);
+        record = co_await repeatingCuts<PairRecord>(scope, [&] { return readPairRecord(scope, address, udid); });
     } catch (const CoreError& e) {
         // No record at all means this computer was never trusted.
         if (e.kind() != CoreError::Kind::unexpectedResponse) throw;
     }
     if (!record) throw CoreError(CoreError::Kind::invalidHostId, "no pairing record for this device");
 
-    auto connection = co_await connectToPort(scope, address, opened.entry->deviceId, lockdownPort);
-    Lockdown lockdown(connection);
-    co_await lockdown.startSession(*record);
-    opened.name = co_await lockdown.stringValue("DeviceName");
-    opened.productVersion = co_await lockdown.stringValue("ProductVersion");
-    // Only the Home Screen's defaults hang on the class: a device that does not say is taken
-    // for an iPhone rather than refused.
-    try {
-        opened.deviceClass = co_await lockdown.stringValue("DeviceClass");
-    } catch (const CoreError& e) {
-        if (e.kind() != CoreError::Kind::unexpectedResponse && e.kind() != CoreError::Kind::lockdown) throw;
-    }
-    opened.lockdown = connection;
+    // A cut ends the session, so each try starts one of its own and reads the values on it.
+    co_await repeatingCuts<bool>(scope, [&]() -> asio::awaitable<bool> {
+        auto connection = co_await connectToPort(scope, address, opened.entry->deviceId, lockdownPort);
+        try {
+            Lockdown lockdown(connection);
+            co_await lockdown.startSession(*record);
+            opened.name = co_await lockdown.stringValue("DeviceName");
+            opened.productVersion = co_await lockdown.stringValue("ProductVersion");
+            // Only the Home Screen's defaults hang on the class: a device that does not say is
+            // taken for an iPhone rather than refused.
+            try {
+                opened.deviceClass = co_await lockdown.stringValue("DeviceClass");
+            } catch (const CoreError& e) {
+                if (e.kind() != CoreError::Kind::unexpectedResponse && e.kind() != CoreError::Kind::lockdown) throw;
+            }
+        } catch (...) {
+            connection->close();
+            throw;
+        }
+        opened.lockdown = connection;
+        co_return true;
+    });
     co_return opened;
 }
 
@@ -115,7 +127,9 @@ Bytes iconPngFromAnswer(plist_t answer) {
 std::vector<DeviceEntry> listDevices(std::chrono::milliseconds limit) { return listDevices(daemonAddress(), limit); }
 
 std::vector<DeviceEntry> listDevices(const DaemonAddress& address, std::chrono::milliseconds limit) {
-    return blockOn<std::vector<DeviceEntry>>(limit, [&address](OperationScope& scope) { return listAttachments(scope, address); });
+    return blockOn<std::vector<DeviceEntry>>(limit, [&address](OperationScope& scope) -> asio::awaitable<std::vector<DeviceEntry>> {
+        co_return co_await repeatingCuts<std::vector<DeviceEntry>>(scope, [&] { return listAttachments(scope, address); });
+    });
 }
 
 Device::Device(DaemonAddress address, DeviceEntry entry, std::string name, std::string productVersion, std::string deviceClass)
@@ -148,39 +162,55 @@ asio::awaitable<std::shared_ptr<Connection>> Device::springboard(OperationScope&
 }
 
 asio::awaitable<std::shared_ptr<Connection>> Device::startService(OperationScope& scope, const char* name) {
-    const PairRecord record = co_await readPairRecord(scope, address_, udid_);
+    const PairRecord record =
+        co_await repeatingCuts<PairRecord>(scope, [&] { return readPairRecord(scope, address_, udid_); });
     // The open's session starts the first service, which spares a second secure session; a
-    // session the phone has closed since is replaced by a new one.
-    ServiceEndpoint endpoint;
-    std::shared_ptr<Connection> connection = std::exchange(lockdown_, nullptr);
-    if (connection) {
-        scope.track(connection);
-        bool stale = false;
+    // session the phone has closed since is replaced by a new one at once.
+    std::shared_ptr<Connection> kept = std::exchange(lockdown_, nullptr);
+    co_return co_await repeatingCuts<std::shared_ptr<Connection>>(scope, [&]() -> asio::awaitable<std::shared_ptr<Connection>> {
+        ServiceEndpoint endpoint;
+        std::shared_ptr<Connection> connection = std::exchange(kept, nullptr);
+        if (connection) {
+            scope.track(connection);
+            bool stale = false;
+            try {
+                endpoint = co_await Lockdown(connection).startService(name, record);
+            } catch (const asio::system_error&) {
+                stale = !scope.expired();
+                if (!stale) throw;
+            } catch (const CoreError& e) {
+                stale = e.kind() == CoreError::Kind::io && !scope.expired();
+                if (!stale) throw;
+            }
+            if (stale) {
+                connection->close();
+                connection.reset();
+            }
+        }
         try {
-            endpoint = co_await Lockdown(connection).startService(name, record);
-        } catch (const asio::system_error&) {
-            stale = !scope.expired();
-            if (!stale) throw;
-        } catch (const CoreError& e) {
-            stale = e.kind() == CoreError::Kind::io && !scope.expired();
-            if (!stale) throw;
-        }
-        if (stale) {
+            if (!connection) {
+                connection = co_await connectToPort(scope, address_, deviceId_, lockdownPort);
+                Lockdown lockdown(connection);
+                co_await lockdown.startSession(record);
+                co_await lockdown.stringValue("UniqueDeviceID");
+                endpoint = co_await lockdown.startService(name, record);
+            }
+            auto service = co_await connectToPort(scope, address_, deviceId_, endpoint.port);
+            if (endpoint.tls) {
+                try {
+                    co_await service->startTls(record.hostCertificate, record.hostPrivateKey);
+                } catch (...) {
+                    service->close();
+                    throw;
+                }
+            }
             connection->close();
-            connection.reset();
+            co_return service;
+        } catch (...) {
+            if (connection) connection->close();
+            throw;
         }
-    }
-    if (!connection) {
-        connection = co_await connectToPort(scope, address_, deviceId_, lockdownPort);
-        Lockdown lockdown(connection);
-        co_await lockdown.startSession(record);
-        co_await lockdown.stringValue("UniqueDeviceID");
-        endpoint = co_await lockdown.startService(name, record);
-    }
-    auto service = co_await connectToPort(scope, address_, deviceId_, endpoint.port);
-    if (endpoint.tls) co_await service->startTls(record.hostCertificate, record.hostPrivateKey);
-    connection->close();
-    co_return service;
+    });
 }
 
 bool Device::keptServiceUsable() {
@@ -205,18 +235,30 @@ static bool keptConnectionWasClosed(std::exception_ptr error, const OperationSco
 }
 
 template <typename T>
-asio::awaitable<T> Device::onService(OperationScope& scope, std::function<asio::awaitable<T>(std::shared_ptr<Connection>)> step) {
-    const std::shared_ptr<Connection> kept = keptServiceUsable() ? service_ : nullptr;
-    const std::uint64_t receivedBefore = kept ? kept->received() : 0;
-    std::exception_ptr failure;
-    try {
-        co_return co_await step(co_await springboard(scope));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!kept || !keptConnectionWasClosed(failure, scope, kept->received() != receivedBefore)) std::rethrow_exception(failure);
-    dropService();
-    co_return co_await step(co_await springboard(scope));
+asio::awaitable<T> Device::onService(OperationScope& scope, std::function<asio::awaitable<T>(std::shared_ptr<Connection>)> step,
+                                     int tries) {
+    co_return co_await repeatingCuts<T>(
+        scope,
+        [&]() -> asio::awaitable<T> {
+            const std::shared_ptr<Connection> kept = keptServiceUsable() ? service_ : nullptr;
+            const std::uint64_t receivedBefore = kept ? kept->received() : 0;
+            std::exception_ptr failure;
+            try {
+                co_return co_await step(co_await springboard(scope));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            dropService();
+            // A kept connection the phone closed a moment ago costs no try: a new one at once.
+            if (!kept || !keptConnectionWasClosed(failure, scope, kept->received() != receivedBefore)) std::rethrow_exception(failure);
+            try {
+                co_return co_await step(co_await springboard(scope));
+            } catch (...) {
+                dropService();
+                throw;
+            }
+        },
+        tries);
 }
 
 void Device::dropService() {
@@ -243,13 +285,23 @@ PlistNode Device::getIconState(const std::optional<std::string>& formatVersion, 
 void Device::setIconState(plist_t state, const std::optional<std::string>& formatVersion, std::chrono::milliseconds limit) {
     try {
         blockOn<bool>(limit, [&](OperationScope& scope) -> asio::awaitable<bool> {
-            co_return co_await onService<bool>(scope, [&](std::shared_ptr<Connection> service) -> asio::awaitable<bool> {
-                PlistNode message = command("setIconState");
-                plist_dict_set_item(message.get(), "iconState", plist_copy(state));
-                if (formatVersion) plist_dict_set_item(message.get(), "formatVersion", plist_new_string(formatVersion->c_str()));
-                co_await service->sendFrame(message.get());
-                co_return true;
-            });
+            // Not repeated here: whether a write that was cut reached the phone is for the caller to
+            // find out, by reading the layout, before it writes again.
+            co_return co_await onService<bool>(
+                scope,
+                [&](std::shared_ptr<Connection> service) -> asio::awaitable<bool> {
+                    PlistNode message = command("setIconState");
+                    plist_dict_set_item(message.get(), "iconState", plist_copy(state));
+                    if (formatVersion) plist_dict_set_item(message.get(), "formatVersion", plist_new_string(formatVersion->c_str()));
+                    co_await service->sendFrame(message.get());
+                    // The phone answers nothing to a write, but it answers the next question only
+                    // after it has read the write: a connection cut under the write is noticed here
+                    // instead of passing for a write taken.
+                    co_await service->sendFrame(command("getInterfaceOrientation").get());
+                    co_await service->receiveFrame();
+                    co_return true;
+                },
+                1);
         });
     } catch (...) {
         dropService();
@@ -262,14 +314,19 @@ void Device::setIconState(plist_t state, const std::optional<std::string>& forma
 PlistNode Device::getHomeScreenIconMetrics(std::chrono::milliseconds limit) {
     try {
         return blockOn<PlistNode>(limit, [&](OperationScope& scope) -> asio::awaitable<PlistNode> {
-            co_return co_await onService<PlistNode>(scope, [&](std::shared_ptr<Connection> service) -> asio::awaitable<PlistNode> {
-                co_await service->sendFrame(command("getHomeScreenIconMetrics").get());
-                PlistNode answer = co_await service->receiveFrame();
-                if (plist_get_node_type(answer.get()) != PLIST_DICT) {
-                    throw CoreError(CoreError::Kind::unexpectedResponse, "the Home Screen metrics are not a dictionary");
-                }
-                co_return answer;
-            });
+            // A device that does not know the request hangs up as a cut would: asked once more
+            // only, so that an older device costs one pause, not every one.
+            co_return co_await onService<PlistNode>(
+                scope,
+                [&](std::shared_ptr<Connection> service) -> asio::awaitable<PlistNode> {
+                    co_await service->sendFrame(command("getHomeScreenIconMetrics").get());
+                    PlistNode answer = co_await service->receiveFrame();
+                    if (plist_get_node_type(answer.get()) != PLIST_DICT) {
+                        throw CoreError(CoreError::Kind::unexpectedResponse, "the Home Screen metrics are not a dictionary");
+                    }
+                    co_return answer;
+                },
+                2);
         });
     } catch (...) {
         // A device that does not know the request closes the connection: the next step needs a new one.
@@ -300,12 +357,14 @@ std::vector<IconFetch> Device::getIconPngs(const std::vector<std::string>& bundl
     blockOn<bool>(limit, [&](OperationScope& scope) -> asio::awaitable<bool> {
         using namespace asio::experimental::awaitable_operators;
         int fruitlessTries = 0;
+        int cutTries = 0;                // tries in a row cut before any icon came
         bool keptMayHaveClosed = true;  // the first kept connection that fails before answering costs no icon
         while (next < results.size()) {
             const std::size_t first = next;
             const std::shared_ptr<Connection> kept = keptServiceUsable() ? service_ : nullptr;
             const std::uint64_t receivedBefore = kept ? kept->received() : 0;
             bool answerFailed = false;
+            bool cut = false;
             std::optional<CoreError> failure;
             try {
                 auto service = co_await springboard(scope);
@@ -316,6 +375,7 @@ std::vector<IconFetch> Device::getIconPngs(const std::vector<std::string>& bundl
                 }
                 co_await (sendRequests(service, std::move(requests)) && readIconAnswers(service, results, next, answerFailed));
             } catch (...) {
+                cut = wasCut(std::current_exception(), scope);
                 failure = classify(std::current_exception(), scope.expired());
             }
             if (!failure) break;
@@ -325,6 +385,18 @@ std::vector<IconFetch> Device::getIconPngs(const std::vector<std::string>& bundl
                 keptMayHaveClosed = false;
                 continue;  // asked again on a fresh connection
             }
+            if (cut && !answerFailed) {
+                // A cut is the cable's doing, not the icon's: the rest are asked for again after a
+                // pause, until cuts in a row with nothing answered use up the tries.
+                cutTries = next > first ? 1 : cutTries + 1;
+                bool again = cutTries < repeatTries;
+                if (again) again = co_await pauseWithin(scope, repeatPauses[static_cast<std::size_t>(cutTries - 1)]);
+                if (again) continue;
+                failure->setAttempts(cutTries);
+                for (; next < results.size(); ++next) results[next].error = *failure;
+                break;
+            }
+            cutTries = 0;
             if (!answerFailed) results[next++].error = *failure;  // the icon in flight
             fruitlessTries = next - first > 1 || answerFailed ? 0 : fruitlessTries + 1;
             // A limit that passed, or a second new connection that gave nothing: the rest fail alike.
@@ -343,19 +415,21 @@ namespace gridmoor::core {
 
 std::vector<InstalledApp> Device::installedApps(std::chrono::milliseconds limit) {
     return blockOn<std::vector<InstalledApp>>(limit, [&](OperationScope& scope) -> asio::awaitable<std::vector<InstalledApp>> {
-        // A connection of its own, closed after the one Browse: the phone lists apps seldom.
-        const std::shared_ptr<Connection> service = co_await startService(scope, installationProxyService);
-        BrowseAnswers answers;
-        try {
-            co_await service->sendFrame(browseRequest().get());
-            while (!answers.take((co_await service->receiveFrame()).get())) {
+        co_return co_await repeatingCuts<std::vector<InstalledApp>>(scope, [&]() -> asio::awaitable<std::vector<InstalledApp>> {
+            // A connection of its own, closed after the one Browse: the phone lists apps seldom.
+            const std::shared_ptr<Connection> service = co_await startService(scope, installationProxyService);
+            BrowseAnswers answers;
+            try {
+                co_await service->sendFrame(browseRequest().get());
+                while (!answers.take((co_await service->receiveFrame()).get())) {
+                }
+            } catch (...) {
+                service->close();
+                throw;
             }
-        } catch (...) {
             service->close();
-            throw;
-        }
-        service->close();
-        co_return answers.takeApps();
+            co_return answers.takeApps();
+        });
     });
 }
 

@@ -10,6 +10,7 @@
 
 #include "device/InstalledApps.hpp"
 #include "device/Lockdown.hpp"
+#include "runtime/Repeat.hpp"
 #include "runtime/Runtime.hpp"
 
 namespace gridmoor::core {
@@ -31,7 +32,10 @@ std::vector<DeviceEntry> listDevices(std::chrono::milliseconds limit = operation
 std::vector<DeviceEntry> listDevices(const DaemonAddress& address, std::chrono::milliseconds limit = operationLimit);
 
 /// One opened phone. Operations block for up to `limit` each and must not overlap on one
-/// Device; the caller serialises them. The lockdown session of the open starts the
+/// Device; the caller serialises them. A step of an operation that is cut (the connection
+/// closed or broke before the answer was whole) runs again on a new connection, after the
+/// pauses of `repeatPauses`, within the operation's limit; writes are the exception (see
+/// `setIconState`). The lockdown session of the open starts the
 /// home-screen service at the first operation; the service connection is then kept, so a
 /// layout and many icons share one session and one service start; it is dropped after a
 /// failed read and after every write. A phone closes a service connection left idle: a kept
@@ -52,7 +56,9 @@ public:
 
     /// The layout as the phone sends it, its dates cut to whole seconds.
     PlistNode getIconState(const std::optional<std::string>& formatVersion, std::chrono::milliseconds limit = operationLimit);
-    /// Hands the layout to the phone; no answer is awaited.
+    /// Hands the layout to the phone, and returns once the phone has read it (it answers the
+    /// question sent after it). Never repeated after a cut: the phone may or may not have taken
+    /// the write, which only a read of its layout tells.
     void setIconState(plist_t state, const std::optional<std::string>& formatVersion,
                       std::chrono::milliseconds limit = operationLimit);
     Bytes getIconPng(const std::string& bundleId, std::chrono::milliseconds limit = operationLimit);
@@ -85,7 +91,9 @@ private:
     /// The kept service connection, unless the phone has closed it meanwhile.
     bool keptServiceUsable();
     template <typename T>
-    asio::awaitable<T> onService(OperationScope& scope, std::function<asio::awaitable<T>(std::shared_ptr<Connection>)> step);
+    /// Runs `step` on the home-screen connection, on a new one after a cut, up to `tries` times.
+    asio::awaitable<T> onService(OperationScope& scope, std::function<asio::awaitable<T>(std::shared_ptr<Connection>)> step,
+                                 int tries = repeatTries);
     void dropService();
 
     DaemonAddress address_;

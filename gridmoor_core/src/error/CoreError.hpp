@@ -32,9 +32,14 @@ public:
     /// The last-error text: the debug form (kind, detail in parentheses), ": ", the description.
     const std::string& text() const { return text_; }
     const char* what() const noexcept override { return text_.c_str(); }
+    /// How many times the operation tried the step that failed: more than 1 when the step was
+    /// cut and repeated.
+    int attempts() const { return attempts_; }
+    void setAttempts(int attempts) { attempts_ = attempts; }
 
 private:
     Kind kind_;
+    int attempts_ = 1;
     std::string detail_;
     std::string text_;
 };

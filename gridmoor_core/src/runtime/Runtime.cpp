@@ -26,3 +26,27 @@ asio::io_context& runtime() {
 }
 
 }  // namespace gridmoor::core
+
+#include "runtime/Repeat.hpp"
+
+namespace gridmoor::core {
+
+bool wasCut(std::exception_ptr error, const OperationScope& scope) {
+    if (scope.expired()) return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const asio::system_error&) {
+        return true;  // only the sockets raise these; what the phone says raises a CoreError
+    } catch (...) {
+        return false;
+    }
+}
+
+asio::awaitable<bool> pauseWithin(OperationScope& scope, std::chrono::milliseconds pause) {
+    if (std::chrono::steady_clock::now() + pause >= scope.deadline()) co_return false;
+    asio::steady_timer timer(scope.strand(), pause);
+    co_await timer.async_wait(asio::use_awaitable);
+    co_return !scope.expired();
+}
+
+}  // namespace gridmoor::core

@@ -32,8 +32,15 @@ public:
 /// at once, so no step of the operation can open something that outlives the limit.
 class OperationScope {
 public:
-    explicit OperationScope(asio::strand<asio::io_context::executor_type> strand) : strand_(strand) {}
+    explicit OperationScope(asio::strand<asio::io_context::executor_type> strand,
+                            std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max())
+        : strand_(strand), deadline_(deadline) {}
     asio::strand<asio::io_context::executor_type> strand() const { return strand_; }
+    /// When the operation's time limit passes.
+    std::chrono::steady_clock::time_point deadline() const { return deadline_; }
+    /// How many times the step that failed last was tried; 1 unless a repeated step failed.
+    int attempts() const { return attempts_; }
+    void setAttempts(int attempts) { attempts_ = attempts; }
     void track(const std::shared_ptr<Closable>& item) {
         if (expired_) {
             item->close();
@@ -52,8 +59,10 @@ public:
 
 private:
     asio::strand<asio::io_context::executor_type> strand_;
+    std::chrono::steady_clock::time_point deadline_;
     std::vector<std::weak_ptr<Closable>> items_;
     bool expired_ = false;
+    int attempts_ = 1;
 };
 
 /// Runs `work` (a coroutine made from the scope) on the runtime and blocks the calling
@@ -62,7 +71,8 @@ private:
 template <typename T>
 T blockOn(std::chrono::milliseconds limit, std::function<asio::awaitable<T>(OperationScope&)> work) {
     struct State {
-        explicit State(asio::io_context& io) : strand(asio::make_strand(io)), timer(strand), scope(strand) {}
+        State(asio::io_context& io, std::chrono::steady_clock::time_point deadline)
+            : strand(asio::make_strand(io)), timer(strand), scope(strand, deadline) {}
         asio::strand<asio::io_context::executor_type> strand;
         asio::steady_timer timer;
         OperationScope scope;
@@ -73,12 +83,12 @@ T blockOn(std::chrono::milliseconds limit, std::function<asio::awaitable<T>(Oper
         // Kept here until the end: a coroutine lambda's captures live in the lambda object.
         std::function<asio::awaitable<T>(OperationScope&)> work;
     };
-    auto state = std::make_shared<State>(runtime());
+    auto state = std::make_shared<State>(runtime(), std::chrono::steady_clock::now() + limit);
     state->work = std::move(work);
     auto result = state->result.get_future();
     auto timerDone = state->timerDone.get_future();
-    asio::post(state->strand, [state, limit] {
-        state->timer.expires_after(limit);
+    asio::post(state->strand, [state] {
+        state->timer.expires_at(state->scope.deadline());
         state->timer.async_wait([state](const asio::error_code& error) {
             if (!error && !state->finished) {
                 state->timedOut = true;
@@ -101,7 +111,9 @@ T blockOn(std::chrono::milliseconds limit, std::function<asio::awaitable<T>(Oper
     try {
         return result.get();
     } catch (...) {
-        throw classify(std::current_exception(), state->timedOut);
+        CoreError error = classify(std::current_exception(), state->timedOut);
+        error.setAttempts(state->scope.attempts());
+        throw error;
     }
 }
 

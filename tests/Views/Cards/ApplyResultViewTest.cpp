@@ -35,7 +35,7 @@ TEST(ApplyResultView, ResultViewsSayWhatTheWriteDid) {
     const gridmoor::IconState archiveAmongFolders =
         gridmoor::test::state({{}, {folder("Work", {{app("w.one")}}), folder("Archive", {{app("x.one")}})}});
     const auto added = [&](const gridmoor::IconState& written) {
-        return gridmoor::ApplyReport{std::nullopt, written, written, diffOf({"a.one", "a.two"}, {}, {}, {}), {}, {}, {}};
+        return gridmoor::ApplyReport{std::nullopt, written, written, diffOf({"a.one", "a.two"}, {}, {}, {}), {}, {}, {}, 1};
     };
     const gridmoor::IconState withWidget = gridmoor::IconState::fromPlistObject(gridmoor::plist::Array{
         gridmoor::plist::Array{}, gridmoor::plist::Array{gridmoor::plist::Dictionary{{"iconType", "custom"}, {"elementType", "widget"}}}});
@@ -86,7 +86,7 @@ TEST(ApplyResultView, ResultViewsSayWhatTheWriteDid) {
          {"Restored, but the result is different", "No backup was made.", "Moved elsewhere: v.one",
           "Use Restore from Backup to go back to the layout from right before.", restoredLine}},
         {"applied, a widget lost",
-         {ApplyOutcome::Applied{gridmoor::ApplyReport{std::nullopt, withWidget, layout, gridmoor::LayoutDiff(), {}, {}, {}}}},
+         {ApplyOutcome::Applied{gridmoor::ApplyReport{std::nullopt, withWidget, layout, gridmoor::LayoutDiff(), {}, {}, {}, 1}}},
          "Applied, but the result is different",
          {"Applied, but the result is different", "No backup was made.", "Widgets missing: 1",
           "Use Restore from Backup to go back to the layout from right before."}},
