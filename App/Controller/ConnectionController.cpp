@@ -166,8 +166,26 @@ void ConnectionController::landRead(gridmoor::Bytes bytes, LayoutSnapshot snapsh
         hook.write(hook.directory, snapshot, *context_.session);  // a failure fails the read
         hook.quit();
     }
+    const gridmoor::IconState layout = snapshot.layout;
     show(std::move(snapshot));
     context_.activity.reset();
+    noticeInterruptedWrite(layout);
+}
+
+void ConnectionController::noticeInterruptedWrite(const gridmoor::IconState& layout) {
+    if (udid_.empty() || !context_.collaborators.backupStore || context_.busy) return;
+    // A run that ended while it wrote to this phone: which layout the phone holds, told once.
+    std::optional<gridmoor::WriteRecord> record;
+    try {
+        record = context_.collaborators.backupStore->interruptedWrite(udid_);
+        if (record) context_.collaborators.backupStore->endWrite(udid_);
+    } catch (...) {  // a record that cannot be read or removed is told all the same, or not at all
+    }
+    if (!record) return;
+    std::optional<gridmoor::Backup> backup;
+    if (record->backup) backup = gridmoor::FileBackupStore::describe(*record->backup);
+    if (record->holds(layout) == gridmoor::WriteRecord::Holds::original) backup.reset();  // nothing to go back to
+    window_.writer().showInterruption(ApplyOutcome::Interrupted{record->message(layout, geometry_.device), std::move(backup), true});
 }
 
 namespace {

@@ -99,6 +99,8 @@ private:
     void fail(std::exception_ptr error);
     // The end of a read: the layout parsed and shown (raises for bytes that are no layout).
     void landRead(gridmoor::Bytes bytes, LayoutSnapshot snapshot);
+    // Tells of a write to this phone that an earlier run left unfinished, and forgets it.
+    void noticeInterruptedWrite(const gridmoor::IconState& layout);
     // While the phone waits for Trust or an unlock, it is tried again every poll interval.
     void scheduleQuietRetry();
     void stopQuietRetry();

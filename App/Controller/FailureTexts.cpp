@@ -7,6 +7,7 @@
 #include "Localization/Text.hpp"
 #include "Planner/Composer.hpp"
 #include "Planner/LayoutEditor.hpp"
+#include "Safety/LayoutApplier.hpp"
 
 namespace arranzo {
 
@@ -14,7 +15,10 @@ std::string describe(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const gridmoor::DeviceError& e) {
-        if (e.isConnectionLost()) return gridmoor::tr("Arranzo lost the connection to your iPhone. Check the cable and try again.");
+        if (e.isConnectionLost()) {
+            qWarning("arranzo: %s", e.description().c_str());  // the library's words go to the log only
+            return gridmoor::connectionLostMessage(e.attempts());
+        }
         return e.description();
     } catch (const gridmoor::IconStateError& e) {
         return e.description();
@@ -47,7 +51,8 @@ std::pair<std::string, std::optional<std::string>> ConnectionController::failure
                 return {gridmoor::tr("Your iPhone isn’t responding."), gridmoor::tr("Reconnect the cable, unlock your iPhone, and try again.")};
             default:
                 if (e.isConnectionLost()) {
-                    return {gridmoor::tr("Arranzo lost the connection to your iPhone."), gridmoor::tr("Check the cable and try again.")};
+                    qWarning("arranzo: %s", e.description().c_str());  // the library's words go to the log only
+                    return {gridmoor::connectionLostMessage(e.attempts()), gridmoor::tr("Try again.")};
                 }
                 return {e.description(), std::nullopt};
         }

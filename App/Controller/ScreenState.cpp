@@ -27,6 +27,7 @@ std::string ApplyOutcome::id() const {
         }
         return text + "]";
     }
+    if (const auto* interrupted = std::get_if<Interrupted>(&value)) return "interrupted " + interrupted->text;
     return "failed " + std::get<Failed>(value).text;
 }
 

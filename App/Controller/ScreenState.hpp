@@ -56,7 +56,14 @@ struct ApplyOutcome {
     struct Failed {
         std::string text;
     };
-    std::variant<Applied, Restored, Refused, Failed> value;
+    /// A write whose connection was lost for good, or one an earlier run left unfinished: what
+    /// the phone holds, in words, and the backup taken before it, offered for a restore.
+    struct Interrupted {
+        std::string text;
+        std::optional<gridmoor::Backup> backup;
+        bool earlierRun = false;  // found at this read, left by a run that ended while it wrote
+    };
+    std::variant<Applied, Restored, Refused, Failed, Interrupted> value;
 
     /// Tells one result card from the next: the backup's file URL for a write that took one,
     /// else "written " + the number of ids written; "refused " + the violations; "failed " + the text.

@@ -111,6 +111,13 @@ void WriteController::runApply(Activity activity, std::function<gridmoor::ApplyR
                 writer.outcome_ = outcome(std::move(written.report));
             } catch (const gridmoor::ApplyError& refused) {
                 writer.outcome_ = ApplyOutcome{ApplyOutcome::Refused{refused.violations()}};
+            } catch (const gridmoor::ApplyInterrupted& lost) {
+                qWarning("arranzo: the write was interrupted (%s): %s", lost.what(), lost.cause().description().c_str());
+                // A phone that still has its earlier layout needs no restore.
+                std::optional<gridmoor::Backup> backup;
+                if (lost.phone() != gridmoor::ApplyInterrupted::Phone::original) backup = lost.backup();
+                writer.outcome_ = ApplyOutcome{
+                    ApplyOutcome::Interrupted{lost.message(writer.window_.connection().geometry().device), std::move(backup), false}};
             } catch (...) {
                 // The card has room for what to do about it too.
                 const auto [message, hint] = ConnectionController::failure(std::current_exception());
@@ -173,6 +180,11 @@ void WriteController::confirmTrash() {
 }
 
 void WriteController::setOutcomeFailed(std::string text) { outcome_ = ApplyOutcome{ApplyOutcome::Failed{std::move(text)}}; }
+
+void WriteController::showInterruption(ApplyOutcome::Interrupted interrupted) {
+    outcome_ = ApplyOutcome{std::move(interrupted)};
+    emit changed();
+}
 
 void WriteController::setConfirmingApply(bool value) {
     confirmingApply_ = value;

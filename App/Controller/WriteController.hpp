@@ -32,6 +32,8 @@ public:
     void closeOutcome();
     /// Opens the result card with a failure, in the words given.
     void setOutcomeFailed(std::string text);
+    /// Opens the result card on a write that did not end as it should.
+    void showInterruption(ApplyOutcome::Interrupted interrupted);
 
     /// Opens the write confirmation card; nothing without a pending target.
     void requestApply();

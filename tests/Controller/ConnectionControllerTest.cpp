@@ -186,11 +186,13 @@ TEST(ConnectionController, GivesEachDeviceErrorItsTexts) {
 }
 
 TEST(ConnectionController, SpeaksOfALostConnectionInTheUsersWords) {
-    const auto lost = std::make_exception_ptr(DeviceError(DeviceError::Kind::idevice, "Io(Broken pipe): the connection to the device failed"));
+    const auto lost = std::make_exception_ptr(DeviceError(DeviceError::Kind::idevice, "Io(Broken pipe): the connection to the device failed", 4));
     const auto [message, hint] = arranzo::ConnectionController::failure(lost);
-    EXPECT_EQ(message, "Arranzo lost the connection to your iPhone.");
-    EXPECT_EQ(hint, "Check the cable and try again.");
-    EXPECT_EQ(arranzo::describe(lost), "Arranzo lost the connection to your iPhone. Check the cable and try again.");
+    EXPECT_EQ(message, "The connection to your iPhone was lost (check the cable). Arranzo tried 4 times.");
+    EXPECT_EQ(hint, "Try again.");
+    EXPECT_EQ(arranzo::describe(lost), "The connection to your iPhone was lost (check the cable). Arranzo tried 4 times.");
+    const auto once = std::make_exception_ptr(DeviceError(DeviceError::Kind::idevice, "Io(Broken pipe): the connection to the device failed"));
+    EXPECT_EQ(arranzo::ConnectionController::failure(once).first, "The connection to your iPhone was lost (check the cable).");
     // A daemon that cannot be reached at all is another matter, with its own advice.
     const DeviceError daemon(DeviceError::Kind::idevice,
                              "Io(cannot reach the USB multiplexing daemon at UNIX:/x: refused): the connection to the device failed");

@@ -567,19 +567,23 @@ TEST(CoreDevice, FetchesABatchOfIconsAsOneByOneWouldEvenWithAFaultMidBatch) {
     EXPECT_EQ(stats(phone)["services"], servicesBefore);  // on the connection already open
     EXPECT_TRUE(batch(handle.device, {}).empty());
 
-    // A fault on the n-th answer: that icon fails as it would alone, the rest arrive on a new
-    // connection, and fetching one by one with the same fault gives the same outcomes.
+    // A fault on the n-th answer. A cut (the connection closed mid-answer) is the cable's, not
+    // the icon's: that icon and the rest are asked again on a new connection and all arrive. An
+    // answer that is no icon fails that icon as it would alone, and the rest arrive on a new
+    // connection. Fetching one by one with the same fault gives the same outcomes.
     struct Case {
         std::string fault;
-        std::size_t failing;
+        std::optional<std::size_t> failing;
         std::int32_t status;
         const char* text;
+        int newConnections;
     };
     const Case cases[] = {
-        {"drop-after-icons 40", 40, GM_ERR_OTHER, "connection"},
-        {"drop-after-icons 0", 0, GM_ERR_OTHER, "connection"},
-        {"garbage-after-icons 7", 7, GM_ERR_PLIST, "PlistError"},
-        {"drop-after-icons " + std::to_string(ids.size() - 1), ids.size() - 1, GM_ERR_OTHER, "connection"},
+        {"drop-after-icons 40", std::nullopt, GM_OK, "", 1},
+        {"drop-after-icons 0", std::nullopt, GM_OK, "", 1},
+        {"garbage-after-icons 7", 7, GM_ERR_PLIST, "PlistError", 1},
+        {"drop-after-icons " + std::to_string(ids.size() - 1), std::nullopt, GM_OK, "", 1},
+        {"garbage-after-icons " + std::to_string(ids.size() - 1), ids.size() - 1, GM_ERR_PLIST, "PlistError", 0},
     };
     for (const Case& c : cases) {
         std::vector<Outcome> faulted;
@@ -597,8 +601,7 @@ TEST(CoreDevice, FetchesABatchOfIconsAsOneByOneWouldEvenWithAFaultMidBatch) {
                     EXPECT_EQ(got[i], expected[i]) << c.fault << ", " << ids[i];
                 }
             }
-            // One new connection for the icons after the one that failed, if there are any.
-            EXPECT_EQ(stats(phone)["services"], services + (c.failing + 1 < ids.size() ? 1 : 0)) << c.fault;
+            EXPECT_EQ(stats(phone)["services"], services + c.newConnections) << c.fault;
             if (batched) {
                 faulted = got;
             } else {
@@ -762,6 +765,46 @@ TEST(CoreDevice, SurvivesAPhoneThatMisbehaves) {
     }
     ASSERT_EQ(phone.command("heal"), "ok heal");
     EXPECT_NE(core::Device::open(onlyUdid()), nullptr);
+}
+
+// A cable that cuts requests now and then: every step is tried again on a new connection, so
+// opens, reads, icons and the installed apps all come through. One that cuts everything fails
+// with the tries it took; a refusal is never tried again.
+TEST(CoreDevice, TriesACutStepAgainOnANewConnection) {
+    SimulatedPhone phone({"--drop-rate", "0.05", "--seed", "3", "--service-ssl"});
+    ASSERT_TRUE(phone.ready());
+    const std::string udid = onlyUdid();
+    const std::vector<std::string> ids = demoIconIds();
+    for (int round = 0; round < 5; ++round) {
+        auto device = core::Device::open(udid);
+        EXPECT_NE(device->getIconState("2"), nullptr);
+        EXPECT_FALSE(device->installedApps().empty());
+        const auto icons = device->getIconPngs(ids);
+        EXPECT_TRUE(std::none_of(icons.begin(), icons.end(), [](const core::IconFetch& icon) { return icon.error.has_value(); }));
+        EXPECT_NO_THROW(device->getHomeScreenIconMetrics());
+    }
+    EXPECT_GT(stats(phone)["cuts"], 5);
+
+    ASSERT_EQ(phone.command("drop-rate 0"), "ok drop-rate 0");
+    Handle handle(udid);
+    ASSERT_EQ(handle.code, GM_OK) << lastError();
+    ASSERT_EQ(phone.command("drop-rate 1"), "ok drop-rate 1");
+    const int cuts = stats(phone)["cuts"];
+    std::int32_t code = 0;
+    EXPECT_EQ(readState(handle.device, code), nullptr);
+    EXPECT_EQ(code, GM_ERR_OTHER);
+    EXPECT_NE(std::string(lastError()).find(GM_CONNECTION_LOST_TEXT), std::string::npos) << lastError();
+    EXPECT_EQ(gm_last_error_attempts(), 4);
+    EXPECT_GE(stats(phone)["cuts"], cuts + 4);
+
+    // Locked: refused at once, and said so after one try.
+    ASSERT_EQ(phone.command("drop-rate 0"), "ok drop-rate 0");
+    ASSERT_EQ(phone.command("lock"), "ok lock");
+    const int sessions = stats(phone)["sessions"];
+    EXPECT_EQ(readState(handle.device, code), nullptr);
+    EXPECT_EQ(code, GM_ERR_LOCKED);
+    EXPECT_EQ(gm_last_error_attempts(), 1);
+    EXPECT_EQ(stats(phone)["sessions"], sessions);
 }
 
 TEST(CoreDevice, TalksToTheServiceOverTlsOrInXmlWhenThePhoneAsks) {

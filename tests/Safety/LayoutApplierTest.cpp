@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
+#include "Files/Files.hpp"
 #include "LayoutModel/IconState.hpp"
 #include "Safety/LayoutApplier.hpp"
 #include "support/LayoutBuilders.hpp"
@@ -37,6 +39,10 @@ public:
     Bytes readIconState(const std::optional<std::string>& version) override {
         EXPECT_EQ(version, std::optional<std::string>("2"));
         ++reads;
+        if (lostReads > 0) {
+            --lostReads;
+            throw lost(4);
+        }
         const auto now = clock ? clock->now : std::chrono::steady_clock::time_point{};
         if (incoming && now >= writtenAt + showAfter) {
             bytes_ = incoming->serialize();
@@ -55,12 +61,25 @@ public:
     void writeIconState(const Bytes& layout, const std::optional<std::string>& version) override {
         EXPECT_EQ(version, std::optional<std::string>("2"));
         ++writes;
+        if (onWrite) onWrite();
         IconState written = IconState::parse(layout);
         if (afterWrite) afterWrite(written);
+        const Cut cut = cuts.empty() ? Cut::none : cuts.front();
+        if (!cuts.empty()) cuts.erase(cuts.begin());
+        if (cut == Cut::beforeTaken) throw lost(1);
         if (dropsWrites) return;
         incoming = written;
         writtenAt = clock ? clock->now : std::chrono::steady_clock::time_point{};
+        if (cut == Cut::afterTaken) throw lost(1);
     }
+    // A connection cut under a request, as the device library reports it after its tries.
+    static DeviceError lost(int attempts) {
+        return DeviceError(DeviceError::Kind::idevice, "Io(the device closed the connection): the connection to the device failed", attempts);
+    }
+    enum class Cut { none, beforeTaken, afterTaken };
+    std::vector<Cut> cuts;  // what becomes of each write, in turn
+    int lostReads = 0;      // the next reads that fail so
+    std::function<void()> onWrite;
     Bytes iconPNG(const std::string&) override { return {}; }
     // The apps on its pages and those of `library`.
     std::vector<gridmoor::InstalledApp> installedApps() override {
@@ -395,4 +414,124 @@ TEST(LayoutApplier, BringsTheTargetUpToDateWithAppsInstalledOrDeletedSinceTheRea
     many.installedSince = {"x", "y"};
     many.deletedSince = {"z", "w", "v"};
     EXPECT_EQ(phoneChangedSummary(many, "Archive"), "2 apps installed since were put in Archive · 3 deleted apps left out");
+}
+
+// A cable that cuts a write: the phone is read on a new connection and the write is judged by
+// what it shows; a connection lost for good says where the phone stands.
+TEST(LayoutApplier, ACutWriteIsJudgedByWhatThePhoneShowsThen) {
+    using Cut = PhoneInMemory::Cut;
+    using Phone = ApplyInterrupted::Phone;
+    struct Case {
+        const char* name;
+        std::vector<Cut> cuts;
+        int lostReadsAfterFirstWrite;
+        std::optional<Phone> interrupted;  // none: verified
+        int writes;
+    };
+    const Case cases[] = {
+        {"cut before the phone took it: written once more", {Cut::beforeTaken}, 0, std::nullopt, 2},
+        {"cut after the phone took it: not written again", {Cut::afterTaken}, 0, std::nullopt, 1},
+        {"cut twice before it was taken: the phone keeps its layout", {Cut::beforeTaken, Cut::beforeTaken}, 0, Phone::original, 2},
+        {"cut, and the phone cannot be read", {Cut::afterTaken}, 1, Phone::unknown, 1},
+        {"taken, but it cannot be read back", {}, 1, Phone::target, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(home);
+        rig.phone->cuts = c.cuts;
+        std::vector<bool> recorded;  // whether the store held a record at each write
+        rig.phone->onWrite = [&] {
+            recorded.push_back(rig.store.interruptedWrite("00008110-00AB").has_value());
+            rig.phone->lostReads = c.lostReadsAfterFirstWrite;
+            rig.phone->onWrite = [&] { recorded.push_back(rig.store.interruptedWrite("00008110-00AB").has_value()); };
+        };
+        LayoutApplier applier = rig.applier();
+        applier.recordPhone(BackupPhone{"00008110-00AB", "Ana’s iPhone"});
+        try {
+            const ApplyReport report = applier.apply(swapped(home), true);
+            EXPECT_FALSE(c.interrupted.has_value());
+            EXPECT_TRUE(report.isVerified());
+            EXPECT_EQ(report.writes, c.writes);
+        } catch (const ApplyInterrupted& e) {
+            ASSERT_TRUE(c.interrupted.has_value()) << e.what();
+            EXPECT_EQ(e.phone(), *c.interrupted);
+            ASSERT_TRUE(e.backup().has_value());  // the restore point taken first
+            const std::string words = e.message(DeviceClass::iPhone);
+            EXPECT_EQ(words.find("Io("), std::string::npos) << words;
+            EXPECT_NE(words.find("The connection to your iPhone was lost (check the cable)."), std::string::npos) << words;
+            EXPECT_NE(words.find(e.phone() == Phone::original ? "still has its earlier layout"
+                                 : e.phone() == Phone::target ? "has the new layout, but Arranzo could not check it"
+                                                              : "could not tell which layout"),
+                      std::string::npos)
+                << words;
+        }
+        EXPECT_EQ(rig.phone->writes, c.writes);
+        EXPECT_EQ(rig.store.list().size(), 1u);  // a write repeated takes no second backup
+        EXPECT_EQ(recorded, std::vector<bool>(static_cast<std::size_t>(c.writes), true));
+        EXPECT_FALSE(rig.store.interruptedWrite("00008110-00AB").has_value());  // reported: forgotten
+    }
+
+    // Lost before anything was written: the phone keeps its layout, and no backup was taken.
+    Rig rig(home);
+    rig.phone->lostReads = 1;
+    try {
+        rig.applier().apply(swapped(home), true);
+        ADD_FAILURE() << "a lost read went unnoticed";
+    } catch (const ApplyInterrupted& e) {
+        EXPECT_EQ(e.phone(), Phone::original);
+        EXPECT_EQ(e.attempts(), 4);
+        EXPECT_NE(e.message(DeviceClass::iPad).find("Arranzo tried 4 times. Your iPad still has its earlier layout."), std::string::npos)
+            << e.message(DeviceClass::iPad);
+    }
+    EXPECT_EQ(rig.phone->writes, 0);
+    EXPECT_TRUE(rig.store.list().empty());
+}
+
+// What a write left behind tells which layout the phone holds, however the phone wrote its
+// entries; a record that is damaged, or names a backup outside the folder, says nothing false.
+TEST(LayoutApplier, AnInterruptedWritesRecordTellsWhichLayoutThePhoneHolds) {
+    test::ScratchDir scratch("write-record");
+    FileBackupStore store(scratch.path());
+    const Backup backup = store.save(home.serialize(), std::chrono::system_clock::now(), BackupPhone{"00008110-00AB", "Ana"});
+    const IconState target = swapped(home);
+    store.beginWrite(WriteRecord{BackupPhone{"00008110-00AB", "Ana"}, backup.url, layoutDigest(target), layoutDigest(home),
+                                 std::chrono::system_clock::now()});
+    const auto record = store.interruptedWrite("00008110-00AB");
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->backup, std::optional(backup.url));
+    EXPECT_FALSE(store.interruptedWrite("00008110-00CD").has_value());
+
+    IconState renamed = target;  // the same places, entries the phone wrote with other keys
+    renamed.lists[1][1].app()->raw.set("displayIdentifier", std::string("x"));
+    IconState neither = target;
+    std::swap(neither.lists[2][0], neither.lists[2][1]);
+    const std::pair<IconState, std::string> shown[] = {
+        {target, "It now has the new layout."},
+        {renamed, "It now has the new layout."},
+        {home, "It now has its earlier layout."},
+        {neither, "It now has neither the new layout nor its earlier one."},
+    };
+    for (const auto& [layout, words] : shown) {
+        EXPECT_EQ(record->message(layout, DeviceClass::iPhone), "The last write to this iPhone was interrupted. " + words);
+    }
+    store.endWrite("00008110-00AB");
+    EXPECT_FALSE(store.interruptedWrite("00008110-00AB").has_value());
+
+    const std::pair<const char*, std::string> damaged[] = {
+        {"not JSON", "{"},
+        {"no digests", R"({"udid": "00008110-00AB", "name": "Ana", "backup": null, "started": 0})"},
+        {"another phone's", R"({"udid": "00008110-00CD", "name": "", "backup": null, "target": "", "original": "", "started": 0})"},
+    };
+    for (const auto& [why, text] : damaged) {
+        gridmoor::writeFileAtomically((scratch.path() / "00008110-00AB.write.json").string(), Bytes(text.begin(), text.end()));
+        EXPECT_FALSE(store.interruptedWrite("00008110-00AB").has_value()) << why;
+    }
+    const std::string outside =
+        R"({"udid": "00008110-00AB", "name": "", "backup": "../elsewhere.plist", "target": "t", "original": "o", "started": 0})";
+    gridmoor::writeFileAtomically((scratch.path() / "00008110-00AB.write.json").string(), Bytes(outside.begin(), outside.end()));
+    ASSERT_TRUE(store.interruptedWrite("00008110-00AB").has_value());
+    EXPECT_FALSE(store.interruptedWrite("00008110-00AB")->backup.has_value());
+    // A udid that is no plain udid never becomes part of a file name.
+    store.beginWrite(WriteRecord{BackupPhone{"../x", ""}, std::nullopt, "t", "o", std::chrono::system_clock::now()});
+    EXPECT_FALSE(std::filesystem::exists(scratch.path().parent_path() / "x.write.json"));
 }

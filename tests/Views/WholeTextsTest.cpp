@@ -94,6 +94,9 @@ TEST(WholeTexts, ResultCardsShowEveryTextWhole) {
         {ApplyOutcome::Applied{unverified}},
         {ApplyOutcome::Failed{"Arranzo lost the connection to your iPhone. Check the cable and try again. " + std::string(3, ' ') +
                               "The phone closed the connection before it answered the request for the Home Screen layout."}},
+        {ApplyOutcome::Interrupted{"The connection to your iPhone was lost (check the cable). Arranzo tried 4 times. Your iPhone has the new "
+                                   "layout, but Arranzo could not check it: Reload to check.",
+                                   unverified.backup, false}},
     };
     // The questions before a write, with the longest of their texts.
     arranzo::ConfirmWriteCard restore("Restore this backup?", "This writes the backup from Yesterday at 11:59:59 PM to your iPhone.", "Restore",

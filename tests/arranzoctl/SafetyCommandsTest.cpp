@@ -168,7 +168,13 @@ TEST_F(SafePath, ADroppedReadBackIsAnErrorWithTheBackupOnDisk) {
     const IconState before = phoneLayout();
     const auto outcome = run({"apply", saveTarget(rearranged()).string(), "--backups", backups_.string()});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_NE(outcome.err.find("idevice("), std::string::npos) << outcome.err;
+    // Plain words and where the phone stands, never the device library's text.
+    EXPECT_NE(outcome.err.find("The connection to your iPhone was lost (check the cable). Arranzo tried 4 times. Arranzo could not tell "
+                               "which layout your iPhone has now: Reload to check."),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(outcome.err.find("idevice("), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("backed up in"), std::string::npos) << outcome.err;
     const auto files = backupFiles();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(IconState::parse(gridmoor::readFile(files[0].string())), before);

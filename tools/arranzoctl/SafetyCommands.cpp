@@ -69,6 +69,9 @@ int printReport(const gridmoor::ApplyReport& report, bool json) {
     if (json) {
         printJson({{"backup", report.backup ? Json(report.backup->url.string()) : Json(nullptr)},
                    {"verified", report.isVerified()},
+                   // Verified means the phone holds the target; otherwise what it holds is in "diff".
+                   {"phone", report.isVerified() ? "target" : "unknown"},
+                   {"attempts", report.writes},
                    {"readBack", {{"apps", apps}, {"pages", pageCount(report.actual)}}},
                    {"addedByiOS", jsonArray(report.addedByiOS())},
                    {"removedSinceBackup", jsonArray(report.removedSinceBackup)},
@@ -118,6 +121,35 @@ int printRefusal(const gridmoor::ApplyError& refusal, const gridmoor::FileBackup
     return exitFindings;
 }
 
+// A connection lost for good: what happened and where the phone stands, never the library's text.
+int printInterruption(const gridmoor::ApplyInterrupted& lost, bool json) {
+    const std::string message = lost.message(geometry().device);
+    if (json) {
+        printJson({{"verified", false},
+                   {"phone", gridmoor::ApplyInterrupted::phoneStateName(lost.phone())},
+                   {"attempts", lost.attempts()},
+                   {"backup", lost.backup() ? Json(lost.backup()->url.string()) : Json(nullptr)},
+                   {"error", message}});
+    }
+    std::cerr << "arranzoctl: " << message << '\n';
+    if (lost.backup() && lost.phone() != gridmoor::ApplyInterrupted::Phone::original) {
+        std::cerr << "arranzoctl: the layout from before is backed up in " << lost.backup()->url.string() << '\n';
+    }
+    return exitError;
+}
+
+// A write to this phone that an earlier run began and never ended: which layout it holds now.
+// Told once; the record goes.
+void reportInterruptedWrite(gridmoor::FileBackupStore& store, gridmoor::DeviceSession& session, const std::string& udid) {
+    const auto record = store.interruptedWrite(udid);
+    if (!record) return;
+    const auto now = gridmoor::IconState::parse(session.readIconState(gridmoor::LayoutApplier::formatVersion));
+    std::cerr << "arranzoctl: " << record->message(now, geometry().device);
+    if (record->backup) std::cerr << " The layout from before it is backed up in " << record->backup->string() << '.';
+    std::cerr << '\n';
+    store.endWrite(udid);
+}
+
 template <typename Write>
 int applyWith(const SafetyOptions& o, Write write) {
     gridmoor::IdeviceTransport transport;
@@ -125,12 +157,15 @@ int applyWith(const SafetyOptions& o, Write write) {
     std::string udid;
     const auto session = openPhone(transport, o.udid, &udid);
     useDeviceGeometry(*session);
+    reportInterruptedWrite(store, *session, udid);
     gridmoor::LayoutApplier applier(session, store, archiveName(), geometry());
     applier.recordPhone(gridmoor::BackupPhone{udid, session->name()});
     try {
         return printReport(write(applier), o.json);
     } catch (const gridmoor::ApplyError& refusal) {
         return printRefusal(refusal, store, !o.noBackup, o.json);
+    } catch (const gridmoor::ApplyInterrupted& lost) {
+        return printInterruption(lost, o.json);
     }
 }
 
@@ -155,6 +190,13 @@ Json copyTo(gridmoor::IdeviceTransport& transport, const std::string& udid, cons
             out["addedByiOS"] = jsonArray(report.addedByiOS());
             out["missing"] = jsonArray(report.diff.missing);
             if (!report.isVerified()) status = std::max(status, static_cast<int>(exitFindings));
+        } catch (const gridmoor::ApplyInterrupted& lost) {
+            out["outcome"] = "failed";
+            out["error"] = lost.message(grid.geometry.device);
+            out["phone"] = gridmoor::ApplyInterrupted::phoneStateName(lost.phone());
+            out["attempts"] = lost.attempts();
+            out["backup"] = lost.backup() ? Json(lost.backup()->url.string()) : Json(nullptr);
+            status = exitError;
         } catch (const gridmoor::ApplyError& refusal) {
             Json violations = Json::array();
             for (const auto& v : refusal.violations()) violations.push_back(violationJson(v));
@@ -172,7 +214,7 @@ Json copyTo(gridmoor::IdeviceTransport& transport, const std::string& udid, cons
     } catch (const gridmoor::DeviceError& e) {
         // This phone alone fails: the others are written all the same.
         out["outcome"] = "failed";
-        out["error"] = e.description();
+        out["error"] = e.isConnectionLost() ? gridmoor::connectionLostMessage(e.attempts()) : e.description();
         status = exitError;
     } catch (const std::exception& e) {
         out["outcome"] = "failed";

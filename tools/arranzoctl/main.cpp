@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "DeviceKit/DeviceError.hpp"
+#include "Safety/LayoutApplier.hpp"
 #include "Command.hpp"
 #include "Files/Files.hpp"
 #include "Inputs.hpp"
@@ -50,8 +51,12 @@ int main(int argc, char** argv) {
     } catch (const gridmoor::FileError& e) {
         std::cerr << "arranzoctl: " << e.path() << ": " << e.what() << '\n';
     } catch (const gridmoor::DeviceError& e) {
-        // The raw text of a missing daemon helps no one; saying how to get it does.
-        std::cerr << "arranzoctl: " << (e.isDaemonUnreachable() ? gridmoor::daemonUnreachableAdvice() : e.description()) << '\n';
+        // The raw text of a missing daemon or a cut cable helps no one; saying what to do does.
+        std::cerr << "arranzoctl: "
+                  << (e.isDaemonUnreachable()  ? gridmoor::daemonUnreachableAdvice()
+                      : e.isConnectionLost() ? gridmoor::connectionLostMessage(e.attempts(), arranzoctl::geometry().device)
+                                             : e.description())
+                  << '\n';
     } catch (const std::exception& e) {
         std::cerr << "arranzoctl: " << e.what() << '\n';
     }

@@ -36,6 +36,9 @@ QString ApplyResultView::title(const ApplyOutcome& outcome) {
         return restored->report.isVerified() ? text("Restored") : text("Restored, but the result is different");
     }
     if (std::holds_alternative<ApplyOutcome::Refused>(outcome.value)) return text("Nothing was written: the safety check failed");
+    if (const auto* interrupted = std::get_if<ApplyOutcome::Interrupted>(&outcome.value)) {
+        return interrupted->earlierRun ? text("The last write was interrupted") : text("The connection was lost");
+    }
     return text("Something went wrong");
 }
 
@@ -140,6 +143,14 @@ ApplyResultView::ApplyResultView(const ApplyOutcome& outcome, const std::string&
             layout->addWidget(Controls::symbol("xmark.circle.fill", 15, Theme::danger()));
             layout->addWidget(Controls::label(message), 1);
             line(row, message);
+        }
+    } else if (const auto* interrupted = std::get_if<ApplyOutcome::Interrupted>(&outcome.value)) {
+        line(modalTitle(heading, "exclamationmark.triangle.fill", Theme::pending()), heading);
+        const QString message = QString::fromStdString(interrupted->text);
+        line(selectable(Controls::label(message)), message);
+        if (interrupted->backup) {
+            const QString backup = text("Backup from before: ") + Formatting::savedAt(*interrupted->backup, false, false);
+            line(Controls::label(backup, 13, QFont::Normal, Theme::secondaryText()), backup);
         }
     } else {
         const QString message = QString::fromStdString(std::get<ApplyOutcome::Failed>(outcome.value).text);

@@ -84,7 +84,18 @@ QWidget* cardFor(WindowController& model, const Modal& modal) {
             auto* result = new ApplyResultView(outcome, gridmoor::archiveName(model.groups()), model.connection().geometry().device);
             card->setAccessibleDescription(result->lines().mid(1).join(" "));  // the title is the card's name
             card->addRow(result);
-            card->addRow(new ModalActions(text("Close"), [&model] { model.writer().closeOutcome(); }));
+            const auto* interrupted = std::get_if<ApplyOutcome::Interrupted>(&outcome.value);
+            if (interrupted && interrupted->backup) {
+                // Where the phone stands is unsure, or not what was meant: the backup from before is at hand.
+                const gridmoor::Backup backup = *interrupted->backup;
+                card->addRow(new ModalActions(text("Close"), [&model] { model.writer().closeOutcome(); }, text("Restore Earlier Layout…"),
+                                              [&model, backup] {
+                                                  model.writer().closeOutcome();
+                                                  model.writer().pickBackup(backup);
+                                              }));
+            } else {
+                card->addRow(new ModalActions(text("Close"), [&model] { model.writer().closeOutcome(); }));
+            }
             return card;
         }
         case Modal::Case::storeLookupQuestion: {

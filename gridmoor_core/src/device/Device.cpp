@@ -365,6 +365,7 @@ std::vector<IconFetch> Device::getIconPngs(const std::vector<std::string>& bundl
             const std::uint64_t receivedBefore = kept ? kept->received() : 0;
             bool answerFailed = false;
             bool cut = false;
+            scope.setGaveUp(false);
             std::optional<CoreError> failure;
             try {
                 auto service = co_await springboard(scope);
@@ -384,6 +385,11 @@ std::vector<IconFetch> Device::getIconPngs(const std::vector<std::string>& bundl
                 (failure->kind() == CoreError::Kind::io || failure->kind() == CoreError::Kind::tls)) {
                 keptMayHaveClosed = false;
                 continue;  // asked again on a fresh connection
+            }
+            if (scope.gaveUp()) {
+                // No new connection could be made, however often it was tried: the rest fail alike.
+                for (; next < results.size(); ++next) results[next].error = *failure;
+                break;
             }
             if (cut && !answerFailed) {
                 // A cut is the cable's doing, not the icon's: the rest are asked for again after a

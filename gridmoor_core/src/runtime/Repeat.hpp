@@ -32,11 +32,13 @@ template <typename T>
 asio::awaitable<T> repeatingCuts(OperationScope& scope, std::function<asio::awaitable<T>()> step, int tries = repeatTries) {
     for (int attempt = 1;; ++attempt) {
         std::exception_ptr failure;
+        scope.setGaveUp(false);
         try {
             co_return co_await step();
         } catch (...) {
             failure = std::current_exception();
         }
+        if (scope.gaveUp()) std::rethrow_exception(failure);  // a step inside has used up its tries
         bool again = attempt < tries && wasCut(failure, scope);
         if (again) {
             const std::chrono::milliseconds pause = repeatPauses[std::min<std::size_t>(attempt - 1, repeatPauses.size() - 1)];
@@ -44,6 +46,7 @@ asio::awaitable<T> repeatingCuts(OperationScope& scope, std::function<asio::awai
         }
         if (!again) {
             scope.setAttempts(attempt);
+            scope.setGaveUp(attempt > 1);
             std::rethrow_exception(failure);
         }
     }

@@ -41,6 +41,10 @@ public:
     /// How many times the step that failed last was tried; 1 unless a repeated step failed.
     int attempts() const { return attempts_; }
     void setAttempts(int attempts) { attempts_ = attempts; }
+    /// A repeated step inside the one running gave up after its tries: the outer step is not
+    /// tried again for it, so that tries do not multiply.
+    bool gaveUp() const { return gaveUp_; }
+    void setGaveUp(bool gaveUp) { gaveUp_ = gaveUp; }
     void track(const std::shared_ptr<Closable>& item) {
         if (expired_) {
             item->close();
@@ -63,6 +67,7 @@ private:
     std::vector<std::weak_ptr<Closable>> items_;
     bool expired_ = false;
     int attempts_ = 1;
+    bool gaveUp_ = false;
 };
 
 /// Runs `work` (a coroutine made from the scope) on the runtime and blocks the calling
