@@ -11,6 +11,8 @@
 
 #include "DeviceKit/IdeviceTransport.hpp"
 #include "LayoutModel/IconState.hpp"
+#include "Safety/Backup.hpp"
+#include "Safety/LayoutApplier.hpp"
 #include "support/PhoneSimProcess.hpp"
 #include "support/ScratchDir.hpp"
 
@@ -75,6 +77,35 @@ void OpenOnly(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(transport.open(udid));
 }
 BENCHMARK(OpenOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One apply as arranzoctl makes it (open, read, back up, check, write, read back) through a
+// cable that cuts the given percentage of requests, alternating two layouts. The figure with
+// cuts includes the pauses before each new try.
+void ApplyThroughACutCable(benchmark::State& state) {
+    Simulator& sim = simulator();
+    gridmoor::IdeviceTransport transport;
+    const std::string udid = transport.listDevices().at(0).udid;
+    sim.process.command("drop-rate 0");
+    const gridmoor::IconState original = gridmoor::IconState::parse(transport.open(udid)->readIconState("2"));
+    gridmoor::IconState other = original;
+    std::swap(other.lists.at(1).at(4), other.lists.at(1).at(5));
+    sim.process.command("drop-rate " + std::to_string(static_cast<double>(state.range(0)) / 100.0));
+    gridmoor::FileBackupStore store(sim.state.path() / "backups");
+    int n = 0, verified = 0, failed = 0;
+    for (auto _ : state) {
+        try {
+            const auto session = transport.open(udid);
+            gridmoor::LayoutApplier applier(session, store, "Archive", gridmoor::HomeScreenGeometry::iPhone);
+            verified += applier.apply(n++ % 2 == 0 ? other : original, true).isVerified();
+        } catch (const std::exception&) {
+            ++failed;
+        }
+    }
+    sim.process.command("drop-rate 0");
+    state.counters["verified"] = verified;
+    state.counters["failed"] = failed;
+}
+BENCHMARK(ApplyThroughACutCable)->Arg(0)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 
 }  // namespace
 

@@ -13,7 +13,10 @@ GeometryReading readHomeScreenGeometry(DeviceSession& session) {
     try {
         answer = session.homeScreenMetrics();
     } catch (const DeviceError& e) {
-        return {defaultGeometry(kind), {"the " + device + " gave no Home Screen metrics (" + e.description() + "); its default grid is used"}};
+        // A device that does not know the question hangs up as a cut cable does: either way,
+        // plain words.
+        const std::string why = e.isConnectionLost() ? "it closed the connection without an answer" : e.description();
+        return {defaultGeometry(kind), {"the " + device + " gave no Home Screen metrics (" + why + "); its default grid is used"}};
     }
     try {
         HomeScreenMetrics metrics = HomeScreenMetrics::read(plist::read(answer), kind);

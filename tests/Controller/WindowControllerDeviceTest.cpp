@@ -5,6 +5,8 @@
 
 #include <signal.h>
 
+#include <cstdlib>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QUrl>
@@ -468,4 +470,98 @@ TEST(WindowControllerOnTheSimulatedPhone, ADemoIPhoneThatCannotStartSaysWhy) {
         EXPECT_NE(window.model->connection().phase().hint.value_or("").find(c.hint), std::string::npos) << window.model->connection().phase().hint.value_or("");
         EXPECT_EQ(window.model->demoPhone().demo(), WindowController::Demo::off);
     }
+}
+
+namespace {
+
+// What the device library says of a cut connection, which no user should read.
+// The simulator's count of cut requests, from its stats line.
+int cutsIn(const std::string& stats) {
+    const auto at = stats.find("cuts=");
+    return at == std::string::npos ? -1 : std::atoi(stats.c_str() + at + 5);
+}
+
+bool hasLibraryText(const std::string& text) {
+    for (const char* word : {"idevice(", "Io(", "Tls(", "connection to the device failed", "stream truncated"}) {
+        if (text.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// A cable that cuts one request in twenty: the window reads, organises, applies and restores
+// as on a good one, never falls back to looking for the phone, and never shows the library's words.
+TEST(WindowControllerOnTheSimulatedPhone, RidesOutACableThatCutsRequests) {
+    gridmoor::test::SimulatedPhone phone({"--drop-rate", "0.05", "--seed", "9"});
+    ASSERT_TRUE(phone.ready());
+    Window window;
+    bool shown = false;
+    int searchedSince = 0;
+    std::vector<std::string> texts;
+    QObject::connect(&window.model->connection(), &arranzo::ConnectionController::changed, [&] {
+        const Phase& phase = window.model->connection().phase();
+        if (phase.kind == Phase::Case::ready) shown = true;
+        if (shown && phase.kind == Phase::Case::searching) ++searchedSince;
+        texts.push_back(phase.message + (phase.hint ? " " + *phase.hint : std::string()));
+    });
+    window.model->connection().start();
+    ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->connection().phase().message;
+
+    window.organize();
+    window.model->writer().requestApply();
+    const auto& applied = window.write([&] { window.model->writer().confirmApply(true); });
+    texts.push_back(applied.id());
+    ASSERT_TRUE(std::holds_alternative<arranzo::ApplyOutcome::Applied>(applied.value)) << applied.id();
+    EXPECT_TRUE(std::get<arranzo::ApplyOutcome::Applied>(applied.value).report.isVerified());
+
+    window.model->writer().closeOutcome();
+    window.model->writer().showBackups();
+    ASSERT_FALSE(window.model->writer().backups().empty());
+    window.model->writer().pickBackup(window.model->writer().backups().front());
+    const auto& restored = window.write([&] { window.model->writer().confirmRestore(false); });
+    texts.push_back(restored.id());
+    ASSERT_TRUE(std::holds_alternative<arranzo::ApplyOutcome::Restored>(restored.value)) << restored.id();
+    EXPECT_TRUE(std::get<arranzo::ApplyOutcome::Restored>(restored.value).report.isVerified());
+
+    window.waitUntil([] { return false; }, 3s);  // the phone watched for a while, through cuts
+    EXPECT_EQ(window.model->connection().phase().kind, Phase::Case::ready);
+    EXPECT_EQ(searchedSince, 0);
+    EXPECT_FALSE(window.model->connection().lostConnection());
+    for (const std::string& text : texts) EXPECT_FALSE(hasLibraryText(text)) << text;
+    EXPECT_GT(cutsIn(phone.command("stats")), 0) << phone.command("stats");
+}
+
+// A write that an earlier run left unfinished is told at the phone's first read, with the
+// backup from before it offered, and then forgotten.
+TEST(WindowControllerOnTheSimulatedPhone, TellsOfAnInterruptedWriteAtTheFirstRead) {
+    gridmoor::test::SimulatedPhone phone;
+    ASSERT_TRUE(phone.ready());
+    const gridmoor::IconState now = readFromOutside();
+    gridmoor::IconState earlier = now;
+    std::swap(earlier.lists.at(1).at(0), earlier.lists.at(1).at(1));
+    Window window;
+    gridmoor::FileBackupStore store(window.scratch / "backups");
+    gridmoor::IdeviceTransport transport;
+    const std::string udid = transport.listDevices().at(0).udid;
+    const gridmoor::Backup backup = store.save(earlier.serialize(), std::chrono::system_clock::now(), gridmoor::BackupPhone{udid, "Ana"});
+    store.beginWrite(gridmoor::WriteRecord{gridmoor::BackupPhone{udid, "Ana"}, backup.url, gridmoor::layoutDigest(now),
+                                           gridmoor::layoutDigest(earlier), std::chrono::system_clock::now()});
+
+    window.model->connection().start();
+    ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->connection().phase().message;
+    ASSERT_TRUE(window.model->writer().outcome().has_value());
+    const auto* told = std::get_if<arranzo::ApplyOutcome::Interrupted>(&window.model->writer().outcome()->value);
+    ASSERT_NE(told, nullptr) << window.model->writer().outcome()->id();
+    EXPECT_EQ(told->text, "The last write to this iPhone was interrupted. It now has the new layout.");
+    EXPECT_TRUE(told->earlierRun);
+    ASSERT_TRUE(told->backup.has_value());
+    EXPECT_EQ(told->backup->url, backup.url);
+    EXPECT_FALSE(store.interruptedWrite(udid).has_value());
+
+    // Read again: nothing more to tell.
+    window.model->writer().closeOutcome();
+    window.model->connection().read();
+    ASSERT_TRUE(window.waitFor(Phase::Case::ready));
+    EXPECT_FALSE(window.model->writer().outcome().has_value());
 }

@@ -780,7 +780,7 @@ TEST(CoreDevice, TriesACutStepAgainOnANewConnection) {
         EXPECT_NE(device->getIconState("2"), nullptr);
         EXPECT_FALSE(device->installedApps().empty());
         const auto icons = device->getIconPngs(ids);
-        EXPECT_TRUE(std::none_of(icons.begin(), icons.end(), [](const core::IconFetch& icon) { return icon.error.has_value(); }));
+        for (std::size_t i = 0; i < icons.size(); ++i) EXPECT_FALSE(icons[i].error.has_value()) << ids[i] << ": " << icons[i].error->text();
         EXPECT_NO_THROW(device->getHomeScreenIconMetrics());
     }
     EXPECT_GT(stats(phone)["cuts"], 5);

@@ -569,3 +569,44 @@ TEST(EndToEnd, ReadsThePhoneOnceTrustedOrUnlockedAndWritesToASlowPhone) {
         }
     }
 }
+
+// A cable that cuts one request in twenty, in the window as a person drives it: read, organised,
+// applied and restored all the same, and no screen shows the device library's words (read over
+// AT-SPI, as a screen reader reads them).
+TEST(EndToEnd, AppliesAndRestoresThroughACableThatCutsRequests) {
+    gridmoor::test::SimulatedPhone phone({"--drop-rate", "0.05", "--seed", "5"});
+    ASSERT_TRUE(phone.ready());
+    const std::string lookup = readText(fs::path(ARRANZO_SOURCE_DIR) / "fixtures" / "itunes-lookup.json");
+    gridmoor::test::LocalHttpServer store(200, lookup);
+    gridmoor::test::ScratchDir scratch("cut-cable");
+    for (const char* folder : {"home", "data", "cache", "tmp"}) fs::create_directories(scratch / folder);
+    const fs::path artifacts = fs::path(ARRANZO_BINARY_DIR) / "test-artifacts" / "cut-cable";
+    fs::remove_all(artifacts);
+    const gridmoor::IconState before = readPhone();
+
+    const std::string command = "dbus-run-session -- env HOME='" + (scratch / "home").string() + "' XDG_CONFIG_HOME='" +
+                                (scratch / "home" / ".config").string() + "' XDG_DATA_HOME='" + (scratch / "data").string() +
+                                "' XDG_CACHE_HOME='" + (scratch / "cache").string() + "' TMPDIR='" + (scratch / "tmp").string() +
+                                "' XDG_RUNTIME_DIR='" + (scratch / "tmp").string() + "' ARRANZO_LOOKUP_URL='http://127.0.0.1:" +
+                                std::to_string(store.port()) + "/lookup' ARRANZO_SCREEN_TEXTS=1 QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1366x768x24' '" +
+                                ARRANZO_SOURCE_DIR + "/tests/Views/apply-and-restore.sh' '" + ARRANZO_BINARY + "' '" + artifacts.string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << readText(artifacts / "arranzo.log");
+
+    EXPECT_TRUE(phone.statsReach("writes=2")) << readText(artifacts / "arranzo.log");
+    EXPECT_EQ(readPhone(), before);  // restored
+    const std::string stats = phone.command("stats");
+    EXPECT_EQ(stats.find(" cuts=0"), std::string::npos) << stats;
+    std::string screens;
+    for (const char* shot : {"1-read", "2-organized", "3-applied", "4-backups", "5-confirm", "6-restored"}) {
+        const std::string texts = readText(artifacts / (std::string(shot) + ".txt"));
+        EXPECT_FALSE(texts.empty()) << shot;
+        screens += texts;
+        for (const char* word : {"idevice(", "Io(", "Tls(", "connection to the device failed", "stream truncated"}) {
+            EXPECT_EQ(texts.find(word), std::string::npos) << shot << ":\n" << texts;
+        }
+    }
+    EXPECT_NE(readText(artifacts / "3-applied.txt").find("Applied"), std::string::npos) << readText(artifacts / "3-applied.txt");
+    EXPECT_NE(readText(artifacts / "6-restored.txt").find("Restored"), std::string::npos) << readText(artifacts / "6-restored.txt");
+}

@@ -5,7 +5,8 @@
 # `wait_until_still` and `wait_for_change NAME` wait for the screen; `step KEY NAME` presses a key
 # and keeps the screen's answer; `fill_laptop_screen` puts the window in the corner at 1366 × 768;
 # `quit_arranzo` presses Ctrl+Q and fails the script when the
-# program is still running 5 s later.
+# program is still running 5 s later. With ARRANZO_SCREEN_TEXTS=1 (inside dbus-run-session), each
+# screenshot NAME also keeps NAME.txt: every text on screen, as a screen reader reads it.
 
 # One client stays connected all along: the display resets when its last client leaves, and a
 # program opened again in that moment cannot connect to it.
@@ -14,7 +15,21 @@ display_holder=$!
 app=
 trap 'kill $app $display_holder 2>/dev/null || true' EXIT
 
-shot() { xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$artifacts/$1.png"; }
+shot() {
+  xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > "$artifacts/$1.png"
+  if [ "${ARRANZO_SCREEN_TEXTS:-0}" = 1 ]; then
+    "$(dirname "$0")/screen-texts.py" > "$artifacts/$1.txt" || echo "no texts read for $1" >&2
+  fi
+}
+
+if [ "${ARRANZO_SCREEN_TEXTS:-0}" = 1 ]; then
+  # The accessibility bus of this session, which the program and the reader both join.
+  /usr/libexec/at-spi-bus-launcher --launch-immediately > /dev/null 2>&1 &
+  accessibility_bus=$!
+  trap 'kill $app $display_holder $accessibility_bus 2>/dev/null || true' EXIT
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  sleep 1
+fi
 
 start_arranzo() {
   # Appended: a script that opens the program twice keeps what both said.
@@ -65,7 +80,7 @@ wait_for_change() {
 
 # Presses KEY, waits for the screen to answer and keeps a screenshot NAME.
 step() {
-  previous=$(ls "$artifacts" | grep -v arranzo.log | sort | tail -n 1)
+  previous=$(ls "$artifacts" | grep '\.png$' | sort | tail -n 1)
   xdotool key --window "$window" "$1"
   wait_for_change "${previous%.png}"
   wait_until_still

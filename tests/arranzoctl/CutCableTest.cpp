@@ -27,6 +27,12 @@ using Json = nlohmann::json;
 namespace {
 
 // What the device library says of a cut connection, which no user should read.
+// The simulator's count of cut requests, from its stats line.
+int cutsIn(const std::string& stats) {
+    const auto at = stats.find("cuts=");
+    return at == std::string::npos ? -1 : std::atoi(stats.c_str() + at + 5);
+}
+
 bool hasLibraryText(const std::string& text) {
     for (const char* word : {"idevice(", "Io(", "Tls(", "connection to the device failed", "stream truncated"}) {
         if (text.find(word) != std::string::npos) return true;
@@ -106,7 +112,7 @@ TEST(CutCable, FiftyAppliesAtEachRateLoseNothingAndSayWhereThePhoneStands) {
         EXPECT_EQ(lies, 0);
         EXPECT_EQ(mixed, 0);
         EXPECT_GE(verified, rate.atLeastVerified);
-        EXPECT_EQ(stats.find("cuts=0 "), std::string::npos) << stats;
+        EXPECT_GT(cutsIn(stats), 10) << stats;
         // Every backup reads back as a whole layout.
         int readable = 0;
         for (const auto& entry : fs::directory_iterator(backups)) {

@@ -249,8 +249,11 @@ asio::awaitable<T> Device::onService(OperationScope& scope, std::function<asio::
                 failure = std::current_exception();
             }
             dropService();
-            // A kept connection the phone closed a moment ago costs no try: a new one at once.
-            if (!kept || !keptConnectionWasClosed(failure, scope, kept->received() != receivedBefore)) std::rethrow_exception(failure);
+            // A kept connection the phone closed a moment ago costs no try: a new one at once. Not
+            // for a step that is never repeated (a write): what became of it is the caller's to find out.
+            if (tries < 2 || !kept || !keptConnectionWasClosed(failure, scope, kept->received() != receivedBefore)) {
+                std::rethrow_exception(failure);
+            }
             try {
                 co_return co_await step(co_await springboard(scope));
             } catch (...) {

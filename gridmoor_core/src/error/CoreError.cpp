@@ -1,6 +1,7 @@
 #include "error/CoreError.hpp"
 
 #include <asio/error.hpp>
+#include <asio/multiple_exceptions.hpp>
 #include <asio/system_error.hpp>
 
 #include "gridmoor_core.h"
@@ -67,6 +68,8 @@ CoreError classify(std::exception_ptr error, bool timedOut) {
         std::rethrow_exception(error);
     } catch (const CoreError& e) {
         return e;
+    } catch (const asio::multiple_exceptions& e) {  // both halves of a pipelined batch failed: the first says why
+        return classify(e.first_exception(), timedOut);
     } catch (const asio::system_error& e) {
         if (e.code() == asio::error::eof) return CoreError(CoreError::Kind::io, "the device closed the connection");
         return CoreError(CoreError::Kind::io, e.code().message());

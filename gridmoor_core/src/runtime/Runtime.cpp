@@ -37,6 +37,8 @@ bool wasCut(std::exception_ptr error, const OperationScope& scope) {
         std::rethrow_exception(error);
     } catch (const asio::system_error&) {
         return true;  // only the sockets raise these; what the phone says raises a CoreError
+    } catch (const asio::multiple_exceptions& e) {  // both halves of a pipelined batch failed
+        return wasCut(e.first_exception(), scope);
     } catch (...) {
         return false;
     }
