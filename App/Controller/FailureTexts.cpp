@@ -20,6 +20,9 @@ std::string describe(std::exception_ptr error) {
             return gridmoor::connectionLostMessage(e.attempts());
         }
         return e.description();
+    } catch (const gridmoor::ApplyInterrupted& e) {
+        qWarning("arranzo: the write was interrupted (%s): %s", e.what(), e.cause().description().c_str());
+        return e.message(gridmoor::DeviceClass::iPhone);
     } catch (const gridmoor::IconStateError& e) {
         return e.description();
     } catch (const gridmoor::ComposerError& e) {

@@ -93,8 +93,10 @@ typedef struct GmIconResult {
 /* The icons of `count` apps as one operation of at most 30 seconds: the requests go out back
  * to back on one connection while the answers are read. One result per id, in order, each
  * with its own status; the array is freed with gm_icon_results_free. Any failure drops the
- * connection; the icon it hit fails, and the rest are asked for again on a new connection. The
- * return value is GM_OK unless an argument is invalid or memory runs out. */
+ * connection. A cut costs no icon: the icon in flight and the rest are asked for again on a new
+ * connection, after a pause, until cuts in a row with nothing answered use up the tries. Any
+ * other failure fails the icon it hit, and the rest are asked for again on a new connection.
+ * The return value is GM_OK unless an argument is invalid or memory runs out. */
 int32_t gm_device_get_icon_pngs(GmDevice* device, const char* const* bundle_ids, size_t count, GmIconResult** out);
 void gm_icon_results_free(GmIconResult* results, size_t count);
 

@@ -7,6 +7,7 @@
 
 #include "Controller/ScriptedPhone.hpp"
 #include "Safety/Backup.hpp"
+#include "Safety/LayoutApplier.hpp"
 
 
 TEST(ConnectionController, ConnectsAndReadsTheOnePhoneWithoutTheUser) {
@@ -193,6 +194,12 @@ TEST(ConnectionController, SpeaksOfALostConnectionInTheUsersWords) {
     EXPECT_EQ(arranzo::describe(lost), "The connection to your iPhone was lost (check the cable). Arranzo tried 4 times.");
     const auto once = std::make_exception_ptr(DeviceError(DeviceError::Kind::idevice, "Io(Broken pipe): the connection to the device failed"));
     EXPECT_EQ(arranzo::ConnectionController::failure(once).first, "The connection to your iPhone was lost (check the cable).");
+    // A write interrupted so (a copy to another phone says it in its row) says where the phone stands.
+    const auto interrupted = std::make_exception_ptr(gridmoor::ApplyInterrupted(
+        gridmoor::ApplyInterrupted::Phone::original, DeviceError(DeviceError::Kind::idevice, "Io(eof): the connection to the device failed", 3),
+        std::nullopt));
+    EXPECT_EQ(arranzo::describe(interrupted),
+              "The connection to your iPhone was lost (check the cable). Arranzo tried 3 times. Your iPhone still has its earlier layout.");
     // A daemon that cannot be reached at all is another matter, with its own advice.
     const DeviceError daemon(DeviceError::Kind::idevice,
                              "Io(cannot reach the USB multiplexing daemon at UNIX:/x: refused): the connection to the device failed");

@@ -21,6 +21,7 @@
 #include "Files/Files.hpp"
 #include "support/ScopedEnv.hpp"
 #include "support/ScratchDir.hpp"
+#include "support/CutConnection.hpp"
 #include "support/SimulatedPhone.hpp"
 #include "Safety/Backup.hpp"
 
@@ -472,24 +473,6 @@ TEST(WindowControllerOnTheSimulatedPhone, ADemoIPhoneThatCannotStartSaysWhy) {
     }
 }
 
-namespace {
-
-// What the device library says of a cut connection, which no user should read.
-// The simulator's count of cut requests, from its stats line.
-int cutsIn(const std::string& stats) {
-    const auto at = stats.find("cuts=");
-    return at == std::string::npos ? -1 : std::atoi(stats.c_str() + at + 5);
-}
-
-bool hasLibraryText(const std::string& text) {
-    for (const char* word : {"idevice(", "Io(", "Tls(", "connection to the device failed", "stream truncated"}) {
-        if (text.find(word) != std::string::npos) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 // A cable that cuts one request in twenty: the window reads, organises, applies and restores
 // as on a good one, never falls back to looking for the phone, and never shows the library's words.
 TEST(WindowControllerOnTheSimulatedPhone, RidesOutACableThatCutsRequests) {
@@ -528,8 +511,8 @@ TEST(WindowControllerOnTheSimulatedPhone, RidesOutACableThatCutsRequests) {
     EXPECT_EQ(window.model->connection().phase().kind, Phase::Case::ready);
     EXPECT_EQ(searchedSince, 0);
     EXPECT_FALSE(window.model->connection().lostConnection());
-    for (const std::string& text : texts) EXPECT_FALSE(hasLibraryText(text)) << text;
-    EXPECT_GT(cutsIn(phone.command("stats")), 0) << phone.command("stats");
+    for (const std::string& text : texts) EXPECT_FALSE(gridmoor::test::hasLibraryText(text)) << text;
+    EXPECT_GT(gridmoor::test::cutsIn(phone.command("stats")), 0) << phone.command("stats");
 }
 
 // A write that an earlier run left unfinished is told at the phone's first read, with the

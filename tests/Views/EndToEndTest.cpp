@@ -34,6 +34,7 @@
 #include "Views/Preview/PhonePreviewView.hpp"
 #include "support/PhoneSimProcess.hpp"
 #include "support/ScratchDir.hpp"
+#include "support/CutConnection.hpp"
 #include "support/SimulatedPhone.hpp"
 
 namespace fs = std::filesystem;
@@ -597,15 +598,13 @@ TEST(EndToEnd, AppliesAndRestoresThroughACableThatCutsRequests) {
     EXPECT_TRUE(phone.statsReach("writes=2")) << readText(artifacts / "arranzo.log");
     EXPECT_EQ(readPhone(), before);  // restored
     const std::string stats = phone.command("stats");
-    EXPECT_EQ(stats.find(" cuts=0"), std::string::npos) << stats;
+    EXPECT_GT(gridmoor::test::cutsIn(stats), 0) << stats;
     std::string screens;
     for (const char* shot : {"1-read", "2-organized", "3-applied", "4-backups", "5-confirm", "6-restored"}) {
         const std::string texts = readText(artifacts / (std::string(shot) + ".txt"));
         EXPECT_FALSE(texts.empty()) << shot;
         screens += texts;
-        for (const char* word : {"idevice(", "Io(", "Tls(", "connection to the device failed", "stream truncated"}) {
-            EXPECT_EQ(texts.find(word), std::string::npos) << shot << ":\n" << texts;
-        }
+        EXPECT_FALSE(gridmoor::test::hasLibraryText(texts)) << shot << ":\n" << texts;
     }
     EXPECT_NE(readText(artifacts / "3-applied.txt").find("Applied"), std::string::npos) << readText(artifacts / "3-applied.txt");
     EXPECT_NE(readText(artifacts / "6-restored.txt").find("Restored"), std::string::npos) << readText(artifacts / "6-restored.txt");

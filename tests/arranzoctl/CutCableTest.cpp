@@ -17,6 +17,7 @@
 #include "LayoutModel/LayoutDiff.hpp"
 #include "LayoutModel/LayoutFile.hpp"
 #include "arranzoctl/RunArranzoctl.hpp"
+#include "support/CutConnection.hpp"
 #include "support/SimulatedPhone.hpp"
 
 namespace fs = std::filesystem;
@@ -26,20 +27,7 @@ using Json = nlohmann::json;
 
 namespace {
 
-// What the device library says of a cut connection, which no user should read.
-// The simulator's count of cut requests, from its stats line.
-int cutsIn(const std::string& stats) {
-    const auto at = stats.find("cuts=");
-    return at == std::string::npos ? -1 : std::atoi(stats.c_str() + at + 5);
-}
-
-bool hasLibraryText(const std::string& text) {
-    for (const char* word : {"idevice(", "Io(", "Tls(", "connection to the device failed", "stream truncated"}) {
-        if (text.find(word) != std::string::npos) return true;
-    }
-    return false;
-}
-
+// The two place every app, folder and widget alike.
 bool places(const IconState& a, const IconState& b) { return gridmoor::LayoutDiff(a, b).isEmpty() && a.otherItemCount() == b.otherItemCount(); }
 
 }  // namespace
@@ -79,7 +67,7 @@ TEST(CutCable, FiftyAppliesAtEachRateLoseNothingAndSayWhereThePhoneStands) {
         for (int n = 0; n < 50; ++n) {
             const int which = n % 2;
             const auto outcome = run({"apply", files[which].string(), "--backups", backups.string(), "--json"});
-            EXPECT_FALSE(hasLibraryText(outcome.out + outcome.err)) << outcome.out << outcome.err;
+            EXPECT_FALSE(gridmoor::test::hasLibraryText(outcome.out + outcome.err)) << outcome.out << outcome.err;
             const IconState now = readPhone();
             mixed += !places(now, layouts[0]) && !places(now, layouts[1]);
             Json report;
@@ -112,7 +100,7 @@ TEST(CutCable, FiftyAppliesAtEachRateLoseNothingAndSayWhereThePhoneStands) {
         EXPECT_EQ(lies, 0);
         EXPECT_EQ(mixed, 0);
         EXPECT_GE(verified, rate.atLeastVerified);
-        EXPECT_GT(cutsIn(stats), 10) << stats;
+        EXPECT_GT(gridmoor::test::cutsIn(stats), 10) << stats;
         // Every backup reads back as a whole layout.
         int readable = 0;
         for (const auto& entry : fs::directory_iterator(backups)) {

@@ -68,8 +68,10 @@ public:
     PlistNode getHomeScreenIconMetrics(std::chrono::milliseconds limit = operationLimit);
     /// The icons of several apps as one operation within `limit`: the requests go out back to
     /// back while the answers, which the service sends in order, are read. Any failure drops the
-    /// connection; the icon it hit fails and the rest are asked for again on a new one, unless a
-    /// new one fails too before its first answer, or the limit passed: then all the rest fail.
+    /// connection. After a cut the icon in flight and the rest are asked for again on a new one,
+    /// after a pause, until cuts in a row with nothing answered use up the tries; after any other
+    /// failure the icon it hit fails and the rest are asked for again, unless a new connection
+    /// fails too before its first answer, or the limit passed: then all the rest fail.
     std::vector<IconFetch> getIconPngs(const std::vector<std::string>& bundleIds,
                                        std::chrono::milliseconds limit = operationLimit);
 
