@@ -97,8 +97,9 @@ void ApplyThroughACutCable(benchmark::State& state) {
             const auto session = transport.open(udid);
             gridmoor::LayoutApplier applier(session, store, "Archive", gridmoor::HomeScreenGeometry::iPhone);
             verified += applier.apply(n++ % 2 == 0 ? other : original, true).isVerified();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             ++failed;
+            state.SetLabel(e.what());  // the last failure, to tell a lost connection from anything else
         }
     }
     sim.process.command("drop-rate 0");

@@ -37,7 +37,7 @@ enum {
 #define GM_CONNECTION_LOST_TEXT "connection to the device failed"
 
 /* Every operation tries a step again, on a new connection, when the connection is cut under it
- * (closed, reset or broken before the answer was whole), up to 4 times in all within its limit.
+ * (closed, reset or broken before the answer was whole), up to 5 times in all within its limit.
  * A refusal (locked, not trusted, a service refused) is never tried again. A write of the layout
  * is tried once: whether a cut write reached the phone only a read of the layout can tell. */
 
@@ -124,7 +124,7 @@ const char* gm_last_error_message(void);
 
 /* How many times the calling thread's last failed operation tried the step that failed: more
  * than 1 when the connection was cut under it and the step was tried again on a new one (after
- * pauses of 0.1, 0.3 and 1 second, within the operation's limit). 1 when none was recorded. */
+ * pauses of 0.1, 0.3, 1 and 1 second, within the operation's limit). 1 when none was recorded. */
 int32_t gm_last_error_attempts(void);
 
 #ifdef __cplusplus

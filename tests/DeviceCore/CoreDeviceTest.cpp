@@ -794,8 +794,8 @@ TEST(CoreDevice, TriesACutStepAgainOnANewConnection) {
     EXPECT_EQ(readState(handle.device, code), nullptr);
     EXPECT_EQ(code, GM_ERR_OTHER);
     EXPECT_NE(std::string(lastError()).find(GM_CONNECTION_LOST_TEXT), std::string::npos) << lastError();
-    EXPECT_EQ(gm_last_error_attempts(), 4);
-    EXPECT_GE(stats(phone)["cuts"], cuts + 4);
+    EXPECT_EQ(gm_last_error_attempts(), core::repeatTries);
+    EXPECT_GE(stats(phone)["cuts"], cuts + core::repeatTries);
 
     // Locked: refused at once, and said so after one try.
     ASSERT_EQ(phone.command("drop-rate 0"), "ok drop-rate 0");

@@ -169,7 +169,7 @@ TEST_F(SafePath, ADroppedReadBackIsAnErrorWithTheBackupOnDisk) {
     const auto outcome = run({"apply", saveTarget(rearranged()).string(), "--backups", backups_.string()});
     EXPECT_EQ(outcome.status, 1);
     // Plain words and where the phone stands, never the device library's text.
-    EXPECT_NE(outcome.err.find("The connection to your iPhone was lost (check the cable). Arranzo tried 4 times. Arranzo could not tell "
+    EXPECT_NE(outcome.err.find("The connection to your iPhone was lost (check the cable). Arranzo tried 5 times. Arranzo could not tell "
                                "which layout your iPhone has now: Reload to check."),
               std::string::npos)
         << outcome.err;

@@ -155,9 +155,16 @@ int applyWith(const SafetyOptions& o, Write write) {
     gridmoor::IdeviceTransport transport;
     gridmoor::FileBackupStore store = storeFor(o);
     std::string udid;
-    const auto session = openPhone(transport, o.udid, &udid);
-    useDeviceGeometry(*session);
-    reportInterruptedWrite(store, *session, udid);
+    std::shared_ptr<gridmoor::DeviceSession> session;
+    try {
+        session = openPhone(transport, o.udid, &udid);
+        useDeviceGeometry(*session);
+        reportInterruptedWrite(store, *session, udid);
+    } catch (const gridmoor::DeviceError& e) {
+        if (!e.isConnectionLost()) throw;
+        // Lost before anything was written: said as a write lost later is, JSON included.
+        return printInterruption(gridmoor::ApplyInterrupted(gridmoor::ApplyInterrupted::Phone::original, e, std::nullopt), o.json);
+    }
     gridmoor::LayoutApplier applier(session, store, archiveName(), geometry());
     applier.recordPhone(gridmoor::BackupPhone{udid, session->name()});
     try {

@@ -83,28 +83,42 @@ asio::awaitable<Opened> openDevice(OperationScope& scope, DaemonAddress address,
     }
     if (!record) throw CoreError(CoreError::Kind::invalidHostId, "no pairing record for this device");
 
-    // A cut ends the session, so each try starts one of its own and reads the values on it.
-    co_await repeatingCuts<bool>(scope, [&]() -> asio::awaitable<bool> {
-        auto connection = co_await connectToPort(scope, address, opened.entry->deviceId, lockdownPort);
-        try {
-            Lockdown lockdown(connection);
-            co_await lockdown.startSession(*record);
-            opened.name = co_await lockdown.stringValue("DeviceName");
-            opened.productVersion = co_await lockdown.stringValue("ProductVersion");
-            // Only the Home Screen's defaults hang on the class: a device that does not say is
-            // taken for an iPhone rather than refused.
+    // A cut ends the session, so each try starts one of its own and reads on it the values not
+    // read yet; a try that read one more starts the count of tries again.
+    int valuesRead = 0;
+    co_await repeatingCuts<bool>(
+        scope,
+        [&]() -> asio::awaitable<bool> {
+            auto connection = co_await connectToPort(scope, address, opened.entry->deviceId, lockdownPort);
             try {
-                opened.deviceClass = co_await lockdown.stringValue("DeviceClass");
-            } catch (const CoreError& e) {
-                if (e.kind() != CoreError::Kind::unexpectedResponse && e.kind() != CoreError::Kind::lockdown) throw;
+                Lockdown lockdown(connection);
+                co_await lockdown.startSession(*record);
+                if (valuesRead < 1) {
+                    opened.name = co_await lockdown.stringValue("DeviceName");
+                    valuesRead = 1;
+                }
+                if (valuesRead < 2) {
+                    opened.productVersion = co_await lockdown.stringValue("ProductVersion");
+                    valuesRead = 2;
+                }
+                if (valuesRead < 3) {
+                    // Only the Home Screen's defaults hang on the class: a device that does not
+                    // say is taken for an iPhone rather than refused.
+                    try {
+                        opened.deviceClass = co_await lockdown.stringValue("DeviceClass");
+                    } catch (const CoreError& e) {
+                        if (e.kind() != CoreError::Kind::unexpectedResponse && e.kind() != CoreError::Kind::lockdown) throw;
+                    }
+                    valuesRead = 3;
+                }
+            } catch (...) {
+                connection->close();
+                throw;
             }
-        } catch (...) {
-            connection->close();
-            throw;
-        }
-        opened.lockdown = connection;
-        co_return true;
-    });
+            opened.lockdown = connection;
+            co_return true;
+        },
+        repeatTries, &valuesRead);
     co_return opened;
 }
 

@@ -9,10 +9,12 @@
 
 namespace gridmoor::core {
 
-/// The pauses before the second, third and fourth try of a step that was cut: a cable that
-/// failed once mostly works a moment later, and one that keeps failing is told soon.
-inline constexpr std::array<std::chrono::milliseconds, 3> repeatPauses{std::chrono::milliseconds(100), std::chrono::milliseconds(300),
-                                                                       std::chrono::milliseconds(1000)};
+/// The pauses before each new try of a step that was cut: a cable that failed once mostly works
+/// a moment later, and one that keeps failing is told within a few seconds. A step of three or
+/// four requests (a session, then a service) on a cable that cuts one request in ten fails a try
+/// in four: five tries make it fail once in a thousand.
+inline constexpr std::array<std::chrono::milliseconds, 4> repeatPauses{std::chrono::milliseconds(100), std::chrono::milliseconds(300),
+                                                                       std::chrono::milliseconds(1000), std::chrono::milliseconds(1000)};
 inline constexpr int repeatTries = static_cast<int>(repeatPauses.size()) + 1;
 
 /// Whether a failure is a cut: the connection closed, reset or broke (a TLS stream truncated)
@@ -25,11 +27,15 @@ bool wasCut(std::exception_ptr error, const OperationScope& scope);
 /// operation's limit.
 asio::awaitable<bool> pauseWithin(OperationScope& scope, std::chrono::milliseconds pause);
 
-/// Runs `step` until it succeeds, fails otherwise than by a cut, or has been cut `tries` times,
-/// pausing before each new try. Each try must start from nothing (a fresh connection): `step`
-/// is called anew. The last failure is raised, and the scope records how many tries it took.
+/// Runs `step` until it succeeds, fails otherwise than by a cut, or has been cut `tries` times
+/// in a row, pausing before each new try. Each try must start from nothing (a fresh connection):
+/// `step` is called anew. A step made of several requests may count in `progress` what it has
+/// done for good; a try that moved it on starts the count of tries again. The last failure is
+/// raised, and the scope records how many tries it took.
 template <typename T>
-asio::awaitable<T> repeatingCuts(OperationScope& scope, std::function<asio::awaitable<T>()> step, int tries = repeatTries) {
+asio::awaitable<T> repeatingCuts(OperationScope& scope, std::function<asio::awaitable<T>()> step, int tries = repeatTries,
+                                 const int* progress = nullptr) {
+    int progressBefore = progress ? *progress : 0;
     for (int attempt = 1;; ++attempt) {
         std::exception_ptr failure;
         scope.setGaveUp(false);
@@ -39,6 +45,10 @@ asio::awaitable<T> repeatingCuts(OperationScope& scope, std::function<asio::awai
             failure = std::current_exception();
         }
         if (scope.gaveUp()) std::rethrow_exception(failure);  // a step inside has used up its tries
+        if (progress && *progress != progressBefore) {
+            progressBefore = *progress;
+            attempt = 1;
+        }
         bool again = attempt < tries && wasCut(failure, scope);
         if (again) {
             const std::chrono::milliseconds pause = repeatPauses[std::min<std::size_t>(attempt - 1, repeatPauses.size() - 1)];
