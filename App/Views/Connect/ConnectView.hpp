@@ -17,6 +17,8 @@
 
 class QHBoxLayout;
 
+class QShortcut;
+
 namespace arranzo {
 
 /// The whole content of the main window: the connection's phase (a guide, progress, the phone
@@ -74,6 +76,10 @@ public:
     void showFind();
     void findNext();
     void hideFind();
+    /// Whether the view's own Ctrl+F opens the search; off where a menu item has the key.
+    void setOwnFindShortcut(bool own);
+    /// Selects every app of the page shown in All Pages (the one under the pointer, else the current one).
+    void selectAllOnPage();
     QLineEdit* findField() const { return find_; }
     /// "2 of 5", "No app found", or nothing.
     QString findStatus() const;
@@ -123,6 +129,7 @@ private:
     PreviewScreen* screen_ = nullptr;  // while a phone is shown
     QWidget* daemonLine_ = nullptr;
     QLineEdit* find_ = nullptr;
+    QShortcut* findShortcut_ = nullptr;
     QLabel* findStatus_ = nullptr;
     std::size_t findIndex_ = 0;  // of the match shown
     bool library_ = false;

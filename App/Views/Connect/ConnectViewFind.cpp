@@ -6,6 +6,8 @@
 #include <QKeySequence>
 #include <QShortcut>
 
+#include "Views/Preview/AllPagesView.hpp"
+
 #include "Localization/Text.hpp"
 #include "Views/Connect/ConnectView.hpp"
 #include "Views/Connect/PreviewScreen.hpp"
@@ -58,7 +60,16 @@ void ConnectView::buildFind(QHBoxLayout& header) {
         hideFind();
         return true;
     }));
-    new QShortcut(QKeySequence::Find, this, [this] { showFind(); });
+    // A window with an Edit menu takes Ctrl+F for its Find item instead.
+    findShortcut_ = new QShortcut(QKeySequence::Find, this, [this] { showFind(); });
+}
+
+void ConnectView::setOwnFindShortcut(bool own) {
+    if (findShortcut_) findShortcut_->setEnabled(own);
+}
+
+void ConnectView::selectAllOnPage() {
+    if (AllPagesView* view = allPagesView(); view && allPages_) view->selectPageShown();
 }
 
 void ConnectView::showFind() {

@@ -364,11 +364,7 @@ void AllPagesView::keyPressEvent(QKeyEvent* event) {
         }
     }
     if (modifiers == Qt::NoModifier && event->key() == Qt::Key_Space) return pickUpByKey();
-    if (event->matches(QKeySequence::SelectAll)) {
-        const Hit under = hitAt(mapFromGlobal(QCursor::pos()));
-        selectPage(under.list >= 1 ? under.list : currentPage_);
-        return;
-    }
+    if (event->matches(QKeySequence::SelectAll)) return selectPageShown();
     if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
         const std::int64_t to = currentPage_ + (event->key() == Qt::Key_Left ? -1 : 1);
         const auto pages = static_cast<std::int64_t>(layout_.pages().size());
@@ -385,6 +381,15 @@ void AllPagesView::keyPressEvent(QKeyEvent* event) {
         return update();
     }
     QWidget::keyPressEvent(event);
+}
+
+}  // namespace arranzo
+
+namespace arranzo {
+
+void AllPagesView::selectPageShown() {
+    const Hit under = hitAt(mapFromGlobal(QCursor::pos()));
+    selectPage(under.list >= 1 ? under.list : currentPage_);
 }
 
 }  // namespace arranzo

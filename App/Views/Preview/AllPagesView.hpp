@@ -86,6 +86,8 @@ public:
     void setCurrentPage(std::int64_t list);
     /// Selects every app of page `list`.
     void selectPage(std::int64_t list);
+    /// Selects every app of the page under the pointer, else of the current page (Select All).
+    void selectPageShown();
 
     /// The folder opened in place over its page (a click on it), and the page of it shown.
     const std::optional<gridmoor::FolderPath>& openFolder() const { return openFolder_; }

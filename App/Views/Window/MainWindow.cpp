@@ -40,12 +40,6 @@ MainWindow::MainWindow(std::unique_ptr<WindowController> model, bool reduceMotio
     iphone->addSeparator();
     iphone->addAction(commands_->apply);
     iphone->addAction(commands_->revert);
-    iphone->addAction(commands_->undo);
-    iphone->addAction(commands_->redo);
-    iphone->addAction(commands_->newPage);
-    deletePage_ = iphone->addAction(text("Delete Page"), this, [this] { root_->connectView()->deleteCurrentPage(); });
-    newFolder_ = iphone->addAction(text("New Folder from Selection"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), this,
-                                   [this] { root_->connectView()->newFolderFromSelection(); });
     iphone->addSeparator();
     iphone->addAction(commands_->restore);
     copyToOthers_ = iphone->addAction(text("Copy to Other iPhones…"), this, [this] { root_->model().copier().requestCopyToOthers(); });
@@ -60,6 +54,22 @@ MainWindow::MainWindow(std::unique_ptr<WindowController> model, bool reduceMotio
     closeWindow_ = iphone->addAction(text("Close Window"), QKeySequence(Qt::CTRL | Qt::Key_W), this, [this] { close(); });
     quit_ = iphone->addAction(text("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), this, [this] { close(); });
     for (QAction* action : {closeWindow_, quit_}) action->setShortcutContext(Qt::ApplicationShortcut);
+
+    // Changing the layout shown, where every desktop application keeps it. Alt+E opens it.
+    QMenu* edit = menuBar()->addMenu("&" + text("Edit"));
+    editMenu_ = edit;
+    edit->addAction(commands_->undo);
+    edit->addAction(commands_->redo);
+    edit->addSeparator();
+    selectAll_ = edit->addAction(text("Select All"), QKeySequence(QKeySequence::SelectAll), this,
+                                 [this] { root_->connectView()->selectAllOnPage(); });
+    find_ = edit->addAction(text("Find…"), QKeySequence(QKeySequence::Find), this, [this] { root_->connectView()->showFind(); });
+    root_->connectView()->setOwnFindShortcut(false);
+    edit->addSeparator();
+    newFolder_ = edit->addAction(text("New Folder from Selection"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G), this,
+                                 [this] { root_->connectView()->newFolderFromSelection(); });
+    edit->addAction(commands_->newPage);
+    deletePage_ = edit->addAction(text("Delete Page"), this, [this] { root_->connectView()->deleteCurrentPage(); });
 
     // The phone as it is, or every page side by side for the big screen; remembered.
     QMenu* view = menuBar()->addMenu("&" + text("View"));
@@ -85,6 +95,8 @@ MainWindow::MainWindow(std::unique_ptr<WindowController> model, bool reduceMotio
         deletePage_->setEnabled(canAct);
         copyToOthers_->setEnabled(canAct);
         newFolder_->setEnabled(canAct && root_->connectView()->allPages());
+        selectAll_->setEnabled(canAct && root_->connectView()->allPages());
+        find_->setEnabled(canAct);
         const WindowController& model = root_->model();
         // The menu of what concerns the device is named after the device shown.
         const bool iPad = model.connection().phase().snapshot && model.connection().geometry().device == gridmoor::DeviceClass::iPad;

@@ -36,6 +36,8 @@ public:
     QAction* demoAction() const { return demo_; }
     /// View → App Library (Ctrl+L).
     QAction* appLibraryAction() const { return appLibrary_; }
+    /// The Edit menu: Undo, Redo, Select All, Find…, New Folder from Selection, New Page, Delete Page.
+    QMenu* editMenu() const { return editMenu_; }
 
     /// With `settings`, the window opens where it was closed (else centred at the default size,
     /// fitted to the screen) and remembers its place when it closes; without, it opens at the
@@ -74,8 +76,11 @@ private:
     QAction* deletePage_ = nullptr;
     QAction* copyToOthers_ = nullptr;
     QMenu* deviceMenu_ = nullptr;
+    QMenu* editMenu_ = nullptr;
     QAction* demo_ = nullptr;
     QAction* newFolder_ = nullptr;
+    QAction* selectAll_ = nullptr;
+    QAction* find_ = nullptr;
     QAction* phoneView_ = nullptr;
     QAction* allPagesView_ = nullptr;
     QAction* appLibrary_ = nullptr;

@@ -122,3 +122,49 @@ TEST(MainWindow, TheIPhoneMenuStartsAndLeavesTheDemo) {
     EXPECT_EQ(model.demoPhone().demo(), WindowController::Demo::off);
     EXPECT_EQ(window.demoAction()->text(), "Try the Demo iPhone");
 }
+
+// The Edit menu holds what changes the layout shown, with the shortcuts people look for there;
+// the device's menu keeps what concerns the phone.
+TEST(MainWindow, AnEditMenuHoldsTheEditingCommands) {
+    arranzo::test::qtApp();
+    gridmoor::test::ScratchDir scratch{"window-edit-menu"};
+    ManualScheduler scheduler;
+    auto transport = std::make_shared<Transport>();
+    auto store = std::make_shared<gridmoor::FileBackupStore>(scratch / "backups");
+    arranzo::IconLibrary icons{std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler};
+    arranzo::MainWindow window(
+        std::make_unique<WindowController>(
+            WindowController::Collaborators{transport, store, &icons, [](const std::vector<std::string>&, const arranzo::GenreRequest&) { return gridmoor::GenreMap{}; }, {}, {}},
+            scheduler),
+        false, nullptr);
+    const QList<QAction*> menus = window.menuBar()->actions();
+    ASSERT_GE(menus.size(), 3);
+    EXPECT_EQ(menus[1]->text(), "&Edit");  // Alt+E, after the device's menu
+    ASSERT_EQ(menus[1]->menu(), window.editMenu());
+    struct Item {
+        const char* text;
+        QKeySequence shortcut;
+    };
+    const Item expected[] = {
+        {"Undo", QKeySequence(QKeySequence::Undo)},
+        {"Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+        {"Select All", QKeySequence(QKeySequence::SelectAll)},
+        {"Find…", QKeySequence(QKeySequence::Find)},
+        {"New Folder from Selection", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)},
+        {"New Page", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)},
+        {"Delete Page", QKeySequence()},
+    };
+    std::vector<QAction*> items;
+    for (QAction* action : window.editMenu()->actions()) {
+        if (!action->isSeparator()) items.push_back(action);
+    }
+    ASSERT_EQ(items.size(), std::size(expected));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i]->text().remove('&').toStdString(), expected[i].text);
+        EXPECT_EQ(items[i]->shortcut(), expected[i].shortcut) << expected[i].text;
+    }
+    // None of them is left in the device's menu.
+    for (QAction* action : menus[0]->menu()->actions()) {
+        for (QAction* item : items) EXPECT_NE(action, item) << item->text().toStdString();
+    }
+}
