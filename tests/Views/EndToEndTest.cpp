@@ -609,3 +609,36 @@ TEST(EndToEnd, AppliesAndRestoresThroughACableThatCutsRequests) {
     EXPECT_NE(readText(artifacts / "3-applied.txt").find("Applied"), std::string::npos) << readText(artifacts / "3-applied.txt");
     EXPECT_NE(readText(artifacts / "6-restored.txt").find("Restored"), std::string::npos) << readText(artifacts / "6-restored.txt");
 }
+
+// The window as a screen reader reads it over AT-SPI, the bus a Linux desktop's readers use: the
+// page arrows and the header's and action bar's controls are push buttons; focused as a reader's
+// user focuses them, Return presses them; the Organize menu's rows are menu items.
+TEST(EndToEnd, AScreenReaderFindsButtonsAndMenuItemsAndReturnPressesThem) {
+    gridmoor::test::SimulatedPhone phone;
+    ASSERT_TRUE(phone.ready());
+    gridmoor::test::ScratchDir scratch("accessible-controls");
+    for (const char* folder : {"home", "data", "cache", "tmp"}) fs::create_directories(scratch / folder);
+    const fs::path artifacts = fs::path(ARRANZO_BINARY_DIR) / "test-artifacts" / "accessible-controls";
+    fs::remove_all(artifacts);
+    const std::string command = "dbus-run-session -- env HOME='" + (scratch / "home").string() + "' XDG_CONFIG_HOME='" +
+                                (scratch / "home" / ".config").string() + "' XDG_DATA_HOME='" + (scratch / "data").string() +
+                                "' XDG_CACHE_HOME='" + (scratch / "cache").string() + "' TMPDIR='" + (scratch / "tmp").string() +
+                                "' XDG_RUNTIME_DIR='" + (scratch / "tmp").string() +
+                                "' ARRANZO_SCREEN_TEXTS=1 QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1366x768x24' '" + ARRANZO_SOURCE_DIR +
+                                "/tests/Views/accessible-controls.sh' '" + ARRANZO_BINARY + "' '" + artifacts.string() + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << readText(artifacts / "arranzo.log");
+
+    const std::pair<const char*, std::vector<const char*>> readings[] = {
+        {"1-preview.roles", {"push button\tPrevious Page", "push button\tNext Page", "push button\tOrganize", "push button\tRestore from Backup",
+                             "check box\tApp Library", "menu item\tEdit"}},
+        {"2-backups.roles", {"dialog\tRestore from Backup", "push button\tClose"}},  // opened by Return
+        {"3-organize-menu.roles", {"popup menu\tOrganize", "menu item\tOrganize by Purpose", "menu item\tOrganize by Color", "menu item\tSort A–Z",
+                                   "menu item\tOrganize into Folders", "check box\tKeep My Folders"}},
+    };
+    for (const auto& [file, lines] : readings) {
+        const std::string read = "\n" + readText(artifacts / file) + "\n";
+        for (const char* line : lines) EXPECT_NE(read.find("\n" + std::string(line) + "\n"), std::string::npos) << file << " lacks " << line << ":" << read;
+    }
+}

@@ -4,6 +4,7 @@
 #include <QKeySequence>
 #include <QPainter>
 
+#include "Views/Connect/OrganizeChoicesAccessible.hpp"
 #include "Views/Shared/ContinuousCorners.hpp"
 #include "Views/Shared/Controls.hpp"
 #include "Views/Shared/Theme.hpp"
@@ -19,6 +20,8 @@ OrganizeChoices::OrganizeChoices(std::function<void(Choice)> choose, std::functi
     setFixedSize(width, 5 * rowHeight + separator + 12);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    // Before anything is said of it to a screen reader, which would make it a plain widget for good.
+    OrganizeChoicesAccessible::install();
     setAccessibleName(text("Organize"));
 }
 
@@ -40,27 +43,21 @@ void OrganizeChoices::paintEvent(QPaintEvent*) {
     const QPainterPath shape = continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10);
     painter.fillPath(shape, Theme::modalBackground());
     painter.strokePath(shape, QPen(Theme::cardStroke(), 1));
-    struct Row {
-        Choice choice;
-        const char* symbol;
-        const char* title;
-        QKeySequence keys;
-    };
-    const Row rows[] = {{Choice::purpose, "square.grid.2x2.fill", "Organize by Purpose", QKeySequence(Qt::CTRL | Qt::Key_O)},
-                        {Choice::color, "paintpalette.fill", "Organize by Color", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
-                        {Choice::alphabetical, "textformat.abc", "Sort A–Z", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O)},
-                        {Choice::folders, "folder.fill", "Organize into Folders", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)}};
-    for (const Row& row : rows) {
-        const QRectF r = rowRect(row.choice);
-        if (row.choice == highlighted_) painter.fillPath(continuousRoundedRect(r, 6), Theme::selectedFill());
+    const std::pair<Choice, const char*> rows[] = {{Choice::purpose, "square.grid.2x2.fill"},
+                                                   {Choice::color, "paintpalette.fill"},
+                                                   {Choice::alphabetical, "textformat.abc"},
+                                                   {Choice::folders, "folder.fill"}};
+    for (const auto& [choice, symbol] : rows) {
+        const QRectF r = rowRect(choice);
+        if (choice == highlighted_) painter.fillPath(continuousRoundedRect(r, 6), Theme::selectedFill());
         const QRectF inner = r.adjusted(10, 0, -10, 0);
         painter.setPen(Theme::text());
         painter.setFont(Typography::symbolFont(16));
-        painter.drawText(QRectF(inner.left(), inner.top(), 20, inner.height()), Qt::AlignCenter, *Typography::symbol(row.symbol));
+        painter.drawText(QRectF(inner.left(), inner.top(), 20, inner.height()), Qt::AlignCenter, *Typography::symbol(symbol));
         painter.setFont(Typography::systemFont(13));
-        painter.drawText(inner.adjusted(30, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text(row.title));
+        painter.drawText(inner.adjusted(30, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, title(choice));
         painter.setPen(Theme::secondaryText());
-        painter.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, row.keys.toString(QKeySequence::NativeText));
+        painter.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, keys(choice).toString(QKeySequence::NativeText));
     }
     // The check item, below a rule: a mark when on, the room for it when off.
     const QRectF rule = rowRect(Choice::folders);
@@ -75,7 +72,29 @@ void OrganizeChoices::paintEvent(QPaintEvent*) {
         painter.drawText(QRectF(inner.left(), inner.top(), 20, inner.height()), Qt::AlignCenter, *Typography::symbol("checkmark"));
     }
     painter.setFont(Typography::systemFont(13));
-    painter.drawText(inner.adjusted(30, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text("Keep My Folders"));
+    painter.drawText(inner.adjusted(30, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, title(Choice::keepFolders));
+}
+
+QString OrganizeChoices::title(Choice choice) {
+    switch (choice) {
+        case Choice::purpose: return text("Organize by Purpose");
+        case Choice::color: return text("Organize by Color");
+        case Choice::alphabetical: return text("Sort A–Z");
+        case Choice::folders: return text("Organize into Folders");
+        case Choice::keepFolders: return text("Keep My Folders");
+    }
+    return {};
+}
+
+QKeySequence OrganizeChoices::keys(Choice choice) {
+    switch (choice) {
+        case Choice::purpose: return QKeySequence(Qt::CTRL | Qt::Key_O);
+        case Choice::color: return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O);
+        case Choice::alphabetical: return QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O);
+        case Choice::folders: return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F);
+        case Choice::keepFolders: return {};
+    }
+    return {};
 }
 
 void OrganizeChoices::pick(Choice choice) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QWidget>
 
 #include <functional>
@@ -21,6 +22,14 @@ public:
                     QWidget* parent = nullptr);
     Choice highlighted() const { return highlighted_; }
 
+    /// Each row's words, shortcut and place, as drawn; what a screen reader reads of it.
+    static QString title(Choice choice);
+    static QKeySequence keys(Choice choice);
+    QRectF rowRect(Choice choice) const;
+    bool keepsFolders() const { return keepFolders_ && keepFolders_(); }
+    /// Carries out a row, as a click on it does.
+    void pick(Choice choice);
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -30,8 +39,6 @@ protected:
 
 private:
     std::optional<Choice> rowAt(const QPointF& point) const;
-    void pick(Choice choice);
-    QRectF rowRect(Choice choice) const;
     std::function<void(Choice)> choose_;
     std::function<void()> close_;
     std::function<bool()> keepFolders_;

@@ -17,7 +17,15 @@ SymbolButton::SymbolButton(QWidget* parent, double scale, const char* symbol, do
       disabledOpacity_(disabledOpacity),
       enabledOpacity_(enabledOpacity) {
     setAcceptDrops(true);
+    // Painted, but a button all the same; said before its name, which would make it a plain
+    // widget for screen readers for good.
+    Accessibility::install();
+    Accessibility::setRole(this, QAccessible::Button);
     setAccessibleName(QString::fromLatin1(symbol));
+}
+
+void SymbolButton::press() {
+    if (canPress() && onClick) onClick();
 }
 
 void SymbolButton::setEnabledState(bool enabled) {

@@ -1,6 +1,10 @@
 #include "Views/Shared/Accessibility.hpp"
 
 #include <QAccessibleWidget>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QToolButton>
 #include <QVariant>
 
 namespace arranzo {
@@ -14,6 +18,24 @@ const char* const hiddenProperty = "arranzoAccessibleHidden";
 class ViewAccessible : public QAccessibleWidget {
 public:
     ViewAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+
+    // A painted button: pressed as a click presses it, and unavailable while it cannot be.
+    QStringList actionNames() const override {
+        if (dynamic_cast<Accessibility::Pressable*>(widget())) return {pressAction()};
+        return QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override {
+        auto* pressable = dynamic_cast<Accessibility::Pressable*>(widget());
+        if (pressable && name == pressAction()) return pressable->press();
+        QAccessibleWidget::doAction(name);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (const auto* pressable = dynamic_cast<const Accessibility::Pressable*>(widget()); pressable && !pressable->canPress()) {
+            state.disabled = true;
+        }
+        return state;
+    }
 
     int childCount() const override { return static_cast<int>(children().size()); }
     QAccessibleInterface* child(int index) const override {
@@ -45,11 +67,32 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
     return new ViewAccessible(widget, static_cast<QAccessible::Role>(role.toInt()));
 }
 
+// Return and Enter press the focused push or tool button, as Space does: people who use the
+// keyboard press Return, and outside a dialog Qt gives it to no button.
+class ReturnPressesButtons : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (!button || (!qobject_cast<QPushButton*>(button) && !qobject_cast<QToolButton*>(button))) return false;
+        if (!button->hasFocus() || !button->isEnabled() || !button->isVisible()) return false;
+        if (!key->isAutoRepeat()) button->click();
+        return true;
+    }
+};
+
 }  // namespace
 
 void Accessibility::install() {
     static const bool installed = [] {
         QAccessible::installFactory(factory);
+        if (qApp) qApp->installEventFilter(new ReturnPressesButtons(qApp));
         return true;
     }();
     (void)installed;

@@ -5,14 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
 
+#include "Views/Connect/OrganizeChoices.hpp"
 #include "Views/Preview/AllPagesView.hpp"
+#include "Views/Preview/PhonePreviewView.hpp"
 #include "Views/WindowFixture.hpp"
 
 using arranzo::test::phoneA;
 using arranzo::test::Window;
 
 namespace {
+
+// A key pressed and let go on `widget`, as the window system delivers it.
+void press(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent down(QEvent::KeyPress, key, modifiers);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(widget, &down);
+    QApplication::sendEvent(widget, &up);
+}
 
 struct Node {
     QString name;
@@ -60,7 +73,7 @@ TEST(Accessibility, AScreenReaderFindsEveryPartOfTheReadyScreenAndOnlyTheCardAbo
         {"Page 1 of 2", QAccessible::List},
         {"Mail, app, in the Dock", QAccessible::ListItem},
         {"Dock", QAccessible::List},
-        {"Next Page", QAccessible::Client},
+        {"Next Page", QAccessible::Button},
         {"Organize", QAccessible::Button},
         {"Restore from Backup", QAccessible::Button},
         {"This is your iPhone’s Home Screen right now.", QAccessible::StatusBar},
@@ -149,4 +162,88 @@ TEST(Accessibility, AllPagesNamesEveryPageAndItemAndTheSelection) {
     ASSERT_TRUE(there.has_value());
     EXPECT_TRUE(there->selected);
     EXPECT_FALSE(named(moved, "Notes, app, page 1, row 1, column 3").has_value());
+}
+
+// The painted controls are controls to a screen reader: the page arrows are buttons it can press
+// (and that say when they cannot be), the Organize menu's rows are menu items with their
+// shortcuts and the check item's state, and Return presses the focused button as Space does.
+TEST(Accessibility, PaintedControlsAreButtonsAndMenuItemsAScreenReaderCanUse) {
+    Window w({phoneA});
+    w.settle();
+    ASSERT_EQ(w.model.connection().phase().kind, arranzo::Phase::Case::ready);
+    arranzo::PhonePreviewView* preview = w.view.preview();
+    ASSERT_NE(preview, nullptr);
+    const auto interfaceNamed = [](QWidget* root, const QString& name) -> QAccessibleInterface* {
+        std::vector<QAccessibleInterface*> stack{QAccessible::queryAccessibleInterface(root)};
+        while (!stack.empty()) {
+            QAccessibleInterface* node = stack.back();
+            stack.pop_back();
+            if (!node) continue;
+            if (node->text(QAccessible::Name) == name) return node;
+            for (int i = 0; i < node->childCount(); ++i) stack.push_back(node->child(i));
+        }
+        return nullptr;
+    };
+    QAccessibleInterface* previous = interfaceNamed(&w.view, "Previous Page");
+    QAccessibleInterface* next = interfaceNamed(&w.view, "Next Page");
+    ASSERT_TRUE(previous && next);
+    EXPECT_EQ(next->role(), QAccessible::Button);
+    EXPECT_TRUE(previous->state().disabled);  // on the first page
+    EXPECT_FALSE(next->state().disabled);
+    ASSERT_NE(next->actionInterface(), nullptr);
+    ASSERT_TRUE(next->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    next->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    w.settle();
+    EXPECT_EQ(preview->page(), 1);
+    previous->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    w.settle();
+    EXPECT_EQ(preview->page(), 0);
+
+    // Return on the focused Organize button opens its menu, as a click does.
+    QPushButton* organize = w.view.organizeButton();
+    ASSERT_NE(organize, nullptr);
+    organize->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(organize->hasFocus());
+    press(organize, Qt::Key_Return);
+    w.settle();
+    ASSERT_TRUE(w.view.organizeMenu().has_value());
+    arranzo::OrganizeChoices* menu = w.view.organizePanel();
+    ASSERT_NE(menu, nullptr);
+    QAccessibleInterface* popup = QAccessible::queryAccessibleInterface(menu);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->role(), QAccessible::PopupMenu);
+    const std::pair<const char*, QAccessible::Role> rows[] = {{"Organize by Purpose", QAccessible::MenuItem},
+                                                              {"Organize by Color", QAccessible::MenuItem},
+                                                              {"Sort A–Z", QAccessible::MenuItem},
+                                                              {"Organize into Folders", QAccessible::MenuItem},
+                                                              {"Keep My Folders", QAccessible::CheckBox}};
+    ASSERT_EQ(popup->childCount(), static_cast<int>(std::size(rows)));
+    for (int i = 0; i < popup->childCount(); ++i) {
+        QAccessibleInterface* row = popup->child(i);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->text(QAccessible::Name).toStdString(), rows[i].first);
+        EXPECT_EQ(row->role(), rows[i].second) << rows[i].first;
+        EXPECT_EQ(popup->indexOfChild(row), i);
+    }
+    EXPECT_EQ(popup->child(0)->text(QAccessible::Accelerator), QKeySequence(Qt::CTRL | Qt::Key_O).toString(QKeySequence::NativeText));
+    QAccessibleInterface* keep = popup->child(4);
+    const bool before = w.model.organizer().keepFolders();
+    EXPECT_EQ(keep->state().checked != 0, before);
+    keep->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(w.model.organizer().keepFolders(), !before);
+    EXPECT_EQ(keep->state().checked != 0, !before);
+
+    // Return and Enter press a focused button; with Ctrl they are another shortcut's.
+    QPushButton button("Press");
+    int pressed = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] { ++pressed; });
+    button.show();
+    button.activateWindow();
+    button.setFocus();
+    w.settle();
+    ASSERT_TRUE(button.hasFocus());
+    press(&button, Qt::Key_Return);
+    press(&button, Qt::Key_Enter, Qt::KeypadModifier);
+    press(&button, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(pressed, 2);
 }
