@@ -642,3 +642,28 @@ TEST(EndToEnd, AScreenReaderFindsButtonsAndMenuItemsAndReturnPressesThem) {
         for (const char* line : lines) EXPECT_NE(read.find("\n" + std::string(line) + "\n"), std::string::npos) << file << " lacks " << line << ":" << read;
     }
 }
+
+// The App Library opened from All Pages with the window anywhere on a laptop's screen: the window
+// grows for it, leftwards where the screen ends, and stays whole on the screen.
+TEST(EndToEnd, TheAppLibraryKeepsTheWindowOnTheScreenFromEveryPlace) {
+    gridmoor::test::SimulatedPhone phone;
+    ASSERT_TRUE(phone.ready());
+    gridmoor::test::ScratchDir scratch("library-on-screen");
+    const fs::path artifacts = fs::path(ARRANZO_BINARY_DIR) / "test-artifacts" / "library-on-screen";
+    const int status = runScript("library-on-screen.sh", scratch.path(), artifacts, "1366x768", "ARRANZO_SETTLE_SECONDS=2");
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << readText(artifacts / "arranzo.log");
+    const QRect screen(0, 0, 1366, 768);
+    for (const int x : {0, 200, 379, 426}) {
+        std::map<std::string, int> values;
+        std::istringstream lines(readText(artifacts / ("at-" + std::to_string(x) + ".geometry")));
+        for (std::string line; std::getline(lines, line);) {
+            const auto equals = line.find('=');
+            if (equals != std::string::npos) values[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
+        }
+        const QRect window(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+        EXPECT_TRUE(screen.contains(window)) << "from x = " << x << ": " << window.x() << "," << window.y() << " " << window.width() << "x"
+                                             << window.height();
+        EXPECT_GT(window.width(), 940) << "from x = " << x;  // it made room for the panel
+    }
+}

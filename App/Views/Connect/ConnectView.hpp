@@ -41,7 +41,9 @@ public:
     /// and 1. (On the Mac the header sits in the title bar, outside that height; here it takes
     /// the top of the window's content, so the column gets what a Mac window's content would.)
     static double phoneScale(double height);
-    static constexpr double smallestPhoneScale = 0.55;
+    /// Small enough that the ready screen, menu bar included, fits 640 px: a laptop's 700 px work
+    /// area under a desktop's top bar, with the window manager's title bar.
+    static constexpr double smallestPhoneScale = 0.44;
     /// The least height that shows the whole ready screen: the header, the phone at its
     /// smallest scale, the status area and the action bar.
     static int minimumHeight();

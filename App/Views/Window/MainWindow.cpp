@@ -157,9 +157,17 @@ void MainWindow::showAllPages(bool shown) {
 }
 
 void MainWindow::widenTo(int wanted) {
-    if (width() >= wanted) return;
+    if (width() >= wanted || isMaximized() || isFullScreen()) return;
     const QRect available = screen() ? screen()->availableGeometry() : QRect();
-    resize(available.isValid() ? std::min(wanted, available.width()) : wanted, height());
+    if (!available.isValid()) return resize(wanted, height());
+    // Wider within the screen's free area: leftwards when the right edge would pass it; where
+    // the screen is too narrow, what is shown beside the panel makes do with less.
+    const QRect outer = frameGeometry();
+    const QMargins frame(geometry().left() - outer.left(), geometry().top() - outer.top(), outer.right() - geometry().right(),
+                         outer.bottom() - geometry().bottom());
+    const QRect placed = WindowPlacement::widened(QRect(outer.topLeft(), size()), wanted, available, frame);
+    resize(placed.size());
+    move(placed.topLeft());
 }
 
 void MainWindow::widenFor(int extra) {

@@ -50,6 +50,14 @@ std::optional<QRect> WindowPlacement::onScreen(const QRect& saved, const QList<Q
     return std::nullopt;
 }
 
+QRect WindowPlacement::widened(const QRect& current, int wanted, const QRect& available, const QMargins& frame) {
+    const int room = available.width() - frame.left() - frame.right();
+    const int width = std::max(current.width(), std::min(wanted, room));
+    const int outer = width + frame.left() + frame.right();
+    const int x = std::max(available.left(), std::min(current.x(), available.right() + 1 - outer));
+    return QRect(QPoint(x, current.y()), QSize(width, current.height()));
+}
+
 void WindowPlacement::restore(QWidget& window, QSettings& settings, QSize preferred) {
     QList<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens()) screens << screen->availableGeometry();

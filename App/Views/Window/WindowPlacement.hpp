@@ -26,6 +26,11 @@ QRect centred(QSize preferred, QSize minimum, const QRect& available, const QMar
 /// screen any more.
 std::optional<QRect> onScreen(const QRect& saved, const QList<QRect>& screens, QSize minimum, const QMargins& frame);
 
+/// A window (`current`: the frame's top-left corner, the inside's size) made `wanted` wide inside
+/// and kept on its screen's free area `available`: no wider than the area allows with its
+/// `frame`, and moved left as far as needed for its right edge to stay on it.
+QRect widened(const QRect& current, int wanted, const QRect& available, const QMargins& frame);
+
 /// Gives `window` its first geometry from `settings` (or centred at `preferred`) and its
 /// maximised state, before it is shown.
 void restore(QWidget& window, QSettings& settings, QSize preferred);

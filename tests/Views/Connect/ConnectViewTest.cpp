@@ -79,7 +79,7 @@ TEST(ConnectView, SaysWhenThePhoneDaemonCannotBeReachedUntilItAnswers) {
 }
 
 TEST(ConnectView, ScalesThePhoneToTheWindowsHeight) {
-    for (const auto& [height, scale] : {std::pair{600.0, 0.55}, {800.0, (800.0 - 176) / 876}, {1100.0, 1.0}}) {
+    for (const auto& [height, scale] : {std::pair{500.0, 0.44}, {600.0, (600.0 - 176) / 876}, {800.0, (800.0 - 176) / 876}, {1100.0, 1.0}}) {
         EXPECT_NEAR(ConnectView::phoneScale(height), scale, 1e-9) << height;
     }
     Window w({phoneA});
@@ -88,6 +88,19 @@ TEST(ConnectView, ScalesThePhoneToTheWindowsHeight) {
     w.settle();
     ASSERT_NE(w.view.preview(), nullptr);
     EXPECT_NEAR(w.view.preview()->scale(), 0.7123, 1e-4);
+
+    // At its least height, which with a menu bar fits a 640 px window: the whole phone and the
+    // action bar are inside the view.
+    EXPECT_LE(ConnectView::minimumHeight() + 24, 640);
+    w.view.resize(600, ConnectView::minimumHeight());
+    w.settle();
+    const QRect view = w.view.rect();
+    ASSERT_NE(w.view.organizeButton(), nullptr);
+    const QRect organize(w.view.organizeButton()->mapTo(&w.view, QPoint(0, 0)), w.view.organizeButton()->size());
+    EXPECT_TRUE(view.contains(organize)) << organize.y() << "+" << organize.height() << " in " << view.height();
+    const QRect phone(w.view.preview()->mapTo(&w.view, QPoint(0, 0)), w.view.preview()->size());
+    EXPECT_TRUE(view.contains(phone)) << phone.y() << "+" << phone.height() << " in " << view.height();
+    EXPECT_LT(phone.bottom(), organize.top());
 }
 
 TEST(ConnectView, TheActionBarsMenuUndoesAndRedoes) {

@@ -14,10 +14,11 @@
 
 using arranzo::WindowPlacement::centred;
 using arranzo::WindowPlacement::onScreen;
+using arranzo::WindowPlacement::widened;
 
 namespace {
 
-const QSize preferred(600, 1118), minimum(600, 731);
+const QSize preferred(600, 1118), minimum(600, 635);
 const QMargins frame(4, 32, 4, 4);
 
 }  // namespace
@@ -33,7 +34,8 @@ TEST(WindowPlacement, TheFirstWindowFitsItsScreenAndIsCentred) {
         {"under a top panel", QRect(0, 27, 1920, 1053), QRect(656, 27, 600, 1017)},
         {"tall enough for all of it", QRect(0, 0, 1440, 1300), QRect(416, 73, 600, 1118)},
         {"the second screen", QRect(1920, 0, 1280, 1024), QRect(2256, 0, 600, 988)},
-        {"too small: never below the minimum", QRect(0, 0, 800, 600), QRect(96, 0, 600, 731)},
+        {"a laptop under a 32 px top bar", QRect(0, 32, 1366, 700), QRect(379, 32, 600, 664)},
+        {"too small: never below the minimum", QRect(0, 0, 800, 600), QRect(96, 0, 600, 635)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(centred(preferred, minimum, c.available, frame), c.expected) << c.name;
@@ -53,6 +55,7 @@ TEST(WindowPlacement, ARememberedPlaceIsKeptFittedOrDropped) {
         {"too tall: reduced and moved up", QRect(100, 500, 600, 1118), QRect(100, 0, 600, 1044)},
         {"hanging off the right edge: moved in", QRect(2800, 10, 600, 800), QRect(2592, 10, 600, 800)},
         {"on a screen since unplugged", QRect(3400, 100, 600, 800), std::nullopt},
+        {"a size the user chose, below the old minimum", QRect(300, 40, 640, 700), QRect(300, 40, 640, 700)},
         {"title bar above every screen", QRect(100, -400, 600, 800), std::nullopt},
     };
     for (const Case& c : cases) {
@@ -91,4 +94,31 @@ TEST(WindowPlacement, ReopensWhereItWasClosed) {
     third.setMinimumSize(300, 200);
     arranzo::WindowPlacement::restore(third, settings, QSize(400, 300));
     EXPECT_EQ(third.pos(), QPoint(screen.x() + (screen.width() - 400) / 2, screen.y() + (screen.height() - 300) / 2));
+}
+
+// Made wider for a panel or All Pages, the window stays on its screen's free area: it grows to
+// the right where there is room, leftwards where there is not, and no wider than the area.
+TEST(WindowPlacement, AWindowMadeWiderStaysOnItsScreen) {
+    const QRect laptop(0, 32, 1366, 700);
+    struct Case {
+        const char* name;
+        QRect current;
+        int wanted;
+        QRect available;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"room to the right", QRect(100, 32, 600, 664), 872, laptop, QRect(100, 32, 872, 664)},
+        {"All Pages at x = 379 opening the App Library", QRect(379, 32, 940, 664), 1212, laptop, QRect(146, 32, 1212, 664)},
+        {"at the right edge already", QRect(762, 32, 600, 664), 872, laptop, QRect(486, 32, 872, 664)},
+        {"a screen too narrow: as wide as it allows", QRect(200, 0, 940, 700), 1212, QRect(0, 0, 1024, 768), QRect(0, 0, 1016, 700)},
+        {"on the second screen", QRect(1950, 0, 600, 700), 1212, QRect(1920, 0, 1280, 1024), QRect(1950, 0, 1212, 700)},
+        {"wide enough: unchanged", QRect(10, 32, 1000, 664), 900, laptop, QRect(10, 32, 1000, 664)},
+    };
+    for (const Case& c : cases) {
+        const QRect got = widened(c.current, c.wanted, c.available, frame);
+        EXPECT_EQ(got, c.expected) << c.name << ": " << got.x() << "," << got.y() << " " << got.width() << "x" << got.height();
+        const QRect outer(got.topLeft(), got.size().grownBy(frame));
+        EXPECT_TRUE(c.available.contains(QRect(outer.x(), c.available.y(), outer.width(), 1))) << c.name;
+    }
 }
