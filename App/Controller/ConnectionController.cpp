@@ -10,6 +10,7 @@
 #include "Safety/LayoutApplier.hpp"
 #include "DeviceKit/DeviceTransport.hpp"
 #include "Safety/Backup.hpp"
+#include "Safety/DeviceWriteLock.hpp"
 
 namespace arranzo {
 
@@ -177,6 +178,8 @@ void ConnectionController::noticeInterruptedWrite(const gridmoor::IconState& lay
     // A run that ended while it wrote to this phone: which layout the phone holds, told once.
     std::optional<gridmoor::WriteRecord> record;
     try {
+        // The record of a write another program is making now is no interrupted one.
+        if (!gridmoor::DeviceWriteLock::tryTake(udid_)) return;
         record = context_.collaborators.backupStore->interruptedWrite(udid_);
         if (record) context_.collaborators.backupStore->endWrite(udid_);
     } catch (...) {  // a record that cannot be read or removed is told all the same, or not at all

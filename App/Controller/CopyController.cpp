@@ -9,6 +9,7 @@
 #include "Controller/WindowController.hpp"
 #include "DeviceKit/DeviceError.hpp"
 #include "Localization/Text.hpp"
+#include "Safety/DeviceWriteLock.hpp"
 #include "Safety/LayoutApplier.hpp"
 #include "DeviceKit/DeviceTransport.hpp"
 #include "Safety/Backup.hpp"
@@ -107,6 +108,13 @@ void CopyController::confirmCopy() {
             for (const auto& [target, session] : chosen) {
                 CopyResult result{target.udid, target.name, std::nullopt, {}, std::nullopt};
                 try {
+                    // Not while another program writes to that phone.
+                    const auto lock = gridmoor::DeviceWriteLock::tryTake(target.udid);
+                    if (!lock) {
+                        result.error = gridmoor::writerBusyMessage(target.geometry.device);
+                        results.push_back(std::move(result));
+                        continue;
+                    }
                     gridmoor::LayoutApplier applier(session, *store, archive, target.geometry);
                     applier.recordPhone(gridmoor::BackupPhone{target.udid, target.name});
                     result.report = applier.copy(layout, true);

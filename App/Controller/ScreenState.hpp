@@ -35,7 +35,7 @@ struct Phase {
 
 /// The long-running work in progress, shown in the status area.
 struct Activity {
-    enum class Case { analyzingColors, reading, lookingUp, sorting, applying, restoring, copying };
+    enum class Case { analyzingColors, reading, lookingUp, sorting, applying, restoring, copying, waitingForWriter };
     Case kind = Case::reading;
     int done = 0, total = 0;  // analyzingColors; copying: the phones
     friend bool operator==(const Activity&, const Activity&) = default;

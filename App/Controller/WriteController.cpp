@@ -12,6 +12,7 @@
 #include "Safety/LayoutApplier.hpp"
 #include "DeviceKit/DeviceTransport.hpp"
 #include "Safety/Backup.hpp"
+#include "Safety/DeviceWriteLock.hpp"
 
 namespace arranzo {
 
@@ -82,7 +83,36 @@ void WriteController::confirmRestore(bool backingUp) {
 
 void WriteController::runApply(Activity activity, std::function<gridmoor::ApplyReport()> work,
                                std::function<ApplyOutcome(gridmoor::ApplyReport)> outcome) {
-    if (!context_.session) return;
+    if (!context_.session) {
+        if (waitingForWriter_) {  // the phone went while another program wrote to it
+            waitingForWriter_ = false;
+            context_.busy = false;
+            context_.activity.reset();
+            emit changed();
+        }
+        return;
+    }
+    // One writer per phone: while another program (arranzoctl, a second window) writes to it,
+    // the write waits, says so, and tries again every half second.
+    std::shared_ptr<gridmoor::DeviceWriteLock> lock;
+    try {
+        auto taken = gridmoor::DeviceWriteLock::tryTake(window_.connection().connectedUdid());
+        if (!taken) {
+            waitingForWriter_ = true;
+            context_.busy = true;
+            context_.activity = Activity{Activity::Case::waitingForWriter};
+            emit changed();
+            writerWait_ = context_.scheduler.after(std::chrono::milliseconds(500), [self = std::weak_ptr(self_), activity, work, outcome] {
+                if (const auto alive = self.lock()) (*alive)->runApply(activity, work, outcome);
+            });
+            return;
+        }
+        lock = std::make_shared<gridmoor::DeviceWriteLock>(std::move(*taken));
+    } catch (const std::exception& e) {
+        // A runtime folder that cannot hold the lock does not stop the write.
+        qWarning("arranzo: the phone's write lock cannot be taken: %s", e.what());
+    }
+    waitingForWriter_ = false;
     context_.busy = true;
     context_.activity = activity;
     emit changed();
@@ -91,7 +121,7 @@ void WriteController::runApply(Activity activity, std::function<gridmoor::ApplyR
         LayoutSnapshot header;  // the session's name and version; the layout is the report's
     };
     context_.scheduler.background<Written>(
-        [work = std::move(work), session = context_.session] {
+        [work = std::move(work), session = context_.session, lock] {
             gridmoor::ApplyReport report = work();
             return Written{std::move(report), LayoutSnapshot{session->name(), session->productVersion(), {}}};
         },

@@ -87,6 +87,8 @@ private:
 
     ControllerContext& context_;
     WindowController& window_;
+    Scheduler::Timer writerWait_;  // the next try for the phone's write lock, while another program writes
+    bool waitingForWriter_ = false;
     std::shared_ptr<WriteController*> self_;  // held weakly by deliveries
 
     std::optional<ApplyOutcome> outcome_;

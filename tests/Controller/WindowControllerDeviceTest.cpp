@@ -24,6 +24,7 @@
 #include "support/CutConnection.hpp"
 #include "support/SimulatedPhone.hpp"
 #include "Safety/Backup.hpp"
+#include "Safety/DeviceWriteLock.hpp"
 
 using namespace std::chrono_literals;
 using arranzo::WindowController;
@@ -547,4 +548,32 @@ TEST(WindowControllerOnTheSimulatedPhone, TellsOfAnInterruptedWriteAtTheFirstRea
     window.model->connection().read();
     ASSERT_TRUE(window.waitFor(Phase::Case::ready));
     EXPECT_FALSE(window.model->writer().outcome().has_value());
+}
+
+// While another program writes to the phone, the window's write waits, says so, and goes on
+// by itself once the phone is free.
+TEST(WindowControllerOnTheSimulatedPhone, WaitsWhileAnotherProgramWritesToThePhone) {
+    gridmoor::test::SimulatedPhone phone;
+    ASSERT_TRUE(phone.ready());
+    Window window;
+    const gridmoor::test::ScopedEnv env({{"XDG_RUNTIME_DIR", (window.scratch / "runtime").string()}});
+    window.model->connection().start();
+    ASSERT_TRUE(window.waitFor(Phase::Case::ready)) << window.model->connection().phase().message;
+    window.organize();
+    auto held = gridmoor::DeviceWriteLock::tryTake(window.model->connection().connectedUdid());
+    ASSERT_TRUE(held.has_value());
+
+    window.model->writer().requestApply();
+    window.model->writer().confirmApply(true);
+    window.waitUntil([] { return false; }, 1200ms);
+    ASSERT_TRUE(window.model->busy());
+    ASSERT_TRUE(window.model->activity().has_value());
+    EXPECT_EQ(window.model->activity()->kind, arranzo::Activity::Case::waitingForWriter);
+    EXPECT_NE(phone.command("stats").find("writes=0"), std::string::npos);
+
+    held.reset();
+    ASSERT_TRUE(window.waitUntil([&] { return !window.model->busy() && window.model->writer().outcome().has_value(); }));
+    const auto* applied = std::get_if<arranzo::ApplyOutcome::Applied>(&window.model->writer().outcome()->value);
+    ASSERT_NE(applied, nullptr) << window.model->writer().outcome()->id();
+    EXPECT_TRUE(applied->report.isVerified());
 }

@@ -13,9 +13,12 @@
 #include "Files/Files.hpp"
 #include "LayoutModel/IconState.hpp"
 #include "LayoutModel/LayoutFile.hpp"
+#include "DeviceKit/IdeviceTransport.hpp"
 #include "Safety/Backup.hpp"
+#include "Safety/DeviceWriteLock.hpp"
 #include "arranzoctl/RunArranzoctl.hpp"
 #include "support/ScopedEnv.hpp"
+#include "support/ScratchDir.hpp"
 #include "support/SimulatedPhone.hpp"
 
 namespace fs = std::filesystem;
@@ -450,4 +453,33 @@ TEST_F(SafePath, CopiesALayoutToSeveralPhonesEachAsItCanHoldIt) {
         if (entry.path().filename().string().find(udids[1]) == std::string::npos) continue;
         EXPECT_EQ(IconState::parse(gridmoor::readFile(entry.path().string())), secondLayout);  // whole, as the phone had it
     }
+}
+
+// One writer per phone: while another program holds the phone's write lock, apply says so and
+// ends with status 3, or with --wait waits for it and then writes.
+TEST_F(SafePath, OneWriterAtATime) {
+    start();
+    gridmoor::test::ScratchDir runtime("runtime");
+    const gridmoor::test::ScopedEnv env({{"XDG_RUNTIME_DIR", runtime.path().string()}});
+    const fs::path target = saveTarget(rearranged());
+    gridmoor::IdeviceTransport transport;
+    const std::string udid = transport.listDevices().at(0).udid;
+    auto held = gridmoor::DeviceWriteLock::tryTake(udid);
+    ASSERT_TRUE(held.has_value());
+    EXPECT_FALSE(gridmoor::DeviceWriteLock::tryTake(udid).has_value());  // and not twice in one process either
+
+    const auto refused = run({"apply", target.string(), "--backups", backups_.string()});
+    EXPECT_EQ(refused.status, 3) << refused.err;
+    EXPECT_NE(refused.err.find("Arranzo is writing to this iPhone; trying again when it is done"), std::string::npos) << refused.err;
+    EXPECT_NE(stats().find("writes=0"), std::string::npos) << stats();
+    EXPECT_TRUE(backupFiles().empty());  // nothing done, not even a backup
+
+    auto waiting = std::async(std::launch::async, [&] { return run({"apply", target.string(), "--backups", backups_.string(), "--wait"}); });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(1500)), std::future_status::timeout);  // still waiting
+    EXPECT_NE(stats().find("writes=0"), std::string::npos) << stats();
+    held.reset();
+    const auto written = waiting.get();
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_NE(stats().find("writes=1"), std::string::npos) << stats();
+    EXPECT_TRUE(gridmoor::DeviceWriteLock::tryTake(udid).has_value());  // given back when it ended
 }

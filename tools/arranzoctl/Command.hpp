@@ -11,6 +11,7 @@ enum ExitStatus : int {
     exitOK = 0,
     exitError = 1,     // bad input, unreadable file, any failure
     exitFindings = 2,  // the command ran and found something: violations, differences
+    exitBusy = 3,      // another program is writing to the phone (apply and restore without --wait)
 };
 
 /// The command that CLI11 selected, run after parsing; it returns the exit status.

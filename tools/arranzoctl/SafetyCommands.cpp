@@ -14,6 +14,7 @@
 #include "IconCache/IconCache.hpp"
 #include "DeviceKit/DeviceGeometry.hpp"
 #include "Inputs.hpp"
+#include "Safety/DeviceWriteLock.hpp"
 #include "Safety/LayoutApplier.hpp"
 
 namespace arranzoctl {
@@ -29,6 +30,7 @@ struct SafetyOptions {
     std::string backups;  // the backups folder; the application's own when empty
     bool noBackup = false;
     bool json = false;
+    bool wait = false;  // for the phone's write lock, rather than failing while another program writes
     std::string file;
     std::string cache;
     std::string plannedFrom;  // the layout the target was made from
@@ -156,9 +158,18 @@ int applyWith(const SafetyOptions& o, Write write) {
     gridmoor::FileBackupStore store = storeFor(o);
     std::string udid;
     std::shared_ptr<gridmoor::DeviceSession> session;
+    std::optional<gridmoor::DeviceWriteLock> lock;
     try {
         session = openPhone(transport, o.udid, &udid);
         useDeviceGeometry(*session);
+        // One writer at a time: the window or another arranzoctl may be writing to this phone.
+        lock = gridmoor::DeviceWriteLock::tryTake(udid);
+        if (!lock) {
+            std::cerr << "arranzoctl: " << gridmoor::writerBusyMessage(geometry().device) << '\n';
+            if (!o.wait) return exitBusy;
+            lock = gridmoor::DeviceWriteLock::take(udid);
+        }
+        // Only with the lock: a record of a write in progress elsewhere is no interrupted one.
         reportInterruptedWrite(store, *session, udid);
     } catch (const gridmoor::DeviceError& e) {
         if (!e.isConnectionLost()) throw;
@@ -183,6 +194,13 @@ Json copyTo(gridmoor::IdeviceTransport& transport, const std::string& udid, cons
     try {
         const auto session = transport.open(udid);
         out["name"] = session->name();
+        const auto lock = gridmoor::DeviceWriteLock::tryTake(udid);
+        if (!lock) {
+            out["outcome"] = "failed";
+            out["error"] = gridmoor::writerBusyMessage();
+            status = std::max(status, static_cast<int>(exitBusy));
+            return out;
+        }
         // Each phone is checked against its own Home Screen.
         const gridmoor::GeometryReading grid = gridmoor::readHomeScreenGeometry(*session);
         for (const std::string& note : grid.notes) std::cerr << "arranzoctl: " << udid << ": Home Screen metrics: " << note << '\n';
@@ -287,6 +305,7 @@ void addSafetyCommands(CLI::App& app, Action& chosen) {
     apply->add_flag("--json", o->json, "Print JSON (with several phones: one result per phone)");
     apply->add_option("TARGET", o->file, "Layout file (binary, XML or JSON)")->required();
     apply->add_flag("--no-backup", o->noBackup, "Do not back up the current layout first");
+    apply->add_flag("--wait", o->wait, "Wait while another program writes to the phone, instead of failing with exit status 3");
     apply->add_option("--from", o->plannedFrom,
                       "The layout TARGET was made from: apps installed on the phone since go into the archive folder, "
                       "apps deleted since are left out");
@@ -305,6 +324,7 @@ void addSafetyCommands(CLI::App& app, Action& chosen) {
     addCommon(restore, *o);
     restore->add_option("BACKUP_FILE", o->file, "A backup file")->required();
     restore->add_flag("--no-backup", o->noBackup, "Do not back up the current layout first");
+    restore->add_flag("--wait", o->wait, "Wait while another program writes to the phone, instead of failing with exit status 3");
     restore->callback([o, &chosen] {
         chosen = [o] {
             const gridmoor::Backup backup = backupAt(o->file);

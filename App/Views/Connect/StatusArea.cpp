@@ -28,6 +28,7 @@ QString activityText(const Activity& activity) {
         case Activity::Case::sorting: return text("Sorting your apps…");
         case Activity::Case::applying: return text("Writing to your iPhone…");
         case Activity::Case::restoring: return text("Restoring the backup…");
+        case Activity::Case::waitingForWriter: return text("Arranzo is writing to this iPhone; trying again when it is done");
         case Activity::Case::copying:
             return q(gridmoor::formatText(gridmoor::tr(activity.total == 1 ? "Copying the layout to 1 other iPhone…"
                                                                             : "Copying the layout to %1 other iPhones…"),
