@@ -13,6 +13,7 @@
 #include "Controller/UserSettings.hpp"
 #include "Diagnostics/Diagnostics.hpp"
 #include "Diagnostics/PreviewSnapshotter.hpp"
+#include "Launch/SingleInstance.hpp"
 #include "Launch/Startup.hpp"
 #include "AppCatalog/CurlFetcher.hpp"
 #include "Views/Window/MainWindow.hpp"
@@ -79,11 +80,27 @@ int runApplication(int argc, char** argv, const std::function<void(MainWindow&)>
         return QApplication::exec();
     }
 
+    // One window: a start while one is open brings that one forward and ends. Not for fixture
+    // windows, which tests and developers open beside it.
+    std::unique_ptr<SingleInstance> single;
+    if (!startup.mode.isFixture()) {
+        if (SingleInstance::handOver(demo)) return 0;
+    }
+
     // The update checker reads its feed only when asked, and never in a fixture launch.
     UpdateChecker updates(std::make_shared<gridmoor::CurlFetcher>(), scheduler, ARRANZO_VERSION, !startup.mode.isFixture());
     const bool reduceMotion = LaunchMode::reduceMotion(startup.mode, arguments, false);
     MainWindow window(std::unique_ptr<WindowController>(model.release()), reduceMotion, &updates, openUserSettings());
     if (demo) window.root()->model().demoPhone().tryDemo();
+    if (!startup.mode.isFixture()) {
+        single = std::make_unique<SingleInstance>([&window](bool openDemo) {
+            if (window.isMinimized()) window.showNormal();
+            window.raise();
+            window.activateWindow();
+            DemoController& demoPhone = window.root()->model().demoPhone();
+            if (openDemo && demoPhone.demo() == WindowController::Demo::off && demoPhone.canTryDemo()) demoPhone.tryDemo();
+        });
+    }
     window.show();  // showing the screen starts the search, unless the demo is starting
     if (shown) shown(window);
     return QApplication::exec();

@@ -667,3 +667,18 @@ TEST(EndToEnd, TheAppLibraryKeepsTheWindowOnTheScreenFromEveryPlace) {
         EXPECT_GT(window.width(), 940) << "from x = " << x;  // it made room for the panel
     }
 }
+
+// Started a second time, Arranzo brings the running window forward and ends: one window, one
+// writer.
+TEST(EndToEnd, ASecondStartRaisesTheFirstWindowAndEnds) {
+    gridmoor::test::SimulatedPhone phone;
+    ASSERT_TRUE(phone.ready());
+    gridmoor::test::ScratchDir scratch("second-start");
+    const fs::path artifacts = fs::path(ARRANZO_BINARY_DIR) / "test-artifacts" / "second-start";
+    const int status = runScript("second-start.sh", scratch.path(), artifacts, "1366x768", "ARRANZO_SETTLE_SECONDS=2");
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << readText(artifacts / "arranzo.log");
+    const std::string result = readText(artifacts / "second-start.result");
+    EXPECT_NE(result.find("STATUS=0"), std::string::npos) << result << readText(artifacts / "second.log");
+    EXPECT_NE(result.find("WINDOWS=1"), std::string::npos) << result;
+}
