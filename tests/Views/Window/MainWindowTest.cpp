@@ -16,6 +16,29 @@ using arranzo::test::ManualScheduler;
 using arranzo::test::phoneA;
 using arranzo::test::Transport;
 
+namespace {
+
+// Main windows over a scripted phone daemon that lists no phone, with a scratch folder for
+// backups and icons.
+struct Rig {
+    explicit Rig(const char* name) : scratch(name) {}
+    std::unique_ptr<arranzo::MainWindow> window() {
+        return std::make_unique<arranzo::MainWindow>(
+            std::make_unique<WindowController>(
+                WindowController::Collaborators{transport, store, &icons, [](const std::vector<std::string>&, const arranzo::GenreRequest&) { return gridmoor::GenreMap{}; }, {}, {}},
+                scheduler),
+            false, nullptr);
+    }
+    bool app = (arranzo::test::qtApp(), true);
+    gridmoor::test::ScratchDir scratch;
+    ManualScheduler scheduler;
+    std::shared_ptr<Transport> transport = std::make_shared<Transport>();
+    std::shared_ptr<gridmoor::FileBackupStore> store = std::make_shared<gridmoor::FileBackupStore>(scratch / "backups");
+    arranzo::IconLibrary icons{std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler};
+};
+
+}  // namespace
+
 TEST(MainWindow, ClosingDuringAWriteWaitsForItsEnd) {
     arranzo::test::qtApp();
     gridmoor::test::ScratchDir scratch{"window-close"};
@@ -60,19 +83,8 @@ TEST(MainWindow, ClosingDuringAWriteWaitsForItsEnd) {
 }
 
 TEST(MainWindow, QuitAndCloseWindowEndTheIPhoneMenuAndCloseTheWindow) {
-    arranzo::test::qtApp();
-    gridmoor::test::ScratchDir scratch{"window-quit"};
-    ManualScheduler scheduler;
-    auto transport = std::make_shared<Transport>();
-    auto store = std::make_shared<gridmoor::FileBackupStore>(scratch / "backups");
-    arranzo::IconLibrary icons{std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler};
-    const auto makeWindow = [&] {
-        return std::make_unique<arranzo::MainWindow>(
-            std::make_unique<WindowController>(
-                WindowController::Collaborators{transport, store, &icons, [](const std::vector<std::string>&, const arranzo::GenreRequest&) { return gridmoor::GenreMap{}; }, {}, {}},
-                scheduler),
-            false, nullptr);
-    };
+    Rig rig("window-quit");
+    const auto makeWindow = [&rig] { return rig.window(); };
     const auto window = makeWindow();
     const QList<QAction*> items = window->menuBar()->actions().front()->menu()->actions();
     ASSERT_GE(items.size(), 2);
@@ -126,17 +138,9 @@ TEST(MainWindow, TheIPhoneMenuStartsAndLeavesTheDemo) {
 // The Edit menu holds what changes the layout shown, with the shortcuts people look for there;
 // the device's menu keeps what concerns the phone.
 TEST(MainWindow, AnEditMenuHoldsTheEditingCommands) {
-    arranzo::test::qtApp();
-    gridmoor::test::ScratchDir scratch{"window-edit-menu"};
-    ManualScheduler scheduler;
-    auto transport = std::make_shared<Transport>();
-    auto store = std::make_shared<gridmoor::FileBackupStore>(scratch / "backups");
-    arranzo::IconLibrary icons{std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler};
-    arranzo::MainWindow window(
-        std::make_unique<WindowController>(
-            WindowController::Collaborators{transport, store, &icons, [](const std::vector<std::string>&, const arranzo::GenreRequest&) { return gridmoor::GenreMap{}; }, {}, {}},
-            scheduler),
-        false, nullptr);
+    Rig rig("window-edit-menu");
+    const auto owned = rig.window();
+    arranzo::MainWindow& window = *owned;
     const QList<QAction*> menus = window.menuBar()->actions();
     ASSERT_GE(menus.size(), 3);
     EXPECT_EQ(menus[1]->text(), "&Edit");  // Alt+E, after the device's menu
