@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -124,16 +128,25 @@ TEST(CutCable, AWriteCutShortByTheProgramEndingIsToldNextTime) {
     std::swap(target.lists.at(1).at(4), target.lists.at(1).at(5));
     gridmoor::writeFileAtomically((dir / "target.plist").string(), gridmoor::encodeLayout(target, gridmoor::LayoutFormat::binary));
 
-    // Killed a second in, while it reads back a write the phone has not shown yet.
-    const std::string command = "timeout -s KILL 1 '" + std::string(ARRANZOCTL_PATH) + "' apply '" + (dir / "target.plist").string() +
-                                "' --backups '" + backups.string() + "'";
-    std::system(command.c_str());
-    ASSERT_TRUE(phone.statsReach("writes=1"));
+    // Killed as soon as the phone has the write, while it reads back a write not shown yet.
+    const std::string file = (dir / "target.plist").string(), folder = backups.string();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::execl(ARRANZOCTL_PATH, ARRANZOCTL_PATH, "apply", file.c_str(), "--backups", folder.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const bool written = phone.statsReach("writes=1");
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "it ended by itself before it was killed";
     std::size_t records = 0;
     for (const auto& entry : fs::directory_iterator(backups)) records += entry.path().string().ends_with(".write.json");
     ASSERT_EQ(records, 1u);
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));  // the phone shows the write
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));  // by now the phone shows the write, 2.5 s after it came
     const auto told = run({"apply", (dir / "target.plist").string(), "--backups", backups.string()});
     EXPECT_EQ(told.status, 0) << told.err;
     EXPECT_NE(told.err.find("The last write to this iPhone was interrupted. It now has the new layout."), std::string::npos) << told.err;
