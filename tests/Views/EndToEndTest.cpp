@@ -114,12 +114,13 @@ double changed(const QImage& a, const QImage& b, const QRect& area) {
 // Runs tests/Views/SCRIPT on the application in a virtual display `screen` ("1366x768") with the
 // scratch folder's home, config, data, cache and tmp folders (made here) as the user's, and
 // `environment` ("NAME='value' …") besides; its exit status. Its screenshots and the program's
-// output go to `artifacts`, emptied first.
+// output go to `artifacts`, emptied first. With `screenReader`, on a session bus of its own with
+// the accessibility bus, each screenshot keeps the screen's texts as a screen reader reads them.
 int runScript(const std::string& script, const fs::path& scratch, const fs::path& artifacts, const std::string& screen,
-              const std::string& environment = "") {
+              const std::string& environment = "", bool screenReader = false) {
     for (const char* folder : {"home", "config", "data", "cache", "tmp"}) fs::create_directories(scratch / folder);
     fs::remove_all(artifacts);
-    const std::string command = "env " + environment + " HOME='" + (scratch / "home").string() + "' XDG_CONFIG_HOME='" +
+    const std::string command = std::string(screenReader ? "dbus-run-session -- env ARRANZO_SCREEN_TEXTS=1 " : "env ") + environment + " HOME='" + (scratch / "home").string() + "' XDG_CONFIG_HOME='" +
                                 (scratch / "config").string() + "' XDG_DATA_HOME='" + (scratch / "data").string() + "' XDG_CACHE_HOME='" +
                                 (scratch / "cache").string() + "' TMPDIR='" + (scratch / "tmp").string() + "' XDG_RUNTIME_DIR='" +
                                 (scratch / "tmp").string() + "' QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 " + screen + "x24' '" +
@@ -580,18 +581,10 @@ TEST(EndToEnd, AppliesAndRestoresThroughACableThatCutsRequests) {
     const std::string lookup = readText(fs::path(ARRANZO_SOURCE_DIR) / "fixtures" / "itunes-lookup.json");
     gridmoor::test::LocalHttpServer store(200, lookup);
     gridmoor::test::ScratchDir scratch("cut-cable");
-    for (const char* folder : {"home", "data", "cache", "tmp"}) fs::create_directories(scratch / folder);
     const fs::path artifacts = fs::path(ARRANZO_BINARY_DIR) / "test-artifacts" / "cut-cable";
-    fs::remove_all(artifacts);
     const gridmoor::IconState before = readPhone();
-
-    const std::string command = "dbus-run-session -- env HOME='" + (scratch / "home").string() + "' XDG_CONFIG_HOME='" +
-                                (scratch / "home" / ".config").string() + "' XDG_DATA_HOME='" + (scratch / "data").string() +
-                                "' XDG_CACHE_HOME='" + (scratch / "cache").string() + "' TMPDIR='" + (scratch / "tmp").string() +
-                                "' XDG_RUNTIME_DIR='" + (scratch / "tmp").string() + "' ARRANZO_LOOKUP_URL='http://127.0.0.1:" +
-                                std::to_string(store.port()) + "/lookup' ARRANZO_SCREEN_TEXTS=1 QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1366x768x24' '" +
-                                ARRANZO_SOURCE_DIR + "/tests/Views/apply-and-restore.sh' '" + ARRANZO_BINARY + "' '" + artifacts.string() + "'";
-    const int status = std::system(command.c_str());
+    const int status = runScript("apply-and-restore.sh", scratch.path(), artifacts, "1366x768",
+                                 "ARRANZO_LOOKUP_URL='http://127.0.0.1:" + std::to_string(store.port()) + "/lookup'", true);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << readText(artifacts / "arranzo.log");
 
@@ -617,16 +610,8 @@ TEST(EndToEnd, AScreenReaderFindsButtonsAndMenuItemsAndReturnPressesThem) {
     gridmoor::test::SimulatedPhone phone;
     ASSERT_TRUE(phone.ready());
     gridmoor::test::ScratchDir scratch("accessible-controls");
-    for (const char* folder : {"home", "data", "cache", "tmp"}) fs::create_directories(scratch / folder);
     const fs::path artifacts = fs::path(ARRANZO_BINARY_DIR) / "test-artifacts" / "accessible-controls";
-    fs::remove_all(artifacts);
-    const std::string command = "dbus-run-session -- env HOME='" + (scratch / "home").string() + "' XDG_CONFIG_HOME='" +
-                                (scratch / "home" / ".config").string() + "' XDG_DATA_HOME='" + (scratch / "data").string() +
-                                "' XDG_CACHE_HOME='" + (scratch / "cache").string() + "' TMPDIR='" + (scratch / "tmp").string() +
-                                "' XDG_RUNTIME_DIR='" + (scratch / "tmp").string() +
-                                "' ARRANZO_SCREEN_TEXTS=1 QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1366x768x24' '" + ARRANZO_SOURCE_DIR +
-                                "/tests/Views/accessible-controls.sh' '" + ARRANZO_BINARY + "' '" + artifacts.string() + "'";
-    const int status = std::system(command.c_str());
+    const int status = runScript("accessible-controls.sh", scratch.path(), artifacts, "1366x768", "", true);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << readText(artifacts / "arranzo.log");
 
