@@ -58,6 +58,9 @@ int runApplication(int argc, char** argv, const std::function<void(MainWindow&)>
     if (const auto& directory = LaunchMode::snapshotDirectory()) {
         hook = SnapshotHook{*directory,
                             [modelRef](const std::filesystem::path& to, const LayoutSnapshot& snapshot, gridmoor::DeviceSession& session) {
+                                WindowController& model = **modelRef;
+                                model.icons()->loadWallpaperSynchronously(model.connection().connectedUdid(),
+                                                                          [&session] { return session.wallpaperPNG(); });
                                 PreviewSnapshotter::write(snapshot, *(*modelRef)->icons(),
                                                           gridmoor::IconCache::fetchFrom(session), to,
                                                           qApp->devicePixelRatio());  // QT_SCALE_FACTOR=2: HiDPI snapshots

@@ -267,6 +267,11 @@ void ConnectionController::show(LayoutSnapshot snapshot) {
     geometrySession_ = context_.session;
     phase_ = Phase::ready(std::move(snapshot));
     loadIcons();
+    // Asked once a connection, after the icons: it changes rarely, and the kept one shows meanwhile.
+    if (context_.collaborators.icons && wallpaperSession_.lock() != context_.session) {
+        wallpaperSession_ = context_.session;
+        context_.collaborators.icons->loadWallpaper(udid_, [session = context_.session] { return session->wallpaperPNG(); });
+    }
     readInstalledApps();  // apps come and go on the phone: the list is read with every layout
 }
 

@@ -123,6 +123,7 @@ private:
     std::shared_ptr<Loop> polling_;
     std::shared_ptr<Loop> watching_;
     std::string udid_;  // of the phone last connected to
+    std::weak_ptr<gridmoor::DeviceSession> wallpaperSession_;  // the connection the wallpaper was asked on
     Scheduler::Timer quietRetry_;
     int quietToken_ = 0;  // of the quiet retry that may land
     std::optional<std::string> migrationFailure_;

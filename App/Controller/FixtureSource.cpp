@@ -55,6 +55,14 @@ std::function<gridmoor::Bytes(const std::string&)> FixtureSource::iconFetch(cons
     };
 }
 
+gridmoor::Bytes FixtureSource::wallpaper(const std::filesystem::path& directory) {
+    try {
+        return gridmoor::readFile((directory / "wallpaper.png").string(), std::size_t{64} << 20);
+    } catch (const gridmoor::FileError&) {
+        return {};
+    }
+}
+
 std::optional<std::vector<gridmoor::InstalledApp>> FixtureSource::installedApps(const std::filesystem::path& directory) {
     constexpr std::size_t most = 10000;
     nlohmann::ordered_json json;

@@ -19,6 +19,7 @@ namespace arranzo {
 ///     installed-apps.json     the installed apps: {"apps": [{"bundleId", "name", "version",
 ///                             "system", "hidden"}]}, those only in the App Library too
 ///     icons/<bundle id>.png   one icon per app
+///     wallpaper.png           the Home Screen wallpaper, as the phone renders it
 ///     itunes-lookup.json      an App Store lookup answer
 ///     manual-groups.json      group id → bundle ids, sorted by hand
 ///     device.json             the kind of device and its grid: {"deviceClass": "iPad",
@@ -48,6 +49,10 @@ LayoutSnapshot snapshot(const std::filesystem::path& directory);
 /// A function from bundle id to the bytes of <directory>/<bundle id>.png; empty bytes when
 /// that file cannot be read, and for an id that would name a file outside the directory.
 std::function<gridmoor::Bytes(const std::string& bundleId)> iconFetch(const std::filesystem::path& directory);
+
+/// The bytes of "wallpaper.png", unchecked; none when it cannot be read or is larger than any
+/// phone's wallpaper could be.
+gridmoor::Bytes wallpaper(const std::filesystem::path& directory);
 
 /// The apps of "installed-apps.json" that a Home Screen can show (not those marked "hidden"),
 /// each once, at most 10000. Absent when the file cannot be read or is not an object with an

@@ -74,6 +74,8 @@ gridmoor::Bytes FixtureSession::iconPNG(const std::string& bundleId) {
     return FixtureSource::iconFetch(directory_ / "icons")(bundleId);
 }
 
+gridmoor::Bytes FixtureSession::wallpaperPNG() { return FixtureSource::wallpaper(directory_); }
+
 std::vector<gridmoor::InstalledApp> FixtureSession::installedApps() {
     std::vector<gridmoor::InstalledApp> apps = FixtureSource::installedApps(directory_).value_or(std::vector<gridmoor::InstalledApp>{});
     std::unordered_set<std::string> listed;

@@ -55,6 +55,7 @@ public:
     void writeIconState(const gridmoor::Bytes& layout, const std::optional<std::string>& formatVersion) override;
     /// icons/<bundle id>.png, or empty bytes when there is none.
     gridmoor::Bytes iconPNG(const std::string& bundleId) override;
+    gridmoor::Bytes wallpaperPNG() override;
     /// The apps of "installed-apps.json", and every app of the layout that it does not list;
     /// without the file, the layout's apps alone.
     std::vector<gridmoor::InstalledApp> installedApps() override;

@@ -2,17 +2,48 @@
 
 #include <unordered_set>
 
+#include "Controller/OutsideImage.hpp"
+
 namespace arranzo {
 
 namespace {
 
 // The icon decoded from PNG bytes, on the worker, so that the UI thread only stores it; none for
 // empty bytes or bytes that are no image.
-std::optional<QImage> decoded(const gridmoor::Bytes& bytes) {
-    if (bytes.empty()) return std::nullopt;
-    QImage image;
-    if (!image.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "PNG")) return std::nullopt;
+std::optional<QImage> decoded(const gridmoor::Bytes& bytes) { return OutsideImage::decodePNG(bytes, OutsideImage::icon); }
+
+// A wallpaper decoded and made as small as the views ever need it, on the worker.
+std::optional<QImage> decodedWallpaper(const gridmoor::Bytes& bytes) {
+    std::optional<QImage> image = OutsideImage::decodePNG(bytes, OutsideImage::wallpaper);
+    if (!image) return std::nullopt;
+    if (image->height() > IconLibrary::wallpaperHeight) {
+        *image = image->scaledToHeight(IconLibrary::wallpaperHeight, Qt::SmoothTransformation);
+    }
+    return image->convertToFormat(QImage::Format_RGB32);  // a wallpaper is opaque, as the phone's is
+}
+
+// The phone's wallpaper, kept for next time when it passed its checks; none when the fetch
+// failed or gave nothing usable.
+std::optional<QImage> fetchedWallpaper(gridmoor::IconCache& cache, const std::string& key, const std::function<gridmoor::Bytes()>& fetch) {
+    gridmoor::Bytes bytes;
+    try {
+        bytes = fetch();
+    } catch (...) {  // a wallpaper never fails anything: the one shown stays
+        return std::nullopt;
+    }
+    std::optional<QImage> image = decodedWallpaper(bytes);
+    if (image) {
+        try {
+            cache.storeWallpaper(key, bytes);
+        } catch (...) {  // shown this time, asked again next time
+        }
+    }
     return image;
+}
+
+std::optional<QImage> keptWallpaper(const gridmoor::IconCache& cache, const std::string& key) {
+    const std::optional<gridmoor::Bytes> bytes = cache.wallpaper(key);
+    return bytes ? decodedWallpaper(*bytes) : std::nullopt;
 }
 
 // The images of one batch, by id; a batch that fails as a whole, or an icon that fails, is missing.
@@ -99,6 +130,66 @@ void IconLibrary::useCache(std::shared_ptr<gridmoor::IconCache> cache) {
     ++generation_;
     images_.clear();
     cache_ = std::move(cache);
+    startWallpaper({});
+}
+
+void IconLibrary::setWallpaperShown(bool shown) {
+    if (shown == wallpaperShown_) return;
+    wallpaperShown_ = shown;
+    ++wallpaperVersion_;
+    emit wallpaperChanged();
+}
+
+void IconLibrary::setWallpaper(QImage image) {
+    wallpaper_ = std::move(image);
+    ++wallpaperVersion_;
+    emit wallpaperChanged();
+}
+
+// A new load: loads still on their way are dropped when they land, and another phone's
+// wallpaper goes at once.
+void IconLibrary::startWallpaper(const std::string& key) {
+    ++wallpaperLoad_;
+    wallpaperFresh_ = false;
+    if (key == wallpaperKey_ && !key.empty()) return;
+    wallpaperKey_ = key;
+    if (wallpaper_) {
+        wallpaper_.reset();
+        ++wallpaperVersion_;
+        emit wallpaperChanged();
+    }
+}
+
+void IconLibrary::loadWallpaper(const std::string& key, std::function<gridmoor::Bytes()> fetch) {
+    startWallpaper(key);
+    using Found = std::optional<QImage>;
+    const auto land = [library = std::weak_ptr<IconLibrary*>(self_), load = wallpaperLoad_](bool fresh) {
+        return [library, load, fresh](Scheduler::Outcome<Found> outcome) {
+            const auto self = library.lock();
+            if (!self || (*self)->wallpaperLoad_ != load) return;
+            IconLibrary& icons = **self;
+            try {
+                Found image = std::move(outcome).get();
+                if (!image || (!fresh && icons.wallpaperFresh_)) return;
+                if (fresh) icons.wallpaperFresh_ = true;
+                icons.setWallpaper(std::move(*image));
+            } catch (...) {  // none: what is shown stays
+            }
+        };
+    };
+    scheduler_.background<Found>([cache = cache_, key] { return keptWallpaper(*cache, key); }, land(false));
+    scheduler_.background<Found>([cache = cache_, key, fetch = std::move(fetch)] { return fetchedWallpaper(*cache, key, fetch); },
+                                 land(true));
+}
+
+void IconLibrary::loadWallpaperSynchronously(const std::string& key, const std::function<gridmoor::Bytes()>& fetch) {
+    startWallpaper(key);
+    if (std::optional<QImage> image = fetchedWallpaper(*cache_, key, fetch)) {
+        wallpaperFresh_ = true;
+        setWallpaper(std::move(*image));
+    } else if (std::optional<QImage> kept = keptWallpaper(*cache_, key)) {
+        setWallpaper(std::move(*kept));
+    }
 }
 
 void IconLibrary::cancelLoading() {

@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,8 +50,27 @@ public:
     /// The same work on the calling thread, before returning; the running load is left alone.
     void loadSynchronously(const std::vector<std::string>& bundleIds, const gridmoor::IconCache::FetchMany& fetch);
 
+    /// The phone's Home Screen wallpaper, at most `wallpaperHeight` pixels high, while one has
+    /// arrived and wallpapers are shown; none otherwise, and the views draw their own.
+    const QImage* wallpaper() const { return wallpaperShown_ && wallpaper_ ? &*wallpaper_ : nullptr; }
+    /// Counts the changes of `wallpaper()`, so that copies made from it can tell they are old.
+    std::uint64_t wallpaperVersion() const { return wallpaperVersion_; }
+    bool wallpaperShown() const { return wallpaperShown_; }
+    void setWallpaperShown(bool shown);
+    /// Enough for the phone drawn at its largest on a screen of twice the pixels.
+    static constexpr int wallpaperHeight = 1800;
+    /// Loads the wallpaper of the phone `key` (its udid) on workers: the one kept from an earlier
+    /// run first, then the phone's own (`fetch`), which replaces it and is kept for next time.
+    /// Each arrival is announced with `wallpaperChanged`. Bytes that fail the checks of an
+    /// outside image, and a fetch that fails or gives nothing, leave what is shown. Another
+    /// phone's wallpaper goes at once.
+    void loadWallpaper(const std::string& key, std::function<gridmoor::Bytes()> fetch);
+    /// The same on the calling thread, before returning.
+    void loadWallpaperSynchronously(const std::string& key, const std::function<gridmoor::Bytes()>& fetch);
+
 signals:
     void imageArrived(const QString& bundleId);
+    void wallpaperChanged();
 
 private:
     // A load under way: its batches, its fetch and its cancel flag, shared by its steps.
@@ -62,12 +82,20 @@ private:
     };
     void loadBatch(Load load, std::size_t index);
     void set(const std::string& bundleId, QImage image);
+    void setWallpaper(QImage image);
+    void startWallpaper(const std::string& key);
 
     std::shared_ptr<gridmoor::IconCache> cache_;
     Scheduler& scheduler_;
     std::unordered_map<std::string, QImage> images_;
     std::shared_ptr<std::atomic<bool>> loading_;  // the running load's cancel flag
     std::uint64_t generation_ = 0;                // counts the caches used
+    std::optional<QImage> wallpaper_;
+    std::string wallpaperKey_;                    // the phone it belongs to
+    std::uint64_t wallpaperLoad_ = 0;             // counts the wallpaper loads, so a late one is dropped
+    bool wallpaperFresh_ = false;                 // the phone's own has come: a kept one no longer replaces it
+    bool wallpaperShown_ = true;
+    std::uint64_t wallpaperVersion_ = 0;
     std::shared_ptr<IconLibrary*> self_;          // held weakly by loads, so a discarded library is never written
 };
 

@@ -43,6 +43,9 @@ public:
     }
     /// The PNG of the app's Home Screen icon, as the phone renders it.
     virtual Bytes iconPNG(const std::string& bundleId) = 0;
+    /// The Home Screen wallpaper as the phone renders it, PNG bytes straight from the phone
+    /// (check them before decoding); empty when the phone gives none, which is no error.
+    virtual Bytes wallpaperPNG() { return {}; }
 
     /// The installed apps that a Home Screen can show, the phone's own and the user's, each
     /// once: those on a page and those only in the App Library.

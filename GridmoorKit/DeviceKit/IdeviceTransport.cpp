@@ -86,6 +86,16 @@ Bytes IdeviceSession::homeScreenMetrics() {
     return takeBytes(data, length);
 }
 
+Bytes IdeviceSession::wallpaperPNG() {
+    const std::lock_guard guard(lock_);
+    std::uint8_t* data = nullptr;
+    std::size_t length = 0;
+    if (const std::int32_t code = gm_device_get_wallpaper_png(handle_.get(), &data, &length); code != GM_OK) {
+        throw DeviceError::fromLastCoreError(code);
+    }
+    return takeBytes(data, length);
+}
+
 Bytes IdeviceSession::iconPNG(const std::string& bundleId) {
     const std::lock_guard guard(lock_);
     std::uint8_t* data = nullptr;

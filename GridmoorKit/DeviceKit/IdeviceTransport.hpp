@@ -47,6 +47,7 @@ public:
     void writeIconState(const Bytes& layout, const std::optional<std::string>& formatVersion) override;
     Bytes homeScreenMetrics() override;
     Bytes iconPNG(const std::string& bundleId) override;
+    Bytes wallpaperPNG() override;
     /// On one connection, the requests sent back to back (see gm_device_get_icon_pngs).
     std::vector<IconResult> iconPNGs(const std::vector<std::string>& bundleIds) override;
     /// One Browse of the installation proxy (see gm_device_installed_apps).

@@ -121,6 +121,33 @@ std::vector<IconCache::Fetched> IconCache::pngs(const std::vector<std::string>& 
     return results;
 }
 
+std::optional<std::filesystem::path> IconCache::wallpaperFile(const std::string& key) const {
+    // A folder of its own: no bundle id's "<id>.png" can stand for a phone's wallpaper.
+    if (!isPlainFileName(key) || key.front() == '.') return std::nullopt;
+    return directory_ / "wallpapers" / (key + ".png");
+}
+
+std::optional<Bytes> IconCache::wallpaper(const std::string& key) const {
+    const auto file = wallpaperFile(key);
+    std::error_code missing;
+    if (!file || !std::filesystem::is_regular_file(*file, missing)) return std::nullopt;
+    try {
+        Bytes bytes = readFile(file->string(), std::size_t{32} << 20);
+        if (!bytes.empty()) return bytes;
+    } catch (const FileError&) {
+    }
+    return std::nullopt;
+}
+
+void IconCache::storeWallpaper(const std::string& key, const Bytes& png) {
+    const auto file = wallpaperFile(key);
+    if (!file || png.empty()) return;
+    std::error_code error;
+    std::filesystem::create_directories(file->parent_path(), error);
+    if (error) throw FileError(file->parent_path().string(), "cannot create the folder: " + error.message());
+    writeFileAtomically(file->string(), png, Durability::cache);
+}
+
 void IconCache::makeFolder() {
     std::error_code error;
     std::filesystem::create_directories(directory_, error);

@@ -55,7 +55,16 @@ public:
     /// after every fetched icon is kept in memory for this run.
     std::vector<Fetched> pngs(const std::vector<std::string>& bundleIds, const FetchMany& fetchMany);
 
+    /// The wallpaper last kept for the phone `key` (its udid), from the "wallpapers" folder
+    /// inside; none when none was kept, or for a key that could name anything but a file there.
+    /// The bytes are as the phone sent them: check them before decoding.
+    std::optional<Bytes> wallpaper(const std::string& key) const;
+    /// Keeps `png` as the wallpaper of the phone `key`, replacing the last one; only a wallpaper
+    /// that was checked belongs here. Raises `FileError` when storing fails.
+    void storeWallpaper(const std::string& key, const Bytes& png);
+
 private:
+    std::optional<std::filesystem::path> wallpaperFile(const std::string& key) const;
     void store(const Bytes& bytes, const std::string& bundleId);
     void makeFolder();
     std::optional<std::filesystem::path> fileFor(const std::string& bundleId) const;

@@ -82,6 +82,13 @@ int32_t gm_device_get_icon_png(GmDevice* device, const char* bundle_id, uint8_t*
  * connection without an answer: GM_ERR_OTHER, and the next call opens a new connection. */
 int32_t gm_device_get_home_screen_metrics(GmDevice* device, uint8_t** out, size_t* out_len);
 
+/* The Home Screen wallpaper as the phone renders it, a PNG to be freed with gm_bytes_free: from
+ * getWallpaperPreviewImage, else from the older getHomeScreenWallpaperPNGData; an operation of at
+ * most 15 seconds. A device hangs up on a request it does not know: each is asked at most twice,
+ * and GM_OK with no bytes (null, 0) means the phone gave none. The bytes come from the phone:
+ * check them as any outside image before decoding. */
+int32_t gm_device_get_wallpaper_png(GmDevice* device, uint8_t** out, size_t* out_len);
+
 /* One icon of a batch: its PNG, or why it could not be fetched. */
 typedef struct GmIconResult {
     int32_t status;  /* GM_OK, or the code fetching this icon alone would have returned */

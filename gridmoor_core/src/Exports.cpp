@@ -210,6 +210,15 @@ int32_t gm_device_get_home_screen_metrics(GmDevice* device, uint8_t** out, size_
     return code != GM_OK ? code : handOut(bytes, out, out_len);
 }
 
+int32_t gm_device_get_wallpaper_png(GmDevice* device, uint8_t** out, size_t* out_len) {
+    if (!device) return fail(GM_ERR_INVALID_ARGUMENT, "device is null");
+    if (!out || !out_len) return fail(GM_ERR_INVALID_ARGUMENT, "out/len is null");
+    gridmoor::core::Bytes bytes;
+    // Short: a wallpaper is a nicety, and the icons wait behind it on the same connection.
+    const std::int32_t code = guarded([&] { bytes = device->device->getWallpaperPng(std::chrono::seconds(15)); });
+    return code != GM_OK ? code : handOut(bytes, out, out_len);
+}
+
 int32_t gm_device_get_icon_png(GmDevice* device, const char* bundle_id, uint8_t** out, size_t* out_len) {
     if (!device) return fail(GM_ERR_INVALID_ARGUMENT, "device is null");
     if (!out || !out_len) return fail(GM_ERR_INVALID_ARGUMENT, "out/len is null");

@@ -531,7 +531,8 @@ TEST_F(PhoneSim, AcknowledgesEveryCommand) {
     EXPECT_EQ(sim_->command("slow fast").rfind("error: ", 0), 0u);
     EXPECT_EQ(sim_->command("stall everywhere").rfind("error: ", 0), 0u);
     EXPECT_EQ(sim_->command("help").rfind("commands: ", 0), 0u);
-    EXPECT_EQ(sim_->command("stats"), "ok stats sessions=0 services=0 reads=0 writes=0 icons=0 browses=0 format=none metrics=0 overflowed=0 cuts=0");
+    EXPECT_EQ(sim_->command("stats"),
+              "ok stats sessions=0 services=0 reads=0 writes=0 icons=0 browses=0 format=none metrics=0 overflowed=0 wallpapers=0 cuts=0");
 
     // The Home Screen's commands take only values a phone could have.
     const std::pair<const char*, bool> homeScreen[] = {
@@ -540,7 +541,9 @@ TEST_F(PhoneSim, AcknowledgesEveryCommand) {
         {"grid -4x6", false},       {"folder 3x3", true},        {"folder x3", false},       {"dock 0", true},
         {"dock many", false},       {"dock 100", false},         {"screen 393.5x852", true}, {"screen wide", false},
         {"screen 0x852", false},    {"max-pages 3", true},       {"max-pages 0", false},     {"metrics none", true},
-        {"metrics on", true},       {"metrics maybe", false},
+        {"metrics on", true},       {"metrics maybe", false},    {"wallpaper legacy", true}, {"wallpaper lockscreen", false},
+        {"wallpaper", false},       {"wallpaper-file fixture", true}, {"wallpaper-file /no/such/wallpaper.png", false},
+        {"wallpaper-file", false},
     };
     for (const auto& [line, accepted] : homeScreen) {
         const std::string ack = sim_->command(line);
@@ -649,6 +652,121 @@ TEST_F(PhoneSim, HangsUpOnWhatItCannotAnswerAndServesTheNextConnection) {
     ASSERT_EQ(sim_->command("metrics on"), "ok metrics on");
     EXPECT_EQ(countsOf(iconMetrics(*homeScreen()).get()), (Counts{4, 6, 4, 3, 3, 15, 15}));
     EXPECT_EQ(stat("metrics"), 2);  // asked twice, answered once
+}
+
+// The Home Screen's wallpaper, asked for as iOS 18 asks or the older way: the phone answers the
+// requests its system knows, with its one picture whichever wallpaper is named, and hangs up on
+// the others as on any command it does not know.
+TEST_F(PhoneSim, ServesTheWallpaperToTheRequestsItsSystemKnows) {
+    const auto ask = [](const char* command, const char* wallpaperName) {
+        Plist request = dict({{"command", str(command)}});
+        if (wallpaperName) plist_dict_set_item(request.get(), "wallpaperName", str(wallpaperName));
+        return request;
+    };
+    // Compared whole but told by size: a wallpaper is too long to print.
+    const auto expectPng = [](plist_t answer, const std::string& expected) {
+        const auto png = data(answer, "pngData");
+        EXPECT_TRUE(png == expected) << (png ? std::to_string(png->size()) + " bytes" : std::string("no pngData"))
+                                     << " where " << expected.size() << " were due";
+    };
+    std::ifstream file(std::string(ARRANZO_SOURCE_DIR) + "/fixtures/wallpaper.png", std::ios::binary);
+    const std::string fixtureWallpaper((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(fixtureWallpaper.substr(1, 3), "PNG");
+
+    struct Request {
+        const char* command;
+        const char* wallpaperName;
+        bool preview;  // else the older request
+    };
+    const Request requests[] = {
+        {"getWallpaperPreviewImage", "homescreen", true},
+        {"getWallpaperPreviewImage", "lockscreen", true},
+        {"getWallpaperPreviewImage", nullptr, true},  // a preview of no wallpaper: never answered
+        {"getHomeScreenWallpaperPNGData", nullptr, false},
+    };
+    struct Mode {
+        const char* command;   // "" as started
+        bool preview, legacy;  // the requests it answers
+    };
+    // Back to preview after none, so that each setting is seen to replace the one before.
+    const Mode modes[] = {{"", true, false},
+                          {"wallpaper legacy", false, true},
+                          {"wallpaper both", true, true},
+                          {"wallpaper none", false, false},
+                          {"wallpaper preview", true, false}};
+    start();
+    for (const Mode& m : modes) {
+        if (*m.command) {
+            ASSERT_EQ(sim_->command(m.command), std::string("ok ") + m.command);
+        }
+        auto services = startedServices("com.apple.springboardservices", std::size(requests));
+        for (std::size_t i = 0; i < std::size(requests); ++i) {
+            const Request& r = requests[i];
+            SCOPED_TRACE(std::string(*m.command ? m.command : "as started") + ": " + r.command + " " +
+                         (r.wallpaperName ? r.wallpaperName : "unnamed"));
+            ASSERT_TRUE(services[i]->sendFrame(ask(r.command, r.wallpaperName).get()));
+            if (r.preview ? m.preview && r.wallpaperName : m.legacy) {
+                const auto body = services[i]->frameBody();
+                ASSERT_TRUE(body.has_value());
+                expectPng(parse(*body).get(), fixtureWallpaper);
+            } else {
+                EXPECT_TRUE(hangsUp(*services[i]));
+            }
+        }
+    }
+    EXPECT_EQ(stat("wallpapers"), static_cast<int>(std::size(modes) * std::size(requests)));  // answered or not
+
+    // Another file instead, read again whenever it is chosen, as a test rewrites it in place; a
+    // missing one is refused and the one before stays.
+    ScratchDir files("phone-sim-wallpaper");
+    const std::string other = (files / "other.png").string();
+    const char hostileBytes[] = "\x89PNG\0\xFF\xFF not a picture";
+    const std::string white = "\x89PNG white", hostile(hostileBytes, sizeof hostileBytes - 1);
+    struct Step {
+        std::string written;  // into `other` first, unless empty
+        std::string command;
+        bool accepted;
+        std::string served;
+    };
+    const Step steps[] = {
+        {white, "wallpaper-file " + other, true, white},
+        {hostile, "wallpaper-file " + other, true, hostile},
+        {"", "wallpaper-file " + (files / "missing.png").string(), false, hostile},
+        {"", "wallpaper-file fixture", true, fixtureWallpaper},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.command);
+        if (!step.written.empty()) files.file("other.png", step.written);
+        EXPECT_EQ(sim_->command(step.command).rfind(step.accepted ? "ok " : "error: ", 0), 0u);
+        expectPng(homeScreen()->request(ask("getWallpaperPreviewImage", "homescreen").get()).get(), step.served);
+    }
+    sim_.reset();
+
+    // From the start: a fixture without wallpaper.png answers empty data; a file given is served.
+    files.file("other.png", white);
+    struct Start {
+        const char* name;
+        std::vector<std::string> flags;
+        const char* answered;  // the other request is hung up on
+        const char* unanswered;
+        std::string served;
+    };
+    const Start starts[] = {
+        {"no wallpaper.png", {"--wallpaper", "legacy"}, "getHomeScreenWallpaperPNGData", "getWallpaperPreviewImage", ""},
+        {"a file given", {"--wallpaper-file", other}, "getWallpaperPreviewImage", "getHomeScreenWallpaperPNGData", white},
+    };
+    for (const Start& s : starts) {
+        SCOPED_TRACE(s.name);
+        std::vector<std::string> flags = {"--phone", std::string(ARRANZO_TEST_DATA) + "/fixture-mini"};
+        flags.insert(flags.end(), s.flags.begin(), s.flags.end());
+        start(flags);
+        expectPng(homeScreen()->request(ask(s.answered, "homescreen").get()).get(), s.served);
+        auto service = homeScreen();
+        ASSERT_TRUE(service->sendFrame(ask(s.unanswered, "homescreen").get()));
+        EXPECT_TRUE(hangsUp(*service));
+        service.reset();
+        sim_.reset();
+    }
 }
 
 namespace {
@@ -814,7 +932,7 @@ TEST_F(PhoneSim, CutsLockdownAndHomeScreenRequestsAtItsDropRate) {
         bool answered;  // when not cut; a write never is
     };
     const Request requests[] = {{"getIconState", true}, {"getIconPNGData", true}, {"getHomeScreenIconMetrics", true},
-                                {"getInterfaceOrientation", true}, {"setIconState", false}};
+                                {"getInterfaceOrientation", true}, {"getWallpaperPreviewImage", true}, {"setIconState", false}};
     struct Case {
         const char* name;
         std::vector<std::string> flags;
@@ -848,7 +966,8 @@ TEST_F(PhoneSim, CutsLockdownAndHomeScreenRequestsAtItsDropRate) {
         }
         for (std::size_t i = 0; i < std::size(requests); ++i) {
             const Request& r = requests[i];
-            ASSERT_TRUE(services[i]->sendFrame(dict({{"command", str(r.command)}}).get()));
+            // The wallpaper's preview needs its name; the other requests pass it over.
+            ASSERT_TRUE(services[i]->sendFrame(dict({{"command", str(r.command)}, {"wallpaperName", str("homescreen")}}).get()));
             if (c.cuts) {
                 EXPECT_TRUE(hangsUp(*services[i])) << r.command;
                 continue;
@@ -863,6 +982,7 @@ TEST_F(PhoneSim, CutsLockdownAndHomeScreenRequestsAtItsDropRate) {
         if (c.cuts) {
             EXPECT_EQ(stat("reads"), 0);
             EXPECT_EQ(stat("metrics"), 0);
+            EXPECT_EQ(stat("wallpapers"), 0);
         }
         EXPECT_EQ(plist_array_get_size(at(devices().get(), "DeviceList")), 1u);
         EXPECT_EQ(Wire(sim_->socketPath()).connectTo(deviceId(), lockdownPort), 0u);

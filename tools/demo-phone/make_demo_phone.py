@@ -3,8 +3,9 @@
 
     tools/demo-phone/make_demo_phone.py [OUT_DIR]     (default: fixtures/ of the repository)
 
-Writes current_raw.json, installed-apps.json, itunes-lookup.json, manual-groups.json and
-icons/<bundle id>.png.
+Writes current_raw.json, installed-apps.json, itunes-lookup.json, manual-groups.json,
+icons/<bundle id>.png and wallpaper.png, the Home Screen's wallpaper (a dusk over mountains,
+1179 x 2556 pixels, as an iPhone's screen).
 Deterministic: the same script writes the same bytes on every machine (Python 3 and its
 standard library only). color-prototype.json is made by eye from the icons and is not
 written here.
@@ -316,16 +317,218 @@ def render(style, translucent):
     return png(b"".join(rows))
 
 
-def png(raw):
+def png(raw, width=ICON_SIZE, height=ICON_SIZE, colour_type=6):
+    """A PNG of filtered rows: 8-bit RGBA (colour type 6) or RGB (2)."""
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
 
-    header = struct.pack(">IIBBBBB", ICON_SIZE, ICON_SIZE, 8, 6, 0, 0, 0)  # 8-bit RGBA
+    header = struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 0)
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
 # A few icons keep see-through corners, as some phones hand them over.
 TRANSLUCENT = {"com.apple.camera", "com.spotify.client", "com.acme.pulse.dev", "com.niksoftware.snapseedforipad"}
+
+
+# ---- the wallpaper -----------------------------------------------------------------------------
+
+# A dusk over mountains, in flat layers: dark at the top, where most icons and their white labels
+# sit, and in the foreground under the dock; the light is the sun's, low between the peaks.
+SCREEN_W, SCREEN_H = 1179, 2556  # an iPhone's screen in pixels
+
+SKY = [(y * SCREEN_H, rgb(c)) for y, c in (
+    (0.00, "#141634"), (0.22, "#25225a"), (0.38, "#4a3679"), (0.48, "#8a4f86"),
+    (0.535, "#d07a86"), (0.575, "#f2a77e"), (0.62, "#f8cf98"))]
+SUN_RADIUS = 78.0
+SUN_COLOUR = rgb("#fff0c8")
+STAR_COLOUR = rgb("#fff6e8")
+GLOW = [(230.0, (120, 70, 40)), (520.0, (70, 36, 40))]  # the sun's glow: Gaussian widths, light added at its heart
+
+
+def mix(a, b, t):
+    return tuple(a[k] + (b[k] - a[k]) * t for k in range(3))
+
+
+def smoothstep(t):
+    t = max(0.0, min(1.0, t))
+    return t * t * (3 - 2 * t)
+
+
+def sky_colour(y):
+    for (y0, c0), (y1, c1) in zip(SKY, SKY[1:]):
+        if y <= y1:
+            return mix(c0, c1, smoothstep((y - y0) / (y1 - y0)))
+    return SKY[-1][1]
+
+
+def ridge_mountains(rng, base, big, small):
+    """The top of a mountain range in each column: the highest of its peaks, each a cone with
+    slightly hollow flanks of its own steepness either side, over a gently rolling foot."""
+    peaks = []
+    for count, heights, widths in ((big, (130, 300), (200, 420)), (small, (25, 80), (70, 180))):
+        for _ in range(count):
+            w = rng.uniform(*widths)
+            peaks.append((rng.uniform(-150, SCREEN_W + 150), rng.uniform(*heights),
+                          w * rng.uniform(0.7, 1.3), w * rng.uniform(0.7, 1.3), rng.uniform(1.15, 1.5)))
+    phase, length = rng.uniform(0, 2 * math.pi), rng.uniform(500, 800)
+    ridge = []
+    for x in range(SCREEN_W):
+        xc = x + 0.5
+        top = 40 + 40 * math.sin(xc / length * 2 * math.pi + phase)
+        for cx, h, left, right, hollow in peaks:
+            t = (cx - xc) / left if xc < cx else (xc - cx) / right
+            if t < 1:
+                top = max(top, h * (1 - t) ** hollow)
+        ridge.append(base - top)
+    return ridge
+
+
+def ridge_hills(rng, base, amplitude):
+    """The top of rolling hills: three slow waves."""
+    waves = [(amplitude * share, rng.uniform(*lengths), rng.uniform(0, 2 * math.pi))
+             for share, lengths in ((1.0, (1600, 2600)), (0.45, (650, 1000)), (0.15, (280, 420)))]
+    return [base + sum(a * math.sin((x + 0.5) / l * 2 * math.pi + ph) for a, l, ph in waves) for x in range(SCREEN_W)]
+
+
+def pines(rng, ridge, heights):
+    """Pines along a ridge, taller toward the edges to frame the view: (centre, ground, height,
+    half-width, tiers)."""
+    trees = []
+    x = rng.uniform(-20, 40)
+    while x < SCREEN_W + 60:
+        h = rng.uniform(*heights) * (1 + 0.6 * (abs(x - SCREEN_W / 2) / (SCREEN_W / 2)) ** 2)
+        ground = ridge[max(0, min(SCREEN_W - 1, int(x)))] + 10
+        trees.append((x, ground, h, h * rng.uniform(0.3, 0.36), rng.choice((4, 5, 5, 6))))
+        x += rng.choice((rng.uniform(25, 50), rng.uniform(60, 150), rng.uniform(150, 300)))
+    return trees
+
+
+def pine_cover(tree, x, y):
+    """How much of the pixel centred at (x, y) a pine covers: its trunk and its tiers, each a
+    triangle whose underside curves up toward the trunk."""
+    cx, ground, h, half, tiers = tree
+    d = abs(x - cx)
+    top = ground - h
+    crown = 0.86 * h
+    best = min(0.045 * h - d, ground - y, y - top - 0.5 * h) + 0.5  # the trunk, from inside the crown down
+    for k in range(tiers):
+        apex = top + crown * k / tiers * 0.62
+        foot = top + crown * (k + 1) / tiers
+        reach = half * (0.35 + 0.65 * (k + 1) / tiers)
+        if d >= reach + 1 or y <= apex - 1 or y >= foot + 1:
+            continue
+        rise = foot - apex
+        side = ((y - apex) * reach - rise * d) / math.hypot(reach, rise)
+        under = foot - 0.16 * rise * (1 - (d / reach) ** 2) - y
+        best = max(best, min(side, under) + 0.5)
+    return max(0.0, min(1.0, best))
+
+
+class Layer:
+    """One flat layer of the landscape: everything below its ridge (and its trees), lighter
+    toward its foot, where mist lies in the valley."""
+
+    def __init__(self, ridge, top, foot, depth, trees=()):
+        self.ridge, self.top, self.foot, self.depth, self.trees = ridge, top, foot, depth, trees
+        # Edges are smoothed over the distance across them, not down, so steep flanks stay smooth.
+        slopes = [(ridge[min(SCREEN_W - 1, x + 1)] - ridge[max(0, x - 1)]) / 2 for x in range(SCREEN_W)]
+        self.across = [1 / math.sqrt(1 + s * s) for s in slopes]
+        self.first = min(ridge)
+        self.low = min([self.first] + [ground - h for _, ground, h, _, _ in trees]) - 2  # rows above: none of it
+        self.high = max(ridge) + 2  # rows below: all of it
+
+    def colour(self, y):
+        return mix(self.top, self.foot, smoothstep((y - self.first) / self.depth))
+
+    def cover(self, yc):
+        cover = [min(1.0, max(0.0, (yc - r) * s + 0.5)) for r, s in zip(self.ridge, self.across)]
+        for tree in self.trees:
+            cx, ground, h, half, _ = tree
+            if ground - h - 1 < yc < ground + 1:
+                for x in range(max(0, int(cx - half - 2)), min(SCREEN_W, int(cx + half + 3))):
+                    if cover[x] < 1:
+                        cover[x] = max(cover[x], pine_cover(tree, x + 0.5, yc))
+        return cover
+
+
+def wallpaper():
+    """The wallpaper as a PNG. Rows are built as runs of flat colour where they can be and
+    stored with the "up" filter, so that the smooth sky and the flat layers compress well."""
+    rng = random.Random(8451)
+    layers = [
+        Layer(ridge_mountains(rng, 1490, 6, 26), rgb("#a0628e"), rgb("#d08a92"), 260),
+        Layer(ridge_mountains(rng, 1630, 5, 22), rgb("#6a4583"), rgb("#9a6294"), 300),
+        Layer(ridge_hills(rng, 1790, 70), rgb("#43336e"), rgb("#634683"), 300),
+        Layer(ridge_hills(rng, 1990, 60), rgb("#2a2352"), rgb("#3c2f66"), 320),
+    ]
+    ground = ridge_hills(rng, 2200, 50)
+    layers.append(Layer(ground, rgb("#14132e"), rgb("#1b1838"), 400, pines(rng, ground, (120, 250))))
+
+    # The sun sinks into the lowest notch of the far range right of the middle, partly behind it.
+    far = layers[0].ridge
+    sun_x = max(range(int(SCREEN_W * 0.55), int(SCREEN_W * 0.8)), key=lambda x: (far[x], -x)) + 0.5
+    sun_y = far[int(sun_x)] - SUN_RADIUS * 0.45
+    glow_across = [[math.exp(-((x + 0.5 - sun_x) ** 2) / (2 * w * w)) for x in range(SCREEN_W)] for w, _ in GLOW]
+    # A few faint stars high up, fewer and fainter toward the light.
+    stars = {}
+    for _ in range(55):
+        x, y = rng.uniform(0, SCREEN_W), rng.random() ** 1.5 * 1050
+        radius = rng.choice((0.7, 0.9, 1.1, 1.5))
+        bright = rng.uniform(0.45, 1.0) * (1 - y / 1250)
+        for py in range(int(y - 2), int(y + 3)):
+            for px in range(max(0, int(x - 2)), min(SCREEN_W, int(x + 3))):
+                a = bright * max(0.0, min(1.0, radius - math.hypot(px + 0.5 - x, py + 0.5 - y) + 0.5))
+                if a > 0 and py >= 0:
+                    stars.setdefault(py, []).append((px, a))
+
+    raw = bytearray()
+    previous = bytes(3 * SCREEN_W)
+    for y in range(SCREEN_H):
+        yc = y + 0.5
+        # The nearest layer that covers the whole row hides the sky and the layers behind it.
+        behind = next((i for i in range(len(layers) - 1, -1, -1) if yc > layers[i].high), None)
+        channels = None  # the row's red, green and blue; None while it is all `colour`
+        if behind is None:
+            colour = sky_colour(y)
+            glow_down = [math.exp(-((yc - sun_y) ** 2) / (2 * w * w)) for w, _ in GLOW]
+            at_sun = abs(yc - sun_y) < SUN_RADIUS + 2
+            if max(glow_down) * 120 > 0.2 or at_sun or y in stars:
+                channels = [[colour[k]] * SCREEN_W for k in range(3)]
+                for down, across, (_, light) in zip(glow_down, glow_across, GLOW):
+                    for k in range(3):
+                        heart = light[k] * down
+                        channels[k] = [v + heart * a for v, a in zip(channels[k], across)]
+                if at_sun:
+                    for x in range(int(sun_x - SUN_RADIUS - 2), int(sun_x + SUN_RADIUS + 3)):
+                        cover = max(0.0, min(1.0, SUN_RADIUS - math.hypot(x + 0.5 - sun_x, yc - sun_y) + 0.5))
+                        for k in range(3):
+                            channels[k][x] += (SUN_COLOUR[k] - channels[k][x]) * cover
+                for x, a in stars.get(y, ()):
+                    for k in range(3):
+                        channels[k][x] += (STAR_COLOUR[k] - channels[k][x]) * a
+            front = layers
+        else:
+            colour = layers[behind].colour(y)
+            front = layers[behind + 1:]
+        for layer in front:
+            if yc < layer.low:
+                continue
+            if channels is None:
+                channels = [[colour[k]] * SCREEN_W for k in range(3)]
+            paint = layer.colour(y)
+            cover = layer.cover(yc)
+            for k in range(3):
+                channels[k] = [v + (paint[k] - v) * a for v, a in zip(channels[k], cover)]
+        if channels is None:
+            row = bytes(int(v + 0.5) for v in colour) * SCREEN_W
+        else:
+            row = bytearray(3 * SCREEN_W)
+            for k in range(3):
+                row[k::3] = bytes([min(255, int(v + 0.5)) for v in channels[k]])
+            row = bytes(row)
+        raw += b"\x02" + bytes([(a - b) & 255 for a, b in zip(row, previous)])  # filter: up
+        previous = row
+    return png(bytes(raw), SCREEN_W, SCREEN_H, 2)
 
 
 def main():
@@ -351,6 +554,8 @@ def main():
             continue
         with open(path, "wb") as f:
             f.write(render(style, bundle_id in TRANSLUCENT))
+    with open(os.path.join(out, "wallpaper.png"), "wb") as f:
+        f.write(wallpaper())
 
 
 if __name__ == "__main__":

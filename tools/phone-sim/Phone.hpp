@@ -59,6 +59,10 @@ Metrics defaultMetrics(DeviceClass kind);
 /// sends them.
 Plist metricsAnswer(const Metrics& metrics);
 
+/// Which of the two ways of asking for the Home Screen's wallpaper a phone answers: iOS 18 the
+/// preview request, older systems the older request; a phone hangs up on the one it lacks.
+enum class WallpaperRequests { preview, legacy, both, none };
+
 /// What lockdown names a phone's model by.
 struct Model {
     std::string productType, productVersion, buildVersion;
@@ -134,6 +138,12 @@ struct Phone {
     // Each icon's answer as sent, made on first request: a phone has its icons at hand, and a
     // simulator that read and encoded them for every request would stand in for a slower phone.
     std::map<std::string, std::shared_ptr<const std::vector<std::uint8_t>>> iconAnswers;
+    WallpaperRequests wallpaperRequests = WallpaperRequests::preview;
+    std::filesystem::path wallpaperFile;  // served instead of the fixture's "wallpaper.png"; empty: that one
+    int wallpapers = 0;                   // wallpaper requests of either kind, answered or not
+    // The wallpaper's answer as sent, made on first request like the icons'; dropped when the
+    // wallpaper settings change.
+    std::shared_ptr<const std::vector<std::uint8_t>> wallpaperAnswer;
 };
 
 /// The Home Screen of a fixture directory, as the phone sends it: `current_raw.json` turned

@@ -45,6 +45,11 @@ std::vector<std::uint8_t> readBytes(const std::filesystem::path& file) {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The file the phone's wallpaper answers are made of; a fixture need not have one.
+std::filesystem::path wallpaperPath(const Phone& phone) {
+    return phone.wallpaperFile.empty() ? phone.fixture / "wallpaper.png" : phone.wallpaperFile;
+}
+
 // "4x6" → {"4", "6"}.
 std::optional<std::pair<std::string, std::string>> splitAtX(const std::string& text) {
     const auto x = text.find('x');
@@ -500,6 +505,30 @@ void Simulator::serveHomeScreen(Channel& channel, std::size_t phoneIndex) {
             ++phone.metricsAsked;
             if (!phone.answersMetrics) return;  // an older phone hangs up on it, as on any command it does not know
             answer = metricsAnswer(phone.metrics);
+        } else if (command == "getWallpaperPreviewImage" || command == "getHomeScreenWallpaperPNGData") {
+            const bool preview = command == "getWallpaperPreviewImage";
+            std::filesystem::path file;
+            {
+                const std::lock_guard lock(mutex_);
+                Phone& phone = phones_[phoneIndex];
+                ++phone.wallpapers;
+                const WallpaperRequests mode = phone.wallpaperRequests;
+                const bool known = mode == WallpaperRequests::both ||
+                                   mode == (preview ? WallpaperRequests::preview : WallpaperRequests::legacy);
+                // A system that lacks the request hangs up on it, as on any command it does not know;
+                // so does one asked for a preview of no wallpaper. Any named one is the same picture here.
+                if (!known || (preview && !stringAt(request.get(), "wallpaperName"))) return;
+                encoded = phone.wallpaperAnswer;
+                file = wallpaperPath(phone);
+            }
+            if (!encoded) {
+                // Without a file, empty data, as for an icon the phone cannot draw.
+                encoded = std::make_shared<const std::vector<std::uint8_t>>(encode(Dict().setData("pngData", readBytes(file)).get(), true));
+                const std::lock_guard lock(mutex_);
+                Phone& phone = phones_[phoneIndex];
+                // Kept only if no other file was chosen while this one was read.
+                if (wallpaperPath(phone) == file) phone.wallpaperAnswer = encoded;
+            }
         } else if (command == "getInterfaceOrientation") {
             answer = Dict().set("interfaceOrientation", std::uint64_t{1}).release();
         } else {
@@ -655,7 +684,8 @@ std::string Simulator::command(const std::string& line) {
                " | apply-delay MS | idle-close SECONDS | drop-rate P | seed N"
                " | delete-app BUNDLE-ID | install-app BUNDLE-ID | add-widget small|medium|large | drop-after-icons N | garbage-after-icons N"
                " | browse-fault stall|error|flood|none | browse-batch N"
-               " | device iphone|ipad | grid CxR | dock N | folder CxR | screen WxH | max-pages N | metrics none|on";
+               " | device iphone|ipad | grid CxR | dock N | folder CxR | screen WxH | max-pages N | metrics none|on"
+               " | wallpaper preview|legacy|both|none | wallpaper-file PATH|fixture";
     }
     if (verb == "phone") {
         const std::size_t n = std::strtoul(argument.c_str(), nullptr, 10);
@@ -675,7 +705,8 @@ std::string Simulator::command(const std::string& line) {
                " reads=" + std::to_string(phone.reads) + " writes=" + std::to_string(phone.writes) +
                " icons=" + std::to_string(phone.icons) + " browses=" + std::to_string(phone.browses) + " format=" + phone.lastFormatVersion +
                " metrics=" + std::to_string(phone.metricsAsked) + " overflowed=" + std::to_string(phone.overflowed) +
-               " cuts=" + std::to_string(phone.cuts);
+               " wallpapers=" + std::to_string(phone.wallpapers) +
+               " cuts=" + std::to_string(phone.cuts);  // last: clients find it by its text
     }
     if (verb == "unplug" && bare) {
         unplug(phone);
@@ -767,6 +798,21 @@ std::string Simulator::command(const std::string& line) {
         phone.metrics.screenHeight = screen->second;
     } else if (verb == "metrics" && (argument == "none" || argument == "on")) {
         phone.answersMetrics = argument == "on";
+    } else if (verb == "wallpaper" && (argument == "preview" || argument == "legacy" || argument == "both" || argument == "none")) {
+        phone.wallpaperRequests = argument == "preview" ? WallpaperRequests::preview : argument == "legacy" ? WallpaperRequests::legacy
+                                : argument == "both"    ? WallpaperRequests::both    : WallpaperRequests::none;
+        phone.wallpaperAnswer.reset();
+    } else if (verb == "wallpaper-file" && !bare) {
+        if (argument == "fixture") {
+            phone.wallpaperFile.clear();
+        } else {
+            // Refused when missing, so that a mistyped path is told at once rather than served as no wallpaper.
+            std::error_code failed;
+            const std::filesystem::path file = std::filesystem::absolute(argument, failed);
+            if (failed || !std::filesystem::is_regular_file(file, failed)) return error("no such file: " + argument);
+            phone.wallpaperFile = file;
+        }
+        phone.wallpaperAnswer.reset();  // the file may have changed under the same name
     } else if (verb == "plain-write" && bare) {
         phone.addAfterWrite = 0;
         phone.swapAfterWrite = phone.dropAfterWrite = phone.dropWidgetAfterWrite = false;

@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     std::string device;
     app.add_option("--device", device, "iphone (default) or ipad: the model, name and Home Screen of that class")
         ->check(CLI::IsMember({"iphone", "ipad"}));
-    // Single values of the Home Screen that the phones report and lay written pages out on.
+    // Single values of the Home Screen that the phones report, lay written pages out on or show.
     std::vector<std::pair<std::string, std::string>> homeScreen;  // (command, value)
     for (const auto& [flag, command, help] : {
              std::tuple{"--grid", "grid", "Home Screen grid, columns x rows (e.g. 4x6)"},
@@ -128,6 +128,10 @@ int main(int argc, char** argv) {
              std::tuple{"--screen", "screen", "Portrait screen in points, width x height (e.g. 393x852)"},
              std::tuple{"--max-pages", "max-pages", "The most Home Screen pages the phone reports"},
              std::tuple{"--metrics", "metrics", "on (default) or none: the phone hangs up on getHomeScreenIconMetrics, as an older one does"},
+             std::tuple{"--wallpaper", "wallpaper",
+                        "Which wallpaper request the phone answers, hanging up on the other: preview (default, as iOS 18: "
+                        "getWallpaperPreviewImage), legacy (getHomeScreenWallpaperPNGData, as older systems), both or none"},
+             std::tuple{"--wallpaper-file", "wallpaper-file", "PNG served as the wallpaper instead of the fixture's wallpaper.png"},
          }) {
         app.add_option_function<std::string>(
             flag, [&homeScreen, verb = std::string(command)](const std::string& value) { homeScreen.emplace_back(verb, value); }, help);

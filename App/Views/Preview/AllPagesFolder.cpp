@@ -79,7 +79,10 @@ AllPagesView::Hit AllPagesView::folderHitAt(const QPointF& point) const {
 
 void AllPagesView::paintFolder(QPainter& painter) {
     const QRectF page = pageRect(openFolder_->list);
-    painter.fillPath(continuousRoundedRect(page, 20 * scale_), QColor(0, 0, 0, 110));
+    const QPainterPath pageShape = continuousRoundedRect(page, 20 * scale_);
+    // The page's wallpaper blurred behind the folder, as the phone shows it.
+    if (PreviewPaint::hasWallpaper(&images_)) PreviewPaint::wallpaper(painter, pageShape, page, &images_, true);
+    painter.fillPath(pageShape, QColor(0, 0, 0, 110));
     const QRectF panel = folderRect();
     const bool targeted = draggingApps() && hover_.kind == Hit::Kind::folderRoom;
     const QPainterPath shape = continuousRoundedRect(panel, geometry_.shape().folderRadius * scale_);

@@ -60,7 +60,7 @@ void AllPagesView::paintPage(QPainter& painter, std::int64_t list) {
 
     const QRectF page = pageRect(list);
     const QPainterPath shape = continuousRoundedRect(page, 20 * scale_);
-    PreviewPaint::wallpaper(painter, shape, page);
+    PreviewPaint::wallpaper(painter, shape, page, &images_);
     if (keyDrop_ && keyDrop_->list == list) targeted = true;
     if (targeted || (list == currentPage_ && hasFocus())) {
         painter.strokePath(shape, QPen(targeted ? Theme::accent() : Theme::cardStroke(), targeted ? 3 : 1.5));

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Controller/IconLibrary.hpp"
 #include "LayoutModel/Walk.hpp"
 #include "Localization/Text.hpp"
 #include "Views/Preview/AllPagesAccessible.hpp"
@@ -29,6 +30,13 @@ AllPagesView::AllPagesView(const IconLibrary* icons, double scale, QWidget* pare
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    if (icons) {
+        connect(icons, &IconLibrary::imageArrived, this, [this](const QString& id) {
+            images_.forget(id.toStdString());
+            update();
+        });
+        connect(icons, &IconLibrary::wallpaperChanged, this, [this] { update(); });
+    }
 }
 
 void AllPagesView::setIconState(const gridmoor::IconState& layout, const gridmoor::HomeScreenGeometry& geometry) {

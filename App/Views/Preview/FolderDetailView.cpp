@@ -230,7 +230,14 @@ void FolderDetailView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     beginPaint(painter);
     const QRectF bounds(QPointF(), frame().size());
-    painter.fillPath(continuousRoundedRect(bounds, context_.geometry->shape().screenRadius), Theme::black(0.45));
+    const QPainterPath screen = continuousRoundedRect(bounds, context_.geometry->shape().screenRadius);
+    if (PreviewPaint::hasWallpaper(context_.images)) {
+        // The phone blurs its wallpaper behind an open folder, and the pages with it.
+        PreviewPaint::wallpaper(painter, screen, bounds, context_.images, true);
+        painter.fillPath(screen, Theme::black(0.25));
+    } else {
+        painter.fillPath(screen, Theme::black(0.45));
+    }
     const double top = columnTop();
     if (title_) {
         const QRectF field((bounds.width() - 300) / 2, top, 300, 52);

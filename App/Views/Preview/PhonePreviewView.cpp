@@ -115,6 +115,11 @@ PhonePreviewView::PhonePreviewView(const IconLibrary* icons, double scale, QWidg
             const auto children = phone_->findChildren<QWidget*>();
             for (QWidget* child : children) child->update();
         });
+        connect(icons_, &IconLibrary::wallpaperChanged, this, [this] {
+            phone_->update();
+            const auto children = phone_->findChildren<QWidget*>();
+            for (QWidget* child : children) child->update();
+        });
     }
     rebuild();
 }

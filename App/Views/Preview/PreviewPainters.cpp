@@ -4,6 +4,7 @@
 #include <QLinearGradient>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "Controller/IconLibrary.hpp"
@@ -46,6 +47,38 @@ void IconImages::forget(const std::string& bundleId) {
     }
 }
 
+namespace {
+
+// Down to a sixteenth and back up, smoothly, in steps: the phone's soft blur behind a folder,
+// made once per size.
+QImage blurredCopy(const QImage& image) {
+    QImage small = image;
+    for (int step = 0; step < 2; ++step) {
+        small = small.scaled((small.size() / 4).expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return small.scaled(image.size() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace
+
+const QImage* IconImages::wallpaper(QSize pixels, bool blurred) {
+    const QImage* original = icons_ ? icons_->wallpaper() : nullptr;
+    if (!original || original->isNull() || pixels.isEmpty()) return nullptr;
+    if (icons_->wallpaperVersion() != wallpaperVersion_) {
+        wallpapers_.clear();
+        wallpaperVersion_ = icons_->wallpaperVersion();
+    }
+    const auto key = std::tuple(pixels.width(), pixels.height(), blurred);
+    if (const auto found = wallpapers_.find(key); found != wallpapers_.end()) return &found->second;
+    if (wallpapers_.size() >= 8) wallpapers_.clear();  // the sizes of a window resized meanwhile
+    QImage covered = original->scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    covered = covered.copy((covered.width() - pixels.width()) / 2, (covered.height() - pixels.height()) / 2, pixels.width(), pixels.height());
+    if (blurred) covered = blurredCopy(covered);
+    covered.setDevicePixelRatio(1);
+    return &wallpapers_.emplace(key, std::move(covered)).first->second;
+}
+
 void PreviewPaint::appIcon(QPainter& painter, const QRectF& rect, IconImages& images, const std::string& bundleId) {
     // Drawn in device pixels, from a copy made at exactly this size. The device's pixel ratio is
     // the scale between the painter's logical and device coordinates: when a widget is drawn
@@ -72,16 +105,35 @@ void PreviewPaint::iconLabel(QPainter& painter, const QRectF& rect, const QStrin
     const QFont font = Typography::systemFont(PhoneMetrics::labelSize, QFont::Medium);
     const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width());
     painter.setFont(font);
-    // A shadow of radius 1: the text at half a point down, black at half strength, spread a little.
-    painter.setPen(Theme::black(0.25));
-    for (const QPointF offset : {QPointF(-0.3, 0.5), QPointF(0.3, 0.5), QPointF(0, 0.8)}) {
-        painter.drawText(rect.translated(offset), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, shown);
+    // A soft shadow, as the phone's: the text spread round by most of a point and a little more
+    // below, faint each time; hardly seen on a dark wallpaper, it keeps a white label readable
+    // on a pale one.
+    // Never less than a pixel round: on a small phone a point is less.
+    const double scale = painter.deviceTransform().m11();
+    const double spread = scale > 0 ? std::max(1.0, 1.1 / scale) : 1.0;
+    painter.setPen(Theme::black(0.2));
+    for (const QPointF offset : {QPointF(-0.7, 0), QPointF(0.7, 0), QPointF(0, -0.6), QPointF(-0.5, 0.5), QPointF(0.5, 0.5),
+                                 QPointF(-0.5, -0.4), QPointF(0.5, -0.4), QPointF(0, 0.8), QPointF(0, 1.2)}) {
+        painter.drawText(rect.translated(offset * spread), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, shown);
     }
     painter.setPen(Qt::white);
     painter.drawText(rect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, shown);
 }
 
-void PreviewPaint::wallpaper(QPainter& painter, const QPainterPath& shape, const QRectF& bounds) {
+bool PreviewPaint::hasWallpaper(const IconImages* images) { return images && images->library() && images->library()->wallpaper(); }
+
+void PreviewPaint::wallpaper(QPainter& painter, const QPainterPath& shape, const QRectF& bounds, IconImages* images, bool blurred) {
+    // Made at the pixels it covers on the device, so that filling draws it one to one.
+    const QTransform toDevice = painter.deviceTransform();
+    const QImage* image = images && toDevice.type() <= QTransform::TxScale ? images->wallpaper(toDevice.mapRect(bounds).size().toSize(), blurred)
+                                                                          : nullptr;
+    if (image) {
+        QBrush brush(*image);
+        brush.setTransform(QTransform::fromTranslate(bounds.left(), bounds.top())
+                               .scale(bounds.width() / image->width(), bounds.height() / image->height()));
+        painter.fillPath(shape, brush);
+        return;
+    }
     QLinearGradient gradient(bounds.topLeft(), bounds.bottomLeft());
     gradient.setColorAt(0, QColor::fromRgbF(0.16f, 0.20f, 0.38f));
     gradient.setColorAt(1, QColor::fromRgbF(0.07f, 0.08f, 0.16f));

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QString>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,17 +28,27 @@ public:
     const QImage* scaled(const std::string& bundleId, int pixels, qreal ratio);
     /// Forgets the scaled copies of one icon (its image changed).
     void forget(const std::string& bundleId);
+    /// The phone's wallpaper covering `pixels` (scaled to fill, the overflow cut evenly from both
+    /// sides, as the phone fits it), blurred as behind an open folder when `blurred`; none while
+    /// the library has no wallpaper to show.
+    const QImage* wallpaper(QSize pixels, bool blurred);
 
 private:
     const IconLibrary* icons_;
     std::map<std::tuple<std::string, int, qreal>, QImage> scaled_;
+    std::map<std::tuple<int, int, bool>, QImage> wallpapers_;
+    std::uint64_t wallpaperVersion_ = 0;  // of the library's wallpaper the copies were made from
 };
 
 /// The drawings the preview's pieces are made of, each in points at a given place.
 namespace PreviewPaint {
 
-/// The Home Screen's wallpaper filling `shape`, a page or the whole screen within `bounds`.
-void wallpaper(QPainter& painter, const QPainterPath& shape, const QRectF& bounds);
+/// The Home Screen's wallpaper filling `shape`, a page or the whole screen within `bounds`: the
+/// phone's own when `images` has it (blurred, as behind an open folder, when `blurred`), else a
+/// deep blue gradient.
+void wallpaper(QPainter& painter, const QPainterPath& shape, const QRectF& bounds, IconImages* images = nullptr, bool blurred = false);
+/// Whether `images` has the phone's wallpaper to draw.
+bool hasWallpaper(const IconImages* images);
 /// An app icon: its image in the rounded square, or a white placeholder at 18 %.
 void appIcon(QPainter& painter, const QRectF& rect, IconImages& images, const std::string& bundleId);
 /// A label under an icon: 11 medium, white, one line cut with an ellipsis, with a soft shadow.

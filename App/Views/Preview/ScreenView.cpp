@@ -96,7 +96,7 @@ void ScreenView::paintEvent(QPaintEvent*) {
     const DeviceShape& shape = p.geometry_.shape();
     const QRectF bounds(QPointF(), frame().size());
     const QPainterPath screen = continuousRoundedRect(bounds, shape.screenRadius);
-    PreviewPaint::wallpaper(painter, screen, bounds);
+    PreviewPaint::wallpaper(painter, screen, bounds, p.context_.images);
 
     // The dots sit halfway between the grid (when shown) and the dock.
     const int pages = p.pageCount();

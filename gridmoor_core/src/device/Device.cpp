@@ -352,6 +352,38 @@ PlistNode Device::getHomeScreenIconMetrics(std::chrono::milliseconds limit) {
     }
 }
 
+Bytes Device::getWallpaperPng(std::chrono::milliseconds limit) {
+    try {
+        return blockOn<Bytes>(limit, [&](OperationScope& scope) -> asio::awaitable<Bytes> {
+            for (const bool preview : {true, false}) {
+                std::exception_ptr failure;
+                try {
+                    Bytes png = co_await onService<Bytes>(
+                        scope,
+                        [&](std::shared_ptr<Connection> service) -> asio::awaitable<Bytes> {
+                            PlistNode message = command(preview ? "getWallpaperPreviewImage" : "getHomeScreenWallpaperPNGData");
+                            if (preview) plist_dict_set_item(message.get(), "wallpaperName", plist_new_string("homescreen"));
+                            co_await service->sendFrame(message.get());
+                            const PlistNode answer = co_await service->receiveFrame();
+                            co_return dataAt(answer.get(), "pngData").value_or(Bytes());
+                        },
+                        2);
+                    if (!png.empty()) co_return png;
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                // A hang-up is how a device says it does not know the request: the next one, or
+                // none, on a new connection.
+                if (failure && !wasCut(failure, scope)) std::rethrow_exception(failure);
+            }
+            co_return Bytes();
+        });
+    } catch (...) {
+        dropService();
+        throw;
+    }
+}
+
 Bytes Device::getIconPng(const std::string& bundleId, std::chrono::milliseconds limit) {
     try {
         return blockOn<Bytes>(limit, [&](OperationScope& scope) -> asio::awaitable<Bytes> {

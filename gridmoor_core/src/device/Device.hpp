@@ -66,6 +66,11 @@ public:
     /// sizes, as sent. A device that does not know the request closes the connection unanswered:
     /// that raises, and the next operation starts on a new connection.
     PlistNode getHomeScreenIconMetrics(std::chrono::milliseconds limit = operationLimit);
+    /// The Home Screen wallpaper as the phone renders it, a PNG: from "getWallpaperPreviewImage",
+    /// else from the older "getHomeScreenWallpaperPNGData". A device hangs up on the one it does
+    /// not know, as a cut would: each is asked at most twice, and empty bytes mean the phone gave
+    /// none. Only a failure other than a hang-up (a refusal, the limit) raises.
+    Bytes getWallpaperPng(std::chrono::milliseconds limit = operationLimit);
     /// The icons of several apps as one operation within `limit`: the requests go out back to
     /// back while the answers, which the service sends in order, are read. Any failure drops the
     /// connection. After a cut the icon in flight and the rest are asked for again on a new one,
