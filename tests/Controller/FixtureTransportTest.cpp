@@ -97,6 +97,15 @@ TEST(FixtureSession, IconsAreFilesOrNothing) {
     EXPECT_TRUE(FixtureSource::iconFetch(mini / "icons")("../../fixture-mini/icons/com.example.notes").empty());
 }
 
+// The wallpaper is the folder's "wallpaper.png", unchecked (the icon library checks it), or none.
+TEST(FixtureSession, TheWallpaperIsItsFileOrNothing) {
+    gridmoor::test::ScratchDir scratch("fixture-wallpaper");
+    fs::copy(mini, scratch / "phone", fs::copy_options::recursive);
+    scratch.file("phone/wallpaper.png", "not even a PNG");
+    EXPECT_EQ(FixtureSession(scratch / "phone").wallpaperPNG(), (Bytes{'n', 'o', 't', ' ', 'e', 'v', 'e', 'n', ' ', 'a', ' ', 'P', 'N', 'G'}));
+    EXPECT_TRUE(FixtureSession(mini).wallpaperPNG().empty());
+}
+
 TEST(FixtureSession, ABrokenFixtureFailsTheReadWithItsError) {
     gridmoor::test::ScratchDir broken("broken-fixture");
     FixtureSession session(broken.path());

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 #include <functional>
 #include <map>
 #include <stdexcept>
 
 #include "Controller/IconLibrary.hpp"
+#include "Controller/OutsideImage.hpp"
 #include "Files/Files.hpp"
 #include "support/ManualScheduler.hpp"
 #include "support/ScratchDir.hpp"
@@ -147,4 +150,147 @@ TEST(IconLibrary, ANewCacheStartsEmptyAndALateBatchOfTheOldOneIsDropped) {
     l.scheduler.settle();
     EXPECT_EQ(demo.asked["a"], 1);  // the new cache had never seen it
     EXPECT_TRUE(l.library->image("a").has_value());
+}
+
+namespace {
+
+Bytes encoded(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+Bytes plainPNG(int width, int height, QColor colour) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    return encoded(image);
+}
+
+// A PNG that is only a header claiming `width` × `height`: a few bytes that would take gigabytes.
+Bytes claimingPNG(std::uint32_t width, std::uint32_t height) {
+    Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const auto be32 = [&](std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+    };
+    const auto chunk = [&](const char* type, const Bytes& data) {
+        be32(static_cast<std::uint32_t>(data.size()));
+        Bytes typed(type, type + 4);
+        typed.insert(typed.end(), data.begin(), data.end());
+        out.insert(out.end(), typed.begin(), typed.end());
+        std::uint32_t crc = 0xffffffffu;
+        for (std::uint8_t byte : typed) {
+            crc ^= byte;
+            for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+        be32(~crc);
+    };
+    Bytes header;
+    for (std::uint32_t v : {width, height}) {
+        for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<std::uint8_t>(v >> shift));
+    }
+    header.insert(header.end(), {8, 2, 0, 0, 0});
+    chunk("IHDR", header);
+    chunk("IEND", {});
+    return out;
+}
+
+}  // namespace
+
+// Images from outside are refused before they are decoded when they are not PNGs, are larger
+// than their kind could be, or claim more pixels than they should; a damaged one decodes to none.
+TEST(OutsideImage, RefusesWhatIsNoImageOrTooLargeBeforeDecoding) {
+    using arranzo::OutsideImage::decodePNG;
+    const Bytes wallpaper = plainPNG(1179, 2556, Qt::darkCyan);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const arranzo::OutsideImage::Limits& limits;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"a wallpaper", wallpaper, arranzo::OutsideImage::wallpaper, true},
+        {"an icon", png, arranzo::OutsideImage::icon, true},
+        {"nothing", {}, arranzo::OutsideImage::wallpaper, false},
+        {"no PNG", Bytes{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}, arranzo::OutsideImage::wallpaper, false},
+        {"cut short", Bytes(wallpaper.begin(), wallpaper.begin() + static_cast<std::ptrdiff_t>(wallpaper.size() / 2)),
+         arranzo::OutsideImage::wallpaper, false},
+        {"a header claiming 100000 × 100000", claimingPNG(100000, 100000), arranzo::OutsideImage::wallpaper, false},
+        {"a header claiming 4000 × 4500", claimingPNG(4000, 4500), arranzo::OutsideImage::wallpaper, false},
+        {"a wallpaper for an icon", wallpaper, arranzo::OutsideImage::icon, false},
+    };
+    for (const Case& c : cases) {
+        const auto image = decodePNG(c.bytes, c.limits);
+        EXPECT_EQ(image.has_value(), c.decodes) << c.name;
+    }
+    // Bytes beyond the kind's size are refused unread.
+    Bytes padded = png;
+    padded.resize(arranzo::OutsideImage::icon.bytes + 1);
+    EXPECT_FALSE(decodePNG(padded, arranzo::OutsideImage::icon));
+}
+
+// The wallpaper: the one kept from the last run shows first, the phone's own replaces it and is
+// kept; what fails its checks is neither shown nor kept; another phone's goes at once; View →
+// Show Wallpaper hides it without losing it.
+TEST(IconLibrary, ShowsTheKeptWallpaperThenThePhonesAndKeepsOnlyWhatPassesItsChecks) {
+    Library l;
+    int changes = 0;
+    QObject::connect(l.library.get(), &IconLibrary::wallpaperChanged, [&] { ++changes; });
+    const Bytes teal = plainPNG(1000, 2400, QColor(0, 128, 128));
+    l.library->loadWallpaper("phone-1", [&] {
+        EXPECT_TRUE(ManualScheduler::inBackground());
+        return teal;
+    });
+    EXPECT_EQ(l.library->wallpaper(), nullptr);
+    l.scheduler.settle();
+    ASSERT_NE(l.library->wallpaper(), nullptr);
+    EXPECT_EQ(l.library->wallpaper()->height(), IconLibrary::wallpaperHeight);  // made no larger than drawn
+    EXPECT_EQ(l.library->wallpaper()->pixelColor(10, 10), QColor(0, 128, 128));
+    EXPECT_EQ(changes, 1);
+
+    // A later run: the kept one shows while the phone does not answer, and a hostile answer is
+    // neither shown nor kept.
+    for (const Bytes& answer : {Bytes{}, claimingPNG(100000, 100000), Bytes{'j', 'u', 'n', 'k'}}) {
+        Library next;
+        next.library->useCache(std::make_shared<gridmoor::IconCache>(l.scratch / "icons"));
+        next.library->loadWallpaper("phone-1", [&] { return answer; });
+        next.scheduler.settle();
+        ASSERT_NE(next.library->wallpaper(), nullptr);
+        EXPECT_EQ(next.library->wallpaper()->pixelColor(10, 10), QColor(0, 128, 128));
+    }
+    Library failing;
+    failing.library->useCache(std::make_shared<gridmoor::IconCache>(l.scratch / "icons"));
+    failing.library->loadWallpaper("phone-1", []() -> Bytes { throw std::runtime_error("the cable gave out"); });
+    failing.scheduler.settle();
+    EXPECT_NE(failing.library->wallpaper(), nullptr);
+
+    // The phone's new wallpaper replaces the kept one, also when the kept one lands after it.
+    l.library->loadWallpaper("phone-1", [] { return plainPNG(300, 600, Qt::white); });
+    l.scheduler.runBackgroundAt(1);  // the phone's answer first, then the kept one
+    l.scheduler.runPosted();
+    l.scheduler.settle();
+    ASSERT_NE(l.library->wallpaper(), nullptr);
+    EXPECT_EQ(l.library->wallpaper()->pixelColor(10, 10), QColor(Qt::white));
+    EXPECT_EQ(gridmoor::IconCache(l.scratch / "icons").wallpaper("phone-1"), plainPNG(300, 600, Qt::white));
+
+    // Hidden and shown again.
+    const std::uint64_t version = l.library->wallpaperVersion();
+    l.library->setWallpaperShown(false);
+    EXPECT_EQ(l.library->wallpaper(), nullptr);
+    EXPECT_NE(l.library->wallpaperVersion(), version);
+    l.library->setWallpaperShown(true);
+    EXPECT_NE(l.library->wallpaper(), nullptr);
+
+    // Another phone: the first one's wallpaper never stands in for its own.
+    l.library->loadWallpaper("phone-2", [] { return Bytes{}; });
+    EXPECT_EQ(l.library->wallpaper(), nullptr);
+    l.scheduler.settle();
+    EXPECT_EQ(l.library->wallpaper(), nullptr);
+    // A key that could name a file elsewhere is never written.
+    l.library->loadWallpaper("../x", [&] { return teal; });
+    l.scheduler.settle();
+    EXPECT_NE(l.library->wallpaper(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(l.scratch / "x.png"));
+    EXPECT_FALSE(gridmoor::IconCache(l.scratch / "icons").wallpaper("../x"));
 }

@@ -14,6 +14,7 @@
 #include <future>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -27,6 +28,7 @@ extern "C" int c_interface_round(const char* expected_name, const char* bundle_i
 
 namespace core = gridmoor::core;
 using gridmoor::test::SimulatedPhone;
+using gridmoor::test::ScratchDir;
 
 namespace {
 
@@ -993,4 +995,58 @@ TEST(CoreDevice, APhoneWithoutMetricsFailsTheCallAndNothingElse) {
     const core::PlistNode answer = homeScreenMetrics(handle.device, code);
     ASSERT_EQ(code, GM_OK) << lastError();
     EXPECT_EQ(countAt(answer.get(), "homeScreenIconColumns"), 4u);
+}
+
+namespace {
+
+core::Bytes wallpaper(GmDevice* device, std::int32_t& code) {
+    std::uint8_t* bytes = nullptr;
+    std::size_t length = 0;
+    code = gm_device_get_wallpaper_png(device, &bytes, &length);
+    core::Bytes out(bytes, bytes + length);
+    gm_bytes_free(bytes, length);
+    return out;
+}
+
+}  // namespace
+
+// A phone answers the request its system knows and hangs up on the other: the wallpaper comes
+// from whichever answers, and a phone that answers neither gives none, not a failure; the same
+// handle reads on, on a new connection.
+TEST(CoreDevice, AsksForTheWallpaperByEitherRequest) {
+    ScratchDir scratch("wallpaper");
+    const core::Bytes file{0x89, 'P', 'N', 'G', 1, 2, 3};
+    {
+        std::ofstream out(scratch.path() / "w.png", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    struct Case {
+        const char* mode;
+        bool given;
+        // Requests: the one that answers, else each tried twice; the first hang-up, on the kept
+        // connection, looks like a phone closing an idle one and costs no try.
+        int asked;
+    };
+    for (const Case& c : {Case{"preview", true, 1}, Case{"both", true, 1}, Case{"legacy", true, 4}, Case{"none", false, 5}}) {
+        SCOPED_TRACE(c.mode);
+        SimulatedPhone phone({"--wallpaper", c.mode, "--wallpaper-file", (scratch.path() / "w.png").string()});
+        ASSERT_TRUE(phone.ready());
+        Handle handle(onlyUdid());
+        ASSERT_EQ(handle.code, GM_OK) << lastError();
+        std::int32_t code = 0;
+        ASSERT_NE(readState(handle.device, code), nullptr) << lastError();  // a kept connection the hang-up ends
+        EXPECT_EQ(wallpaper(handle.device, code), c.given ? file : core::Bytes());
+        EXPECT_EQ(code, GM_OK) << lastError();
+        EXPECT_EQ(stats(phone)["wallpapers"], c.asked);
+        EXPECT_NE(readState(handle.device, code), nullptr) << lastError();
+    }
+    // Refusals are failures: a locked phone is told as locked.
+    SimulatedPhone locked;
+    ASSERT_TRUE(locked.ready());
+    Handle handle(onlyUdid());
+    ASSERT_EQ(handle.code, GM_OK) << lastError();
+    ASSERT_EQ(locked.command("lock").rfind("ok", 0), 0u);
+    std::int32_t code = 0;
+    wallpaper(handle.device, code);
+    EXPECT_EQ(code, GM_ERR_LOCKED) << lastError();
 }

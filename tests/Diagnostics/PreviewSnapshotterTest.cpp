@@ -116,3 +116,85 @@ TEST(PreviewSnapshotter, DrawsIconsFromTheirFullImagesAtRatioTwo) {
     EXPECT_LT(contrastAt[1.0], 100);  // blurred: the stripes are finer than a pixel
     EXPECT_GT(contrastAt[2.0], 200);  // sharp: a pixel each
 }
+
+namespace {
+
+gridmoor::Bytes pngOf(const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return gridmoor::Bytes(png.begin(), png.end());
+}
+
+// A snapshot of one app, "Readable", on the phone's wallpaper `wallpaper`: its first page and,
+// when `folder`, the folder it is in.
+std::map<std::string, QImage> snapshotOn(const QImage& wallpaper, bool folder = false) {
+    gridmoor::test::ScratchDir scratch("snapshots-wallpaper");
+    arranzo::test::ManualScheduler scheduler;
+    arranzo::IconLibrary icons(std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler);
+    icons.loadWallpaperSynchronously("phone", [&] { return pngOf(wallpaper); });
+    const char* layout = folder ? R"([[], [{"listType": "folder", "displayName": "F", "iconLists": [[{"bundleIdentifier": "a", "displayName": "Readable"}]]}]])"
+                                : R"([[], [{"bundleIdentifier": "a", "displayName": "Readable"}]])";
+    testing::internal::CaptureStderr();
+    arranzo::PreviewSnapshotter::write({"Phone", "18.0", layoutOf(layout)}, icons,
+                                       gridmoor::IconCache::oneByOne([](const std::string&) { return gridmoor::Bytes{}; }), scratch / "out");
+    testing::internal::GetCapturedStderr();
+    std::map<std::string, QImage> out;
+    for (const char* name : {"page-1", "folder"}) {
+        const fs::path file = scratch / "out" / (std::string(name) + ".png");
+        if (fs::exists(file)) out[name] = QImage(QString::fromStdString(file.string()));
+    }
+    return out;
+}
+
+bool near(QColor a, QColor b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+}  // namespace
+
+// The phone's wallpaper stands behind the page where no icon stands, fitted to the screen; behind
+// an open folder it is blurred and dimmed.
+TEST(PreviewSnapshotter, DrawsThePhonesWallpaperBehindThePageAndBlurredBehindAFolder) {
+    arranzo::test::qtApp();
+    // Twice the screen's points, orange above and green below, as a phone renders it.
+    QImage wallpaper(786, 1704, QImage::Format_RGB32);
+    wallpaper.fill(QColor(255, 140, 0));
+    for (int y = 852; y < 1704; ++y) {
+        for (int x = 0; x < 786; ++x) wallpaper.setPixel(x, y, qRgb(0, 160, 80));
+    }
+    const auto shots = snapshotOn(wallpaper);
+    const QImage& page = shots.at("page-1");
+    // The screen starts 52 points in (the page button, its gap and the screen's inset) and 12 down.
+    const auto onScreen = [&](int x, int y) { return page.pixelColor(52 + x, 12 + y); };
+    EXPECT_TRUE(near(onScreen(196, 300), QColor(255, 140, 0), 3)) << onScreen(196, 300).name().toStdString();
+    EXPECT_TRUE(near(onScreen(300, 420), QColor(255, 140, 0), 3));
+    EXPECT_TRUE(near(onScreen(196, 600), QColor(0, 160, 80), 3)) << onScreen(196, 600).name().toStdString();
+
+    const auto folderShots = snapshotOn(wallpaper, true);
+    const QImage& folder = folderShots.at("folder");
+    // Far from the edge between the colours and from the panel: the colour, dimmed by a quarter.
+    EXPECT_TRUE(near(folder.pixelColor(30, 60), QColor(191, 105, 0), 12)) << folder.pixelColor(30, 60).name().toStdString();
+    EXPECT_TRUE(near(folder.pixelColor(30, 800), QColor(0, 120, 60), 12)) << folder.pixelColor(30, 800).name().toStdString();
+    // Blurred: halfway down, the two colours run into each other.
+    const QColor edge = folder.pixelColor(30, 426);
+    EXPECT_GT(edge.red(), 30);
+    EXPECT_GT(edge.green(), 90);
+}
+
+// White labels stay readable on a white wallpaper: their shadow gives the letters a dark edge.
+TEST(PreviewSnapshotter, KeepsLabelsReadableOnAWhiteWallpaper) {
+    arranzo::test::qtApp();
+    QImage white(393, 852, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const QImage page = snapshotOn(white).at("page-1");
+    // The label under the first cell's icon (its centre 117 points in, its bottom 166 down).
+    int darkest = 255;
+    for (int y = 166; y < 190; ++y) {
+        for (int x = 84; x < 152; ++x) darkest = std::min(darkest, qGray(page.pixel(x, y)));
+    }
+    EXPECT_LE(darkest, 120);  // against the white letters, a contrast of more than 4 to 1
+    // Away from the label, the wallpaper's own white.
+    EXPECT_EQ(qGray(page.pixel(52 + 300, 12 + 600)), 255);
+}

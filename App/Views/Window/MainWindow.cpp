@@ -90,6 +90,10 @@ MainWindow::MainWindow(std::unique_ptr<WindowController> model, bool reduceMotio
         appLibrary_->setChecked(shown);
         if (shown) widenFor(AppLibraryPanel::panelWidth);
     };
+    // The phone's own wallpaper behind the pages, or a plain one that judges icons alone.
+    showWallpaper_ = view->addAction(text("Show Wallpaper"), this, [this](bool checked) { setWallpaperShown(checked); });
+    showWallpaper_->setCheckable(true);
+    showWallpaper_->setChecked(true);
     const auto refreshPageCommands = [this] {
         const bool canAct = root_->model().canAct();
         deletePage_->setEnabled(canAct);
@@ -134,6 +138,7 @@ MainWindow::MainWindow(std::unique_ptr<WindowController> model, bool reduceMotio
             settings_->sync();
         });
         if (settings_->value(allPagesKey).toBool()) showAllPages(true);
+        if (!settings_->value(showWallpaperKey, true).toBool()) setWallpaperShown(false);
         if (const QVariant keep = settings_->value(keepFoldersKey); keep.isValid()) model.organizer().setKeepFolders(keep.toBool());
         QObject::connect(&model.organizer(), &OrganizeController::keepFoldersChanged, this, [this](bool value) {
             settings_->setValue(keepFoldersKey, value);
@@ -152,6 +157,15 @@ void MainWindow::showAllPages(bool shown) {
     if (shown) widenTo(allPagesWidth + (root_->connectView()->library() ? AppLibraryPanel::panelWidth : 0));
     if (settings_) {
         settings_->setValue(allPagesKey, shown);
+        settings_->sync();
+    }
+}
+
+void MainWindow::setWallpaperShown(bool shown) {
+    showWallpaper_->setChecked(shown);
+    if (IconLibrary* icons = root_->model().icons()) icons->setWallpaperShown(shown);
+    if (settings_) {
+        settings_->setValue(showWallpaperKey, shown);
         settings_->sync();
     }
 }

@@ -24,11 +24,14 @@ public:
     static constexpr const char* storeLookupKey = "Organize/useAppStoreCategories";
     static constexpr const char* keepFoldersKey = "Organize/keepMyFolders";
     static constexpr const char* allPagesKey = "View/allPages";
+    static constexpr const char* showWallpaperKey = "View/showWallpaper";
     /// How wide All Pages makes the window when it is narrower: three pages side by side.
     static constexpr int allPagesWidth = 940;
 
     /// View → Phone or All Pages.
     void showAllPages(bool shown);
+    /// Draws the phone's wallpaper behind the pages, or the plain one; remembered.
+    void setWallpaperShown(bool shown);
     QAction* allPagesAction() const { return allPagesView_; }
     /// iPhone → Copy to Other iPhones….
     QAction* copyToOthersAction() const { return copyToOthers_; }
@@ -36,6 +39,7 @@ public:
     QAction* demoAction() const { return demo_; }
     /// View → App Library (Ctrl+L).
     QAction* appLibraryAction() const { return appLibrary_; }
+    QAction* showWallpaperAction() const { return showWallpaper_; }
     /// The Edit menu: Undo, Redo, Select All, Find…, New Folder from Selection, New Page, Delete Page.
     QMenu* editMenu() const { return editMenu_; }
 
@@ -84,6 +88,7 @@ private:
     QAction* phoneView_ = nullptr;
     QAction* allPagesView_ = nullptr;
     QAction* appLibrary_ = nullptr;
+    QAction* showWallpaper_ = nullptr;
     QPointer<UpdateChecker> updates_;
     std::unique_ptr<QSettings> settings_;
     bool fitted_ = false;

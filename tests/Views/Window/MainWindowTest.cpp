@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
 
 #include "Views/Window/MainWindow.hpp"
 #include "Views/WindowFixture.hpp"
@@ -22,12 +24,14 @@ namespace {
 // backups and icons.
 struct Rig {
     explicit Rig(const char* name) : scratch(name) {}
-    std::unique_ptr<arranzo::MainWindow> window() {
+    /// With `settings`, a window that remembers in that file.
+    std::unique_ptr<arranzo::MainWindow> window(std::optional<std::filesystem::path> settings = std::nullopt) {
         return std::make_unique<arranzo::MainWindow>(
             std::make_unique<WindowController>(
                 WindowController::Collaborators{transport, store, &icons, [](const std::vector<std::string>&, const arranzo::GenreRequest&) { return gridmoor::GenreMap{}; }, {}, {}},
                 scheduler),
-            false, nullptr);
+            false, nullptr,
+            settings ? std::make_unique<QSettings>(QString::fromStdString(settings->string()), QSettings::IniFormat) : nullptr);
     }
     bool app = (arranzo::test::qtApp(), true);
     gridmoor::test::ScratchDir scratch;
@@ -171,4 +175,36 @@ TEST(MainWindow, AnEditMenuHoldsTheEditingCommands) {
     for (QAction* action : menus[0]->menu()->actions()) {
         for (QAction* item : items) EXPECT_NE(action, item) << item->text().toStdString();
     }
+}
+
+// View → Show Wallpaper hides the phone's wallpaper behind the pages, and the next window
+// remembers it.
+TEST(MainWindow, ShowWallpaperIsAViewSettingThatIsRemembered) {
+    Rig rig("window-wallpaper");
+    QImage teal(40, 80, QImage::Format_RGB32);
+    teal.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    teal.save(&buffer, "PNG");
+    rig.icons.loadWallpaperSynchronously("phone", [&] { return gridmoor::Bytes(png.begin(), png.end()); });
+    const std::filesystem::path settings = rig.scratch / "Arranzo.conf";
+    {
+        const auto window = rig.window(settings);
+        QAction* shown = window->showWallpaperAction();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->isCheckable());
+        EXPECT_TRUE(shown->isChecked());
+        EXPECT_NE(rig.icons.wallpaper(), nullptr);
+        shown->trigger();
+        EXPECT_FALSE(shown->isChecked());
+        EXPECT_EQ(rig.icons.wallpaper(), nullptr);
+    }
+    rig.icons.setWallpaperShown(true);  // as a new run starts
+    const auto again = rig.window(settings);
+    EXPECT_FALSE(again->showWallpaperAction()->isChecked());
+    EXPECT_EQ(rig.icons.wallpaper(), nullptr);
+    again->showWallpaperAction()->trigger();
+    EXPECT_NE(rig.icons.wallpaper(), nullptr);
+    EXPECT_TRUE(rig.window(settings)->showWallpaperAction()->isChecked());
 }
