@@ -195,6 +195,12 @@ TEST(PreviewSnapshotter, KeepsLabelsReadableOnAWhiteWallpaper) {
         for (int x = 84; x < 152; ++x) darkest = std::min(darkest, qGray(page.pixel(x, y)));
     }
     EXPECT_LE(darkest, 120);  // against the white letters, a contrast of more than 4 to 1
+    // The status bar's time and symbols turn dark, as the phone's do on a light wallpaper.
+    int darkestStatus = 255;
+    for (int y = 12 + 10; y < 12 + 44; ++y) {
+        for (int x = 52 + 20; x < 52 + 120; ++x) darkestStatus = std::min(darkestStatus, qGray(page.pixel(x, y)));
+    }
+    EXPECT_LE(darkestStatus, 60);
     // Away from the label, the wallpaper's own white.
     EXPECT_EQ(qGray(page.pixel(52 + 300, 12 + 600)), 255);
 }

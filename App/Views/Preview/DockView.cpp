@@ -32,7 +32,7 @@ DockView::DockView(QWidget* parent, double scale, const PreviewContext& context,
 void DockView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     beginPaint(painter);
-    painter.fillPath(continuousRoundedRect(QRectF(QPointF(), frame().size()), context_.geometry->shape().dockRadius), Theme::white(0.20));
+    PreviewPaint::frosted(painter, continuousRoundedRect(QRectF(QPointF(), frame().size()), context_.geometry->shape().dockRadius), 0.20);
 }
 
 }  // namespace arranzo

@@ -79,6 +79,30 @@ const QImage* IconImages::wallpaper(QSize pixels, bool blurred) {
     return &wallpapers_.emplace(key, std::move(covered)).first->second;
 }
 
+bool IconImages::lightBehind(double top, double bottom) {
+    const QImage* original = icons_ ? icons_->wallpaper() : nullptr;
+    if (!original || original->isNull()) return false;
+    if (icons_->wallpaperVersion() != wallpaperVersion_) {
+        wallpapers_.clear();
+        light_.clear();
+        wallpaperVersion_ = icons_->wallpaperVersion();
+    }
+    const auto key = std::pair(top, bottom);
+    if (const auto found = light_.find(key); found != light_.end()) return found->second;
+    // A coarse look is enough: the mean lightness of a grid of points across the band.
+    const int first = std::clamp(static_cast<int>(top * original->height()), 0, original->height() - 1);
+    const int last = std::clamp(static_cast<int>(bottom * original->height()), first, original->height() - 1);
+    double sum = 0;
+    int points = 0;
+    for (int y = first; y <= last; y += std::max(1, (last - first) / 8)) {
+        for (int x = 0; x < original->width(); x += std::max(1, original->width() / 24)) {
+            sum += qGray(original->pixel(x, y));
+            ++points;
+        }
+    }
+    return light_[key] = points > 0 && sum / points > 170;
+}
+
 void PreviewPaint::appIcon(QPainter& painter, const QRectF& rect, IconImages& images, const std::string& bundleId) {
     // Drawn in device pixels, from a copy made at exactly this size. The device's pixel ratio is
     // the scale between the painter's logical and device coordinates: when a widget is drawn
@@ -101,23 +125,31 @@ void PreviewPaint::appIcon(QPainter& painter, const QRectF& rect, IconImages& im
     painter.fillPath(continuousRoundedRect(rect, rect.width() * radiusPerPoint), Theme::white(0.18));
 }
 
-void PreviewPaint::iconLabel(QPainter& painter, const QRectF& rect, const QString& text) {
-    const QFont font = Typography::systemFont(PhoneMetrics::labelSize, QFont::Medium);
-    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width());
-    painter.setFont(font);
+void PreviewPaint::shadowedText(QPainter& painter, const QRectF& rect, int flags, const QString& text, const QColor& colour) {
     // A soft shadow, as the phone's: the text spread round by most of a point and a little more
-    // below, faint each time; hardly seen on a dark wallpaper, it keeps a white label readable
-    // on a pale one.
-    // Never less than a pixel round: on a small phone a point is less.
+    // below, faint each time; hardly seen on a dark wallpaper, it keeps white text readable on a
+    // pale one. Never less than a pixel round: on a small phone a point is less.
     const double scale = painter.deviceTransform().m11();
     const double spread = scale > 0 ? std::max(1.0, 1.1 / scale) : 1.0;
     painter.setPen(Theme::black(0.2));
     for (const QPointF offset : {QPointF(-0.7, 0), QPointF(0.7, 0), QPointF(0, -0.6), QPointF(-0.5, 0.5), QPointF(0.5, 0.5),
                                  QPointF(-0.5, -0.4), QPointF(0.5, -0.4), QPointF(0, 0.8), QPointF(0, 1.2)}) {
-        painter.drawText(rect.translated(offset * spread), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, shown);
+        painter.drawText(rect.translated(offset * spread), flags, text);
     }
-    painter.setPen(Qt::white);
-    painter.drawText(rect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, shown);
+    painter.setPen(colour);
+    painter.drawText(rect, flags, text);
+}
+
+void PreviewPaint::iconLabel(QPainter& painter, const QRectF& rect, const QString& text) {
+    const QFont font = Typography::systemFont(PhoneMetrics::labelSize, QFont::Medium);
+    painter.setFont(font);
+    shadowedText(painter, rect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, QFontMetricsF(font).elidedText(text, Qt::ElideRight, rect.width()),
+                 Qt::white);
+}
+
+void PreviewPaint::frosted(QPainter& painter, const QPainterPath& shape, double white) {
+    painter.fillPath(shape, Theme::black(0.08));
+    painter.fillPath(shape, Theme::white(white));
 }
 
 bool PreviewPaint::hasWallpaper(const IconImages* images) { return images && images->library() && images->library()->wallpaper(); }
@@ -142,7 +174,7 @@ void PreviewPaint::wallpaper(QPainter& painter, const QPainterPath& shape, const
 
 void PreviewPaint::folderIcon(QPainter& painter, const QRectF& rect, const gridmoor::IconItem::Folder& folder, IconImages& images,
                               double iconScale) {
-    painter.fillPath(continuousRoundedRect(rect, PhoneMetrics::iconRadius * iconScale), Theme::white(0.28));
+    frosted(painter, continuousRoundedRect(rect, PhoneMetrics::iconRadius * iconScale), 0.28);
     if (folder.pages.empty()) return;
     // The icon shows the first items of its first page in a miniature of its own, 3 × 3 on every
     // device, whatever the folder's grid.
@@ -198,7 +230,7 @@ void PreviewPaint::otherSlot(QPainter& painter, const QRectF& rect, double iconS
 void PreviewPaint::widget(QPainter& painter, const QRectF& rect, IconImages& images, const std::string& containerId,
                           const QString& name, double iconScale) {
     const double radius = 22 * iconScale, padding = 14 * iconScale, badge = 26 * iconScale;
-    painter.fillPath(continuousRoundedRect(rect, radius), Theme::white(0.20));
+    frosted(painter, continuousRoundedRect(rect, radius), 0.20);
     if (containerId.empty() && name.isEmpty()) {
         symbol(painter, rect, "square.grid.2x2", 28 * iconScale, QFont::Normal, Theme::white(0.6));
         return;
@@ -208,17 +240,20 @@ void PreviewPaint::widget(QPainter& painter, const QRectF& rect, IconImages& ima
     const QFont font = Typography::systemFont(13, QFont::DemiBold);
     const QRectF text(rect.left() + padding, rect.bottom() - padding - 18, rect.width() - 2 * padding, 18);
     painter.setFont(font);
-    painter.setPen(Theme::white(0.92));
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
-                     QFontMetricsF(font).elidedText(name, Qt::ElideRight, text.width()));
+    shadowedText(painter, text, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, QFontMetricsF(font).elidedText(name, Qt::ElideRight, text.width()),
+                 Theme::white(0.92));
 }
 
-void PreviewPaint::pageDots(QPainter& painter, double centreX, double top, int count, int current) {
+void PreviewPaint::pageDots(QPainter& painter, double centreX, double top, int count, int current, bool onLight) {
     const double width = count * PhoneMetrics::dotSize + (count - 1) * PhoneMetrics::dotSpacing;
     painter.save();
     painter.setPen(Qt::NoPen);
     for (int i = 0; i < count; ++i) {
-        painter.setBrush(i == current ? QColor(Qt::white) : Theme::white(0.35));
+        if (onLight) {
+            painter.setBrush(i == current ? Theme::black(0.75) : Theme::black(0.25));
+        } else {
+            painter.setBrush(i == current ? QColor(Qt::white) : Theme::white(0.35));
+        }
         const double x = centreX - width / 2 + i * (PhoneMetrics::dotSize + PhoneMetrics::dotSpacing);
         painter.drawEllipse(QRectF(x, top, PhoneMetrics::dotSize, PhoneMetrics::dotSize));
     }

@@ -32,11 +32,15 @@ public:
     /// sides, as the phone fits it), blurred as behind an open folder when `blurred`; none while
     /// the library has no wallpaper to show.
     const QImage* wallpaper(QSize pixels, bool blurred);
+    /// Whether the wallpaper is light between `top` and `bottom` (fractions of its height), so
+    /// that what the phone draws there in white turns dark, as the phone does; false without one.
+    bool lightBehind(double top, double bottom);
 
 private:
     const IconLibrary* icons_;
     std::map<std::tuple<std::string, int, qreal>, QImage> scaled_;
     std::map<std::tuple<int, int, bool>, QImage> wallpapers_;
+    std::map<std::pair<double, double>, bool> light_;
     std::uint64_t wallpaperVersion_ = 0;  // of the library's wallpaper the copies were made from
 };
 
@@ -47,12 +51,17 @@ namespace PreviewPaint {
 /// phone's own when `images` has it (blurred, as behind an open folder, when `blurred`), else a
 /// deep blue gradient.
 void wallpaper(QPainter& painter, const QPainterPath& shape, const QRectF& bounds, IconImages* images = nullptr, bool blurred = false);
+/// The phone's frosted material (a folder, a widget, the dock) filling `shape`: a faint shade
+/// under white at `white`, so that it shows on a pale wallpaper as on a dark one.
+void frosted(QPainter& painter, const QPainterPath& shape, double white);
 /// Whether `images` has the phone's wallpaper to draw.
 bool hasWallpaper(const IconImages* images);
 /// An app icon: its image in the rounded square, or a white placeholder at 18 %.
 void appIcon(QPainter& painter, const QRectF& rect, IconImages& images, const std::string& bundleId);
 /// A label under an icon: 11 medium, white, one line cut with an ellipsis, with a soft shadow.
 void iconLabel(QPainter& painter, const QRectF& rect, const QString& text);
+/// Text in `colour` with the labels' soft shadow, in the painter's font.
+void shadowedText(QPainter& painter, const QRectF& rect, int flags, const QString& text, const QColor& colour);
 // What is drawn in or round an icon takes `iconScale`: the icon's size against an iPhone's 60
 // points (`DeviceShape::iconScale`), its corners and what it holds growing with it.
 
@@ -77,8 +86,8 @@ QString label(const gridmoor::IconItem& item);
 QString widgetName(const gridmoor::IconItem& item);
 /// The app a widget belongs to; for a stack, that of the widget it shows first.
 std::string widgetContainer(const gridmoor::IconItem& item);
-/// `count` dots, centred on `centreX` at `top`, the `current` one white.
-void pageDots(QPainter& painter, double centreX, double top, int count, int current);
+/// `count` dots, centred on `centreX` at `top`, the `current` one white (dark `onLight`).
+void pageDots(QPainter& painter, double centreX, double top, int count, int current, bool onLight = false);
 /// A platform symbol, centred in `rect`.
 void symbol(QPainter& painter, const QRectF& rect, const char* name, double size, QFont::Weight weight, const QColor& colour);
 

@@ -103,11 +103,16 @@ void ScreenView::paintEvent(QPaintEvent*) {
     const double above = p.page_ < pages ? shape.gridTop + p.geometry_.gridHeight() : 0;
     const double dockTop = shape.screenHeight - shape.dockBottom - shape.dockHeight;
     const double dotsTop = above + (dockTop - above - M::dotSize) / 2;
-    PreviewPaint::pageDots(painter, bounds.width() / 2, dotsTop, std::max(pages, 1), p.page_);
+    // What the phone draws in white turns dark on a light wallpaper.
+    IconImages* images = p.context_.images;
+    const double height = bounds.height();
+    const bool dotsOnLight = images && images->lightBehind(dotsTop / height, (dotsTop + M::dotSize) / height);
+    PreviewPaint::pageDots(painter, bounds.width() / 2, dotsTop, std::max(pages, 1), p.page_, dotsOnLight);
 
     // The status bar: the time, the signal symbols (an iPad's without the cellular bars) and the island.
     const QTime now = p.fixedTime_.value_or(QTime::currentTime());
-    painter.setPen(Qt::white);
+    const QColor status = images && images->lightBehind(0, shape.statusBarHeight / height) ? QColor(Qt::black) : QColor(Qt::white);
+    painter.setPen(status);
     painter.setFont(Typography::systemFont(shape.statusTextSize, QFont::DemiBold));
     const QRectF bar(shape.statusBarPadding, 0, bounds.width() - 2 * shape.statusBarPadding, shape.statusBarHeight);
     painter.drawText(bar, Qt::AlignLeft | Qt::AlignVCenter, PhonePreviewView::statusTime(now, QLocale()));
@@ -119,7 +124,7 @@ void ScreenView::paintEvent(QPaintEvent*) {
         const QFont font = Typography::symbolFont(shape.statusSymbolSize, QFont::DemiBold);
         const double width = QFontMetricsF(font).horizontalAdvance(glyph);
         PreviewPaint::symbol(painter, QRectF(right - width, 0, width, shape.statusBarHeight), name, shape.statusSymbolSize, QFont::DemiBold,
-                             Qt::white);
+                             status);
         right -= width + 7;
     }
     if (shape.hasIsland()) {
@@ -128,7 +133,9 @@ void ScreenView::paintEvent(QPaintEvent*) {
     }
     painter.fillPath(capsule(QRectF((bounds.width() - shape.homeWidth) / 2, bounds.height() - shape.homeBottom - shape.homeHeight,
                                     shape.homeWidth, shape.homeHeight)),
-                     Qt::white);
+                     images && images->lightBehind(1 - (shape.homeBottom + shape.homeHeight) / height, 1 - shape.homeBottom / height)
+                         ? QColor(Qt::black)
+                         : QColor(Qt::white));
 }
 
 QRectF ScreenView::gridHome() const {

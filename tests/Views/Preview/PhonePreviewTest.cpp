@@ -159,10 +159,15 @@ TEST(PhonePreview, DrawsEachIconInTheCellItBelongsTo) {
         return QColor(mix(under.red()), mix(under.green()), mix(under.blue()));
     };
     EXPECT_TRUE(near(at(page, hole), lift(paper, 0.18), 3));
-    // The widget: one frosted tile from the icon edge of cell 6 to that of cell 11, white at 20 %.
+    // The widget: one frosted tile from the icon edge of cell 6 to that of cell 11, white at 20 %
+    // over a shade of black at 8 %.
     const QRectF tile(cellIconCentre(6) - QPointF(30, 30), cellIconCentre(11) + QPointF(30, 30));
+    const auto frosted = [&](const QColor& under) {
+        const auto shade = [](int c) { return static_cast<int>(std::lround(c * 0.92)); };
+        return lift(QColor(shade(under.red()), shade(under.green()), shade(under.blue())), 0.20);
+    };
     for (const QPointF point : {tile.center(), QPointF(tile.right() - 8, tile.bottom() - 30), QPointF(tile.left() + 70, tile.top() + 8)}) {
-        EXPECT_TRUE(near(at(page, point), lift(wallpaperAt(point.y() - M::screenInset), 0.20), 3)) << point.x() << "," << point.y();
+        EXPECT_TRUE(near(at(page, point), frosted(wallpaperAt(point.y() - M::screenInset)), 3)) << point.x() << "," << point.y();
     }
     EXPECT_TRUE(near(at(page, tile.topLeft() - QPointF(3, 3)), wallpaperAt(tile.top() - 3 - M::screenInset), 3));
     EXPECT_TRUE(near(at(page, tile.bottomRight() + QPointF(3, 3)), wallpaperAt(tile.bottom() + 3 - M::screenInset), 3));
