@@ -4,10 +4,13 @@
 #include "Controller/WriteController.hpp"
 
 #include <algorithm>
+#include <set>
 #include <tuple>
+#include <unordered_map>
 
 #include "Controller/WindowController.hpp"
 #include "DeviceKit/DeviceError.hpp"
+#include "LayoutModel/LayoutDiff.hpp"
 #include "Localization/Text.hpp"
 #include "Safety/LayoutApplier.hpp"
 #include "DeviceKit/DeviceTransport.hpp"
@@ -26,6 +29,7 @@ void WriteController::closeRequests() {
     restoreCandidate_.reset();
     showingBackups_ = false;
     trashCandidate_.reset();
+    lookAtChosenBackup();
 }
 
 void WriteController::reset() {
@@ -72,6 +76,7 @@ void WriteController::confirmRestore(bool backingUp) {
     if (!restoreCandidate_) return;
     const gridmoor::Backup backup = *restoreCandidate_;
     restoreCandidate_.reset();
+    lookAtChosenBackup();
     emit changed();
     if (!context_.session || context_.busy) return;
     const std::shared_ptr<gridmoor::LayoutApplier> applier = phoneApplier();
@@ -191,6 +196,7 @@ void WriteController::showBackups() {
     backups_ = listBackups();
     if (backupSelection_ != 0) backupSelection_ = 0;
     showingBackups_ = true;
+    lookAtChosenBackup();
     emit changed();
 }
 
@@ -206,6 +212,7 @@ void WriteController::confirmTrash() {
     }
     backups_ = listBackups();
     backupSelection_ = std::max(0, std::min(backupSelection_, static_cast<int>(backups_.size()) - 1));
+    lookAtChosenBackup();
     emit changed();
 }
 
@@ -223,17 +230,20 @@ void WriteController::setConfirmingApply(bool value) {
 
 void WriteController::setShowingBackups(bool value) {
     showingBackups_ = value;
+    lookAtChosenBackup();
     emit changed();
 }
 
 void WriteController::pickBackup(const gridmoor::Backup& backup) {
     showingBackups_ = false;
     restoreCandidate_ = backup;
+    lookAtChosenBackup();
     emit changed();
 }
 
 void WriteController::setRestoreCandidate(std::optional<gridmoor::Backup> backup) {
     restoreCandidate_ = std::move(backup);
+    lookAtChosenBackup();
     emit changed();
 }
 
@@ -244,7 +254,84 @@ void WriteController::setTrashCandidate(std::optional<gridmoor::Backup> backup) 
 
 void WriteController::setBackupSelection(int row) {
     backupSelection_ = row;
+    lookAtChosenBackup();
     emit changed();
+}
+
+namespace {
+
+std::string counted(std::size_t count, const char* one, const char* many) {
+    return count == 1 ? gridmoor::tr(one) : gridmoor::formatText(gridmoor::tr(many), {std::to_string(count)});
+}
+
+// What a restore writing `target` over `current` changes, in a line: the apps put elsewhere,
+// those the phone no longer has (`removed`), those it gained since (gathered in a folder).
+std::string differenceLine(const gridmoor::IconState& current, const gridmoor::IconState& target, const std::vector<std::string>& removed,
+                           const std::vector<std::string>& savedApps) {
+    std::unordered_map<std::string, std::int64_t> inBackup;
+    for (const std::string& id : savedApps) ++inBackup[id];
+    std::set<std::string> added;
+    for (const std::string& id : current.allBundleIds()) {
+        if (inBackup[id]-- <= 0) added.insert(id);
+    }
+    const gridmoor::LayoutDiff diff(current, target);
+    const auto elsewhere = static_cast<std::size_t>(
+        std::count_if(diff.moved.begin(), diff.moved.end(), [&](const std::string& id) { return !added.contains(id); }));
+    std::vector<std::string> parts;
+    if (elsewhere > 0) parts.push_back(counted(elsewhere, "1 app elsewhere", "%1 apps elsewhere"));
+    if (elsewhere == 0 && !diff.reordered.empty()) parts.push_back(gridmoor::tr("apps in another order"));
+    if (!removed.empty()) parts.push_back(counted(removed.size(), "1 app no longer installed", "%1 apps no longer installed"));
+    if (!added.empty()) parts.push_back(counted(added.size(), "1 app installed since", "%1 apps installed since"));
+    if (parts.empty()) return gridmoor::tr("The same layout as now");
+    std::string line = parts.front();
+    for (std::size_t i = 1; i < parts.size(); ++i) line += " · " + parts[i];
+    return line;
+}
+
+}  // namespace
+
+void WriteController::lookAtChosenBackup() {
+    std::optional<gridmoor::Backup> chosen = restoreCandidate_;
+    if (!chosen && showingBackups_ && backupSelection_ >= 0 && backupSelection_ < static_cast<int>(backups_.size())) {
+        chosen = backups_[static_cast<std::size_t>(backupSelection_)];
+    }
+    const gridmoor::IconState* current = window_.connection().phoneLayout();
+    if (!chosen || !current) {
+        look_.reset();
+        looking_.reset();
+        return;
+    }
+    if ((look_ && look_->backup == *chosen) || looking_ == chosen) return;
+    looking_ = chosen;
+    // Read and brought up to date on a worker: arrow keys down a long list never wait for a file.
+    context_.scheduler.background<BackupLook>(
+        [store = context_.collaborators.backupStore, backup = *chosen, current = *current, archive = gridmoor::archiveName(context_.groups),
+         geometry = window_.connection().geometry()] {
+            BackupLook look{backup, std::nullopt, {}};
+            try {
+                gridmoor::IconState saved = gridmoor::IconState::parse(store->load(backup));
+                const std::vector<std::string> savedApps = saved.allBundleIds();
+                std::vector<std::string> removed;
+                look.layout = gridmoor::LayoutApplier::restoreTarget(std::move(saved), current, archive, geometry, &removed);
+                look.line = differenceLine(current, *look.layout, removed, savedApps);
+            } catch (const std::exception&) {
+                look.line = gridmoor::tr("This backup can’t be read.");
+            }
+            return look;
+        },
+        [self = std::weak_ptr(self_), backup = *chosen](Scheduler::Outcome<BackupLook> outcome) {
+            const auto alive = self.lock();
+            if (!alive) return;
+            WriteController& writer = **alive;
+            if (writer.looking_ != backup) return;  // another was chosen meanwhile
+            writer.looking_.reset();
+            try {
+                writer.look_ = std::move(outcome).get();
+            } catch (...) {
+                writer.look_.reset();
+            }
+            emit writer.changed();
+        });
 }
 
 void WriteController::closeOutcome() {

@@ -61,6 +61,16 @@ public:
     /// Writes the restore candidate back, backing up the phone's layout first when asked.
     void confirmRestore(bool backingUp);
 
+    /// A backup shown in the preview before it is restored, read-only: the layout a restore of it
+    /// would write to the phone now, and what that changes. The backup chosen in the list, or
+    /// the one whose restore awaits confirmation; none otherwise, and the phone is shown.
+    struct BackupLook {
+        gridmoor::Backup backup;
+        std::optional<gridmoor::IconState> layout;  // none when the backup cannot be read
+        std::string line;                           // what differs from the phone now, or why it cannot be shown
+    };
+    const std::optional<BackupLook>& backupLook() const { return look_; }
+
     const std::optional<gridmoor::Backup>& trashCandidate() const { return trashCandidate_; }
     void setTrashCandidate(std::optional<gridmoor::Backup> backup);
     /// Moves the Trash candidate to the Trash and lists the backups again.
@@ -82,6 +92,8 @@ signals:
 
 private:
     std::vector<gridmoor::Backup> listBackups() const;
+    // Shows the backup chosen now (read on a worker), or the phone when none is.
+    void lookAtChosenBackup();
     // The applier of the connected phone, recording it in the backups it takes.
     std::shared_ptr<gridmoor::LayoutApplier> phoneApplier() const;
 
@@ -98,6 +110,8 @@ private:
     std::optional<gridmoor::Backup> restoreCandidate_;
     int backupSelection_ = 0;
     std::optional<gridmoor::Backup> trashCandidate_;
+    std::optional<BackupLook> look_;
+    std::optional<gridmoor::Backup> looking_;  // the backup being read for the preview
 };
 
 }  // namespace arranzo

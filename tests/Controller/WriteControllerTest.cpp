@@ -166,3 +166,67 @@ TEST(WriteControllerBackups, ATrashThatFailsIsSaidSoAndTheListIsReloaded) {
     phone.model->writer().setShowingBackups(false);
     EXPECT_FALSE(phone.model->modal().has_value());
 }
+
+// A backup chosen in the list is shown before it is restored: as a restore would write it now,
+// with what that changes; an unreadable one says so; the choice made last wins; closing the list
+// or declining the restore shows the phone again, and nothing is written until the restore.
+TEST(WriteControllerRestore, ShowsTheChosenBackupBeforeItIsRestored) {
+    Phone phone;
+    const IconState original = phone.shown();
+    phone.model->organizer().organizeByColor();
+    phone.scheduler.settle();
+    phone.model->writer().requestApply();
+    phone.model->writer().confirmApply(true);
+    phone.scheduler.settle();
+    phone.model->writer().closeOutcome();
+    const IconState organized = phone.shown();
+    ASSERT_NE(organized, original);
+    phone.store->save(gridmoor::Bytes{'x'}, gridmoor::BackupDate(std::chrono::hours(24 * 1000)));  // older, damaged
+
+    auto& writer = phone.model->writer();
+    writer.showBackups();
+    ASSERT_EQ(writer.backups().size(), 2u);
+    EXPECT_FALSE(writer.backupLook().has_value());  // read on a worker
+    phone.scheduler.settle();
+    ASSERT_TRUE(writer.backupLook().has_value());
+    EXPECT_EQ(writer.backupLook()->backup, writer.backups()[0]);
+    ASSERT_TRUE(writer.backupLook()->layout.has_value());
+    EXPECT_EQ(*writer.backupLook()->layout, original);
+    EXPECT_TRUE(writer.backupLook()->line.ends_with(" apps elsewhere")) << writer.backupLook()->line;
+    EXPECT_EQ(*phone.model->connection().phoneLayout(), organized);  // only shown
+
+    writer.setBackupSelection(1);
+    phone.scheduler.settle();
+    EXPECT_EQ(writer.backupLook()->backup, writer.backups()[1]);
+    EXPECT_FALSE(writer.backupLook()->layout.has_value());
+    EXPECT_EQ(writer.backupLook()->line, "This backup can’t be read.");
+
+    // Down and up again before either is read: the last choice is shown.
+    writer.setBackupSelection(0);
+    writer.setBackupSelection(1);
+    writer.setBackupSelection(0);
+    phone.scheduler.settle();
+    EXPECT_EQ(writer.backupLook()->backup, writer.backups()[0]);
+
+    // Escape: the phone again.
+    writer.setShowingBackups(false);
+    EXPECT_FALSE(writer.backupLook().has_value());
+
+    // Restore starts from there: the backup stays shown while the restore is asked, and goes
+    // when it is declined or done.
+    writer.showBackups();
+    phone.scheduler.settle();
+    writer.pickBackup(writer.backups()[0]);
+    ASSERT_TRUE(writer.backupLook().has_value());
+    EXPECT_EQ(phone.model->modal()->kind, Modal::Case::confirmRestore);
+    writer.setRestoreCandidate(std::nullopt);
+    EXPECT_FALSE(writer.backupLook().has_value());
+    writer.showBackups();
+    phone.scheduler.settle();
+    writer.pickBackup(writer.backups()[0]);
+    writer.confirmRestore(false);
+    EXPECT_FALSE(writer.backupLook().has_value());
+    phone.scheduler.settle();
+    ASSERT_NE(std::get_if<ApplyOutcome::Restored>(&writer.outcome()->value), nullptr) << phone.failedText();
+    EXPECT_EQ(phone.shown().allBundleIds(), original.allBundleIds());
+}

@@ -158,7 +158,7 @@ private:
 BackupListView::BackupListView(const std::vector<gridmoor::Backup>& backups, int selection, std::function<void(int)> select,
                                std::function<void(const gridmoor::Backup&)> pick, std::function<void(const gridmoor::Backup&)> trash,
                                std::function<void()> dismiss, QWidget* parent)
-    : ModalCard(text("Restore from Backup"), 540, dismiss, parent),
+    : ModalCard(text("Restore from Backup"), 440, dismiss, parent),
       backups_(backups),
       selection_(selection),
       select_(std::move(select)),

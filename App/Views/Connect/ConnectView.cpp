@@ -18,6 +18,7 @@
 #include "Views/Connect/PhaseScreens.hpp"
 #include "Views/Shared/Accessibility.hpp"
 #include "Views/Shared/Controls.hpp"
+#include "Views/Shared/Formatting.hpp"
 #include "Views/Shared/Theme.hpp"
 #include "Views/Shared/Typography.hpp"
 
@@ -111,6 +112,13 @@ void ConnectView::refresh() {
     // The system is named as the device names it: "iPadOS 17.5" on an iPad.
     const QString system = QString::fromUtf8(gridmoor::systemName(phase.snapshot ? phase.snapshot->geometry.device : gridmoor::DeviceClass::iPhone));
     title_->setText(ready ? name + " · " + system + " " + q(phase.snapshot->productVersion) : demo ? name : QStringLiteral("Arranzo"));
+    if (const auto& look = model_.writer().backupLook(); ready && look) {
+        // Whose backup and when, while it is shown in place of the phone.
+        const gridmoor::Backup& backup = look->backup;
+        const QString of = backup.phone && !backup.phone->name.empty() ? q(backup.phone->name) : name;
+        title_->setText(q(gridmoor::formatText(gridmoor::tr("Backup of %1 · %2"),
+                                               {of.toStdString(), Formatting::savedAt(model_.writer().backups(), backup, false).toStdString()})));
+    }
     restore_->setEnabled(model_.canAct());
     leaveDemo_->setVisible(demo);
     leaveDemo_->setEnabled(model_.demoPhone().canLeaveDemo());
@@ -305,11 +313,17 @@ void ConnectView::refreshModal() {
         closed = modalLayer_ != nullptr;
         modalLayer_ = nullptr;
     } else {
+        if (modalLayer_ && modalAside_ != asideModal()) {
+            modalLayer_->deleteLater();  // another kind of layer
+            modalLayer_ = nullptr;
+        }
         if (!modalLayer_) {
             // Disabling the screen below takes the keyboard focus from it; it comes back there.
             QWidget* focused = QApplication::focusWidget();
-            focusBeforeCard_ = focused && isAncestorOf(focused) ? focused : nullptr;
-            modalLayer_ = new Layer(this, Theme::scrim());
+            if (!focusBeforeCard_) focusBeforeCard_ = focused && isAncestorOf(focused) ? focused : nullptr;
+            modalAside_ = asideModal();
+            // The backups' list stands beside the preview, which shows the backup chosen.
+            modalLayer_ = new Layer(this, modalAside_ ? Theme::background() : Theme::scrim());
             modalLayer_->setAccessibleName(QString());
         }
         card_ = modal ? cardFor(model_, *modal) : extraCard_;
@@ -318,8 +332,9 @@ void ConnectView::refreshModal() {
         modalLayer_->raise();
         card_->show();
     }
-    // While a card is up, what lies below takes no input and is out of a screen reader's reach.
-    const bool blocked = modalLayer_ != nullptr;
+    // While a card is up, what lies below takes no input and is out of a screen reader's reach;
+    // but for the preview beside the backups' list, read-only then.
+    const bool blocked = modalLayer_ != nullptr && !modalAside_;
     if (content_) {
         content_->setEnabled(!blocked);
         Accessibility::setHidden(content_, blocked);
@@ -344,8 +359,15 @@ void ConnectView::resizeEvent(QResizeEvent*) {
     placeLayers();
 }
 
+bool ConnectView::asideModal() const {
+    const std::optional<Modal> modal = model_.modal();
+    return modal && modal->kind == Modal::Case::backups && !model_.writer().backups().empty();
+}
+
 void ConnectView::placeLayers() {
-    if (content_) content_->setGeometry(rect());
+    const bool aside = modalLayer_ && modalAside_ && card_;
+    const int asideWidth = aside ? card_->width() + 2 * asideMargin : 0;
+    if (content_) content_->setGeometry(rect().adjusted(asideWidth, 0, 0, 0));
     header_->setGeometry(0, 0, width(), headerHeight);
     header_->raise();
     if (menuLayer_) {
@@ -358,13 +380,17 @@ void ConnectView::placeLayers() {
         }
     }
     if (modalLayer_) {
-        modalLayer_->setGeometry(rect());
+        modalLayer_->setGeometry(aside ? QRect(0, headerHeight, asideWidth, height() - headerHeight) : rect());
         modalLayer_->raise();
         if (card_) {
             const QLayout* rows = card_->layout();
             const int cardHeight = rows && rows->hasHeightForWidth() ? rows->totalHeightForWidth(card_->width()) : card_->sizeHint().height();
             card_->resize(card_->width(), cardHeight);
-            card_->move((width() - card_->width()) / 2, std::max((height() - card_->height()) / 2, 0));
+            if (aside) {
+                card_->move(asideMargin, std::max((modalLayer_->height() - card_->height()) / 2, 0));
+            } else {
+                card_->move((width() - card_->width()) / 2, std::max((height() - card_->height()) / 2, 0));
+            }
         }
     }
 }

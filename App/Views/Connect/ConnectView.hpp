@@ -143,6 +143,10 @@ private:
     OrganizeChoices* panel_ = nullptr;
     bool wasBusy_ = false;
     QWidget* modalLayer_ = nullptr;
+    bool modalAside_ = false;  // the layer stands beside the content rather than over it
+    // Whether the card asked for now stands beside the content: the backups' list.
+    bool asideModal() const;
+    static constexpr int asideMargin = 16;
     QPointer<QWidget> focusBeforeCard_;  // where the keyboard was when the first card came up
     QWidget* card_ = nullptr;
     QString cardKey_;

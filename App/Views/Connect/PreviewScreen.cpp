@@ -29,9 +29,9 @@ PreviewScreen::PreviewScreen(WindowController& model, double scale, bool reduceM
     const auto makeFolder = [this](const std::string& dragged, const std::string& onto) {
         return isLibraryApp(dragged) ? model_.editor().addFromLibraryOnto(dragged, onto) : model_.editor().makeFolder(dragged, onto);
     };
-    preview_->setEditing(PreviewEditing{move,
-                                        [this](const gridmoor::FolderPath& path, const std::string& name) { model_.editor().renameFolder(path, name); },
-                                        makeFolder, &EditController::fixedReasons});
+    previewEditing_ = PreviewEditing{move, [this](const gridmoor::FolderPath& path, const std::string& name) { model_.editor().renameFolder(path, name); },
+                                     makeFolder, &EditController::fixedReasons};
+    preview_->setEditing(previewEditing_);
     preview_->setAccessibleName(text("iPhone Preview"));
     preview_->setObjectName("phone-preview");
     auto* middle = new QHBoxLayout;
@@ -40,11 +40,12 @@ PreviewScreen::PreviewScreen(WindowController& model, double scale, bool reduceM
     middle->addWidget(preview_, 1);
     layout->addLayout(middle, 1);
     allPages_ = new AllPagesView(model_.icons());
-    allPages_->setEditing(AllPagesView::Editing{
+    allPagesEditing_ = AllPagesView::Editing{
         [this, move](const std::vector<std::string>& ids, const gridmoor::DropTarget& target) {
             return ids.size() == 1 ? move(ids.front(), target) : model_.editor().moveApps(ids, target);
         },
-        makeFolder, [this](std::int64_t from, std::int64_t to) { return model_.editor().movePage(from, to); }});
+        makeFolder, [this](std::int64_t from, std::int64_t to) { return model_.editor().movePage(from, to); }};
+    allPages_->setEditing(allPagesEditing_);
     auto* area = new QScrollArea;
     area->setWidget(allPages_);
     area->setWidgetResizable(true);
@@ -105,7 +106,17 @@ PreviewScreen::PreviewScreen(WindowController& model, double scale, bool reduceM
 void PreviewScreen::refresh() {
     const Phase& phase = model_.connection().phase();
     if (phase.kind != Phase::Case::ready) return;
-    const gridmoor::IconState& shown = model_.editor().pendingTarget() ? *model_.editor().pendingTarget() : phase.snapshot->layout;
+    // A backup chosen to restore is shown as a restore would write it, and nothing in it moves.
+    const auto& look = model_.writer().backupLook();
+    const bool looking = look && look->layout;
+    const gridmoor::IconState& shown = looking                         ? *look->layout
+                                       : model_.editor().pendingTarget() ? *model_.editor().pendingTarget()
+                                                                         : phase.snapshot->layout;
+    if (looking == editable_) {
+        editable_ = !looking;
+        allPages_->setEditing(editable_ ? std::optional(allPagesEditing_) : std::nullopt);
+        preview_->setEditing(editable_ ? std::optional(previewEditing_) : std::nullopt);
+    }
     const gridmoor::HomeScreenGeometry& geometry = model_.connection().geometry();
     if (!(shown == allPages_->iconState()) || allPages_->geometry().grid() != geometry) allPages_->setIconState(shown, geometry);
     if (!(shown == preview_->iconState()) || preview_->geometry().grid() != geometry) {

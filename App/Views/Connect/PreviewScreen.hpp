@@ -73,6 +73,9 @@ private:
     QPushButton* revert_;
     QPushButton* organize_;
     QPushButton* apply_;
+    PreviewEditing previewEditing_;
+    AllPagesView::Editing allPagesEditing_;
+    bool editable_ = true;  // false while a backup is shown
 };
 
 }  // namespace arranzo

@@ -105,6 +105,9 @@ void StatusArea::refresh(const WindowController& model) {
         cancel_->setVisible(activity->kind == Activity::Case::lookingUp && !model.quitting());
         activityRow_->show();
         progress_->show();
+    } else if (const auto& look = model.writer().backupLook()) {
+        line_->setText(q(look->line));  // what a restore of the backup shown changes
+        line_->show();
     } else if (const auto& message = model.editor().editMessage()) {
         warning_->setText(*Typography::symbol("exclamationmark.triangle.fill") + "  " + q(*message));
         warning_->setFont(Typography::systemFont(13));

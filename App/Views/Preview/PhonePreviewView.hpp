@@ -55,6 +55,7 @@ public:
     const gridmoor::IconState& iconState() const { return layout_; }
     const PageGeometry& geometry() const { return geometry_; }
     void setEditing(std::optional<PreviewEditing> editing);
+    bool isEditing() const { return editing_.has_value(); }
     void setReduceMotion(bool reduce);
     /// Draws the phone at another scale; the page and the open folder stay. The scale is pixels
     /// per point of a current iPhone: a device of another size is drawn at the scale that makes

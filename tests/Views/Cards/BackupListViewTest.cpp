@@ -137,3 +137,42 @@ TEST(CopyToPhonesCard, ListsTheOtherPhoneCopiesAndSaysHowItWent) {
     EXPECT_TRUE(texts.contains("Copied")) << texts.join(" | ").toStdString();
     EXPECT_TRUE(texts.join(" ").contains("Everything made it")) << texts.join(" | ").toStdString();
 }
+
+// The list stands beside the preview, which shows the backup chosen, read-only, with whose it is,
+// when, and what a restore changes; Escape shows the phone again.
+TEST(BackupListView, ShowsTheChosenBackupBesideTheListAndEscapeReturnsToThePhone) {
+    arranzo::test::Window w({arranzo::test::phoneA});
+    w.view.resize(1200, 852 + arranzo::ConnectView::headerHeight);
+    const gridmoor::IconState phone = *w.model.connection().phoneLayout();
+    gridmoor::IconState older = phone;
+    std::swap(older.lists[1], older.lists[2]);  // the first two pages the other way round
+    w.store->save(older.serialize(), std::chrono::system_clock::now() - std::chrono::hours(1),
+                  gridmoor::BackupPhone{arranzo::test::phoneA.udid, "Ann’s iPhone"});
+    const QString phoneTitle = w.view.headerTitle();
+    w.model.writer().showBackups();
+    w.settle();
+    w.settle();
+    auto* list = dynamic_cast<arranzo::BackupListView*>(w.view.card());
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(w.model.writer().backupLook().has_value());
+    EXPECT_TRUE(w.view.headerTitle().startsWith("Backup of Ann’s iPhone · Today at ")) << w.view.headerTitle().toStdString();
+    EXPECT_EQ(w.view.preview()->iconState(), *w.model.writer().backupLook()->layout);
+    EXPECT_EQ(w.view.allPagesView()->iconState(), *w.model.writer().backupLook()->layout);
+    EXPECT_TRUE(w.view.statusArea()->texts().contains(QString::fromStdString(w.model.writer().backupLook()->line)))
+        << w.view.statusArea()->texts().join(" | ").toStdString();
+    EXPECT_TRUE(w.view.statusArea()->texts().join(" ").contains("apps elsewhere"));
+    // Beside: the preview is not covered and takes clicks (its page arrows), but no edit.
+    const QRect cardOnView(list->mapTo(&w.view, QPoint(0, 0)), list->size());
+    EXPECT_LE(cardOnView.right(), w.view.content()->geometry().left());
+    EXPECT_TRUE(w.view.content()->isEnabled());
+    EXPECT_FALSE(w.view.actionBar()->isEnabled());
+    EXPECT_FALSE(w.view.preview()->isEditing());
+
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(list, &escape);
+    w.settle();
+    EXPECT_EQ(w.view.card(), nullptr);
+    EXPECT_EQ(w.view.headerTitle(), phoneTitle);
+    EXPECT_EQ(w.view.preview()->iconState(), phone);
+    EXPECT_TRUE(w.view.preview()->isEditing());
+}
