@@ -1,7 +1,9 @@
 // Painting the phone preview and writing the demo phone's snapshots, offscreen at scale 1.
 // Targets: under 4 ms (median) to paint one full page with its dock and status bar, under
 // 400 ms to write every snapshot of the demo phone, under 16 ms to paint All Pages of a full
-// phone and under 8 ms for one frame of a drag over it.
+// phone and under 8 ms for one frame of a drag over it; each with the gradient (argument 0) and
+// with the demo phone's wallpaper (1). Taking the wallpaper in (checked, decoded, made as small
+// as drawn and kept) is measured too.
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +29,7 @@ void BM_PaintPage(benchmark::State& state) {
     arranzo::IconLibrary icons(std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler);
     const arranzo::LayoutSnapshot snapshot = arranzo::FixtureSource::snapshot(demo);
     icons.loadSynchronously(snapshot.layout.allBundleIds(), gridmoor::IconCache::oneByOne(arranzo::FixtureSource::iconFetch(demo / "icons")));
+    if (state.range(0) != 0) icons.loadWallpaperSynchronously("bench", [] { return arranzo::FixtureSource::wallpaper(demo); });
     arranzo::PhonePreviewView view(&icons, 1.0);
     view.setIconState(snapshot.layout, gridmoor::HomeScreenGeometry::iPhone);
     view.resize(view.sizeHint());
@@ -43,7 +46,21 @@ void BM_PaintPage(benchmark::State& state) {
     }
     state.counters["items"] = static_cast<double>(snapshot.layout.lists[fullest].size());
 }
-BENCHMARK(BM_PaintPage)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PaintPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The phone's wallpaper taken in, as at every connection: checked, decoded, scaled and kept.
+void BM_TakeInWallpaper(benchmark::State& state) {
+    arranzo::QtScheduler scheduler;
+    arranzo::IconLibrary icons(std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler);
+    const gridmoor::Bytes png = arranzo::FixtureSource::wallpaper(demo);
+    int phone = 0;
+    for (auto _ : state) {
+        icons.loadWallpaperSynchronously("bench-" + std::to_string(phone++ % 2), [&] { return png; });
+        benchmark::DoNotOptimize(icons.wallpaper());
+    }
+    state.counters["bytes"] = static_cast<double>(png.size());
+}
+BENCHMARK(BM_TakeInWallpaper)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Every page and the first folder of the demo phone, icons from the cache, to PNG files.
 void BM_WriteDemoSnapshots(benchmark::State& state) {
@@ -102,6 +119,7 @@ struct FullPhone {
 // Every page side by side at scale 1, three to a row, and the dock: one whole paint.
 void BM_PaintAllPages(benchmark::State& state) {
     FullPhone phone;
+    if (state.range(0) != 0) phone.icons.loadWallpaperSynchronously("bench", [] { return arranzo::FixtureSource::wallpaper(demo); });
     arranzo::AllPagesView view(&phone.icons, 1.0);
     view.setIconState(phone.layout, gridmoor::HomeScreenGeometry::iPhone);
     view.resize(1300, view.heightForWidth(1300));
@@ -113,7 +131,7 @@ void BM_PaintAllPages(benchmark::State& state) {
     }
     state.counters["pages"] = 15;
 }
-BENCHMARK(BM_PaintAllPages)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PaintAllPages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // One frame of a drag of three apps over All Pages: the pointer moves a little and the window's
 // visible part (1300 × 700 pixels) is painted again.

@@ -177,9 +177,15 @@ void IconLibrary::loadWallpaper(const std::string& key, std::function<gridmoor::
             }
         };
     };
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    wallpaperCancel_ = cancelled;
     scheduler_.background<Found>([cache = cache_, key] { return keptWallpaper(*cache, key); }, land(false));
-    scheduler_.background<Found>([cache = cache_, key, fetch = std::move(fetch)] { return fetchedWallpaper(*cache, key, fetch); },
-                                 land(true));
+    scheduler_.background<Found>(
+        [cache = cache_, key, fetch = std::move(fetch), cancelled] {
+            // The phone went away while this waited for a worker: it is not asked.
+            return *cancelled ? Found() : fetchedWallpaper(*cache, key, fetch);
+        },
+        land(true));
 }
 
 void IconLibrary::loadWallpaperSynchronously(const std::string& key, const std::function<gridmoor::Bytes()>& fetch) {
@@ -194,6 +200,7 @@ void IconLibrary::loadWallpaperSynchronously(const std::string& key, const std::
 
 void IconLibrary::cancelLoading() {
     if (loading_) *loading_ = true;
+    if (wallpaperCancel_) *wallpaperCancel_ = true;
 }
 
 void IconLibrary::loadSynchronously(const std::vector<std::string>& bundleIds, const gridmoor::IconCache::FetchMany& fetch) {

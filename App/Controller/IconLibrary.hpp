@@ -41,7 +41,8 @@ public:
     /// announced with `imageArrived`. Cancels the previous load, which stops before its next
     /// batch. `fetch` must be safe on any thread; its failures and empty answers leave no image.
     void load(const std::vector<std::string>& bundleIds, gridmoor::IconCache::FetchMany fetch);
-    /// Stops the running load before its next batch (the phone it asks has gone away).
+    /// Stops the running load before its next batch, and the wallpaper's before the phone is
+    /// asked (the phone it asks has gone away).
     void cancelLoading();
     /// Starts again on another cache (the demo phone's, or the user's again): the images go,
     /// and a batch still on its way is dropped when it lands. Icons of one phone never stand in
@@ -89,6 +90,7 @@ private:
     Scheduler& scheduler_;
     std::unordered_map<std::string, QImage> images_;
     std::shared_ptr<std::atomic<bool>> loading_;  // the running load's cancel flag
+    std::shared_ptr<std::atomic<bool>> wallpaperCancel_;  // the phone's wallpaper, not asked yet
     std::uint64_t generation_ = 0;                // counts the caches used
     std::optional<QImage> wallpaper_;
     std::string wallpaperKey_;                    // the phone it belongs to

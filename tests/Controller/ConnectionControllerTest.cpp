@@ -342,7 +342,8 @@ TEST(ConnectionController, AsksAPhoneThatWentAwayForNoMoreIcons) {
         c.scheduler.runBackground();
         c.scheduler.runPosted();
     }
-    ASSERT_EQ(c.scheduler.pendingBackground(), 2u);  // the icons of the layout shown, and the installed apps
+    // The icons of the layout shown, the installed apps, and the wallpaper: the one kept, then the phone's.
+    ASSERT_EQ(c.scheduler.pendingBackground(), 4u);
     c.transport->plugged = {};
     c.model->connection().retry();
     c.scheduler.settle();
