@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "Controller/IconLibrary.hpp"
@@ -155,15 +156,24 @@ void PreviewPaint::frosted(QPainter& painter, const QPainterPath& shape, double 
 bool PreviewPaint::hasWallpaper(const IconImages* images) { return images && images->library() && images->library()->wallpaper(); }
 
 void PreviewPaint::wallpaper(QPainter& painter, const QPainterPath& shape, const QRectF& bounds, IconImages* images, bool blurred) {
-    // Made at the pixels it covers on the device, so that filling draws it one to one.
-    const QTransform toDevice = painter.deviceTransform();
-    const QImage* image = images && toDevice.type() <= QTransform::TxScale ? images->wallpaper(toDevice.mapRect(bounds).size().toSize(), blurred)
-                                                                          : nullptr;
+    // Made at the pixels it covers on the device and filled one to one from a whole pixel, which
+    // the painter copies rather than resamples.
+    const QTransform world = painter.transform();
+    const qreal logicalScale = world.m11();
+    const qreal ratio = logicalScale > 0 ? painter.deviceTransform().m11() / logicalScale
+                                         : (painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+    const QRectF logical = world.mapRect(bounds);
+    const QImage* image = images && world.type() <= QTransform::TxScale && ratio > 0
+                              ? images->wallpaper((logical.size() * ratio).toSize(), blurred)
+                              : nullptr;
     if (image) {
         QBrush brush(*image);
-        brush.setTransform(QTransform::fromTranslate(bounds.left(), bounds.top())
-                               .scale(bounds.width() / image->width(), bounds.height() / image->height()));
-        painter.fillPath(shape, brush);
+        brush.setTransform(QTransform::fromTranslate(std::round(logical.left() * ratio) / ratio, std::round(logical.top() * ratio) / ratio)
+                               .scale(1 / ratio, 1 / ratio));
+        painter.save();
+        painter.resetTransform();
+        painter.fillPath(world.map(shape), brush);
+        painter.restore();
         return;
     }
     QLinearGradient gradient(bounds.topLeft(), bounds.bottomLeft());
