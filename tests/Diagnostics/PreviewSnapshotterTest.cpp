@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include "Diagnostics/PreviewSnapshotter.hpp"
+#include "Views/Preview/PhonePreviewView.hpp"
 #include "PropertyList/JsonBridge.hpp"
 #include "support/ManualScheduler.hpp"
 #include "support/QtApp.hpp"
@@ -203,4 +204,37 @@ TEST(PreviewSnapshotter, KeepsLabelsReadableOnAWhiteWallpaper) {
     EXPECT_LE(darkestStatus, 60);
     // Away from the label, the wallpaper's own white.
     EXPECT_EQ(qGray(page.pixel(52 + 300, 12 + 600)), 255);
+}
+
+// A preview kept open while the phone's wallpaper changes from dark to white follows it: the
+// status bar turns dark with the new one, not as the old one was judged.
+TEST(PreviewSnapshotter, AnOpenPreviewFollowsANewWallpaper) {
+    arranzo::test::qtApp();
+    gridmoor::test::ScratchDir scratch("preview-new-wallpaper");
+    arranzo::test::ManualScheduler scheduler;
+    arranzo::IconLibrary icons(std::make_shared<gridmoor::IconCache>(scratch / "icons"), scheduler);
+    arranzo::PhonePreviewView view(&icons, 1.0);
+    view.setIconState(layoutOf(R"([[], [{"bundleIdentifier": "a"}]])"), gridmoor::HomeScreenGeometry::iPhone);
+    view.resize(view.sizeHint());
+    const auto darkestStatus = [&] {
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        int darkest = 255;
+        for (int y = 12 + 10; y < 12 + 44; ++y) {
+            for (int x = 52 + 20; x < 52 + 120; ++x) darkest = std::min(darkest, qGray(image.pixel(x, y)));
+        }
+        return darkest;
+    };
+    for (const QColor colour : {QColor(20, 20, 60), QColor(Qt::white)}) {
+        QImage wallpaper(393, 852, QImage::Format_RGB32);
+        wallpaper.fill(colour);
+        icons.loadWallpaperSynchronously("phone", [&] { return pngOf(wallpaper); });
+        const int darkest = darkestStatus();
+        if (colour == Qt::white) {
+            EXPECT_LE(darkest, 60);
+        } else {
+            EXPECT_LE(darkest, 30);  // the dark wallpaper itself, under white text
+        }
+    }
 }

@@ -63,13 +63,17 @@ QImage blurredCopy(const QImage& image) {
 
 }  // namespace
 
+void IconImages::forgetOldWallpaper() {
+    if (icons_->wallpaperVersion() == wallpaperVersion_) return;
+    wallpapers_.clear();
+    light_.clear();
+    wallpaperVersion_ = icons_->wallpaperVersion();
+}
+
 const QImage* IconImages::wallpaper(QSize pixels, bool blurred) {
     const QImage* original = icons_ ? icons_->wallpaper() : nullptr;
     if (!original || original->isNull() || pixels.isEmpty()) return nullptr;
-    if (icons_->wallpaperVersion() != wallpaperVersion_) {
-        wallpapers_.clear();
-        wallpaperVersion_ = icons_->wallpaperVersion();
-    }
+    forgetOldWallpaper();
     const auto key = std::tuple(pixels.width(), pixels.height(), blurred);
     if (const auto found = wallpapers_.find(key); found != wallpapers_.end()) return &found->second;
     if (wallpapers_.size() >= 8) wallpapers_.clear();  // the sizes of a window resized meanwhile
@@ -83,11 +87,7 @@ const QImage* IconImages::wallpaper(QSize pixels, bool blurred) {
 bool IconImages::lightBehind(double top, double bottom) {
     const QImage* original = icons_ ? icons_->wallpaper() : nullptr;
     if (!original || original->isNull()) return false;
-    if (icons_->wallpaperVersion() != wallpaperVersion_) {
-        wallpapers_.clear();
-        light_.clear();
-        wallpaperVersion_ = icons_->wallpaperVersion();
-    }
+    forgetOldWallpaper();
     const auto key = std::pair(top, bottom);
     if (const auto found = light_.find(key); found != light_.end()) return found->second;
     // A coarse look is enough: the mean lightness of a grid of points across the band.

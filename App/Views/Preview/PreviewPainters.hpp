@@ -37,6 +37,9 @@ public:
     bool lightBehind(double top, double bottom);
 
 private:
+    // Drops what was made of a wallpaper the library no longer has.
+    void forgetOldWallpaper();
+
     const IconLibrary* icons_;
     std::map<std::tuple<std::string, int, qreal>, QImage> scaled_;
     std::map<std::tuple<int, int, bool>, QImage> wallpapers_;
