@@ -82,15 +82,24 @@ TEST(WriteControllerApply, ARefusedTargetStaysInThePreview) {
     EXPECT_EQ(phone.model->editor().pendingOrigin(), "by hand");
 }
 
-TEST(WriteControllerRestore, WritesTheBackupBackAndDropsThePendingTarget) {
-    Phone phone;
-    const IconState original = phone.shown();
+namespace {
+
+// Organises the phone by colour and applies it, backing its layout up first.
+void applyColourLayout(Phone& phone) {
     phone.model->organizer().organizeByColor();
     phone.scheduler.settle();
     phone.model->writer().requestApply();
     phone.model->writer().confirmApply(true);
     phone.scheduler.settle();
     phone.model->writer().closeOutcome();
+}
+
+}  // namespace
+
+TEST(WriteControllerRestore, WritesTheBackupBackAndDropsThePendingTarget) {
+    Phone phone;
+    const IconState original = phone.shown();
+    applyColourLayout(phone);
     ASSERT_NE(phone.shown(), original);
 
     ASSERT_TRUE(phone.model->editor().moveApp("com.example.red", DropTarget{DropTarget::Page{1, 0}}));  // a pending edit
@@ -173,12 +182,7 @@ TEST(WriteControllerBackups, ATrashThatFailsIsSaidSoAndTheListIsReloaded) {
 TEST(WriteControllerRestore, ShowsTheChosenBackupBeforeItIsRestored) {
     Phone phone;
     const IconState original = phone.shown();
-    phone.model->organizer().organizeByColor();
-    phone.scheduler.settle();
-    phone.model->writer().requestApply();
-    phone.model->writer().confirmApply(true);
-    phone.scheduler.settle();
-    phone.model->writer().closeOutcome();
+    applyColourLayout(phone);
     const IconState organized = phone.shown();
     ASSERT_NE(organized, original);
     phone.store->save(gridmoor::Bytes{'x'}, gridmoor::BackupDate(std::chrono::hours(24 * 1000)));  // older, damaged
