@@ -16,6 +16,9 @@
 #include "Launch/SingleInstance.hpp"
 #include "Launch/Startup.hpp"
 #include "AppCatalog/CurlFetcher.hpp"
+#include "Files/Resources.hpp"
+#include "Localization/Catalog.hpp"
+#include "Localization/Text.hpp"
 #include "Views/Window/MainWindow.hpp"
 #include "Views/Shared/Theme.hpp"
 #include "Views/Shared/Typography.hpp"
@@ -51,6 +54,9 @@ int runApplication(int argc, char** argv, const std::function<void(MainWindow&)>
 
     const Startup startup = startUp(arguments, gridmoor::AppFolders::migrateLegacyData, Diagnostics::runIfRequested);
     if (startup.exitStatus) return *startup.exitStatus;
+    // The window speaks the desktop's language where a catalogue ships; the diagnostic modes,
+    // run above, keep their own texts.
+    gridmoor::useLanguages(gridmoor::desktopLanguages(), gridmoor::resourceDirectory() / "locale");
 
     QtScheduler scheduler;
     std::optional<SnapshotHook> hook;

@@ -260,10 +260,6 @@ void WriteController::setBackupSelection(int row) {
 
 namespace {
 
-std::string counted(std::size_t count, const char* one, const char* many) {
-    return count == 1 ? gridmoor::tr(one) : gridmoor::formatText(gridmoor::tr(many), {std::to_string(count)});
-}
-
 // What a restore writing `target` over `current` changes, in a line: the apps put elsewhere,
 // those the phone no longer has (`removed`), those it gained since (gathered in a folder).
 std::string differenceLine(const gridmoor::IconState& current, const gridmoor::IconState& target, const std::vector<std::string>& removed,
@@ -278,10 +274,10 @@ std::string differenceLine(const gridmoor::IconState& current, const gridmoor::I
     const auto elsewhere = static_cast<std::size_t>(
         std::count_if(diff.moved.begin(), diff.moved.end(), [&](const std::string& id) { return !added.contains(id); }));
     std::vector<std::string> parts;
-    if (elsewhere > 0) parts.push_back(counted(elsewhere, "1 app elsewhere", "%1 apps elsewhere"));
+    if (elsewhere > 0) parts.push_back(gridmoor::trn("%n app elsewhere", "%n apps elsewhere", elsewhere));
     if (elsewhere == 0 && !diff.reordered.empty()) parts.push_back(gridmoor::tr("apps in another order"));
-    if (!removed.empty()) parts.push_back(counted(removed.size(), "1 app no longer installed", "%1 apps no longer installed"));
-    if (!added.empty()) parts.push_back(counted(added.size(), "1 app installed since", "%1 apps installed since"));
+    if (!removed.empty()) parts.push_back(gridmoor::trn("%n app no longer installed", "%n apps no longer installed", removed.size()));
+    if (!added.empty()) parts.push_back(gridmoor::trn("%n app installed since", "%n apps installed since", added.size()));
     if (parts.empty()) return gridmoor::tr("The same layout as now");
     std::string line = parts.front();
     for (std::size_t i = 1; i < parts.size(); ++i) line += " · " + parts[i];

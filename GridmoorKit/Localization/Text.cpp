@@ -1,7 +1,12 @@
 #include "Localization/Text.hpp"
 
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
+
+#include "Localization/Catalog.hpp"
 
 namespace gridmoor {
 
@@ -19,15 +24,68 @@ constexpr std::pair<std::string_view, std::string_view> otherComputers[] = {
      "The backup from %1 goes to the Trash. You can put it back from the Trash in your file manager."},
 };
 
+struct Language {
+    std::string name;
+    Catalog catalog;
+};
+
+// The language in use; those used before stay alive, as another thread may still read one.
+std::atomic<const Language*> current{nullptr};
+std::mutex keptLock;
+std::vector<std::unique_ptr<const Language>> kept;
+
+// The English text as this computer says it.
+std::string_view here(std::string_view english) {
+#ifndef __APPLE__
+    for (const auto& [mac, computer] : otherComputers) {
+        if (english == mac) return computer;
+    }
+#endif
+    return english;
+}
+
 }  // namespace
 
 std::string tr(std::string_view english) {
-#ifndef __APPLE__
-    for (const auto& [mac, here] : otherComputers) {
-        if (english == mac) return std::string(here);
+    const std::string_view text = here(english);
+    if (const Language* language = current.load(std::memory_order_acquire)) {
+        if (const std::string* translated = language->catalog.find(text)) return *translated;
     }
-#endif
-    return std::string(english);
+    return std::string(text);
+}
+
+std::string trn(std::string_view singular, std::string_view plural, std::uint64_t n) {
+    std::string text;
+    const Language* language = current.load(std::memory_order_acquire);
+    const std::string* translated = language ? language->catalog.find(singular, n) : nullptr;
+    text = translated ? *translated : std::string(n == 1 ? singular : plural);
+    const std::string number = std::to_string(n);
+    for (std::size_t at = text.find("%n"); at != std::string::npos; at = text.find("%n", at + number.size())) {
+        text.replace(at, 2, number);
+    }
+    return text;
+}
+
+std::string useLanguages(const std::vector<std::string>& languages, const std::filesystem::path& directory) {
+    for (const std::string& name : languages) {
+        // A name that could reach outside the folder is no language.
+        if (name.empty() || name.find_first_of("/\\") != std::string::npos || name.front() == '.') continue;
+        if (name == "en" || name.starts_with("en_")) break;  // the texts' own language
+        std::optional<Catalog> catalog = Catalog::load(directory / name / "LC_MESSAGES" / "arranzo.mo");
+        if (!catalog) continue;
+        auto language = std::make_unique<const Language>(Language{name, std::move(*catalog)});
+        current.store(language.get(), std::memory_order_release);
+        const std::lock_guard lock(keptLock);
+        kept.push_back(std::move(language));
+        return name;
+    }
+    current.store(nullptr, std::memory_order_release);
+    return {};
+}
+
+std::string currentLanguage() {
+    const Language* language = current.load(std::memory_order_acquire);
+    return language ? language->name : std::string();
 }
 
 std::string formatText(std::string_view pattern, std::initializer_list<std::string_view> args) {
