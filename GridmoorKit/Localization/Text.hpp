@@ -14,6 +14,10 @@ namespace gridmoor {
 /// "your file manager" on other platforms, and are looked up so.
 std::string tr(std::string_view english);
 
+/// Marks an English text that reaches `tr` later (from a table, or as one of two a condition
+/// chooses), so that the extraction of the texts to translate finds it; returns it as it is.
+constexpr const char* trLater(const char* english) { return english; }
+
 /// The text for a number `n` of something: `singular` or `plural` in English, else the form the
 /// language's rule gives for `n`; "%n" in it becomes the number.
 std::string trn(std::string_view singular, std::string_view plural, std::uint64_t n);
