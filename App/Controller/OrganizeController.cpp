@@ -159,13 +159,11 @@ void OrganizeController::organizeByPurpose(bool intoFolders) {
                 editor.setPendingNote((before ? *before + " · " : std::string()) + text);
             };
             if (sorted.withoutGenre > 0) {
-                addNote(gridmoor::formatText(gridmoor::tr("%1 apps sorted without their App Store genre"),
-                                             {number(static_cast<std::int64_t>(sorted.withoutGenre))}));
+                addNote(gridmoor::trn("%n app sorted without its App Store genre", "%n apps sorted without their App Store genre",
+                                      sorted.withoutGenre));
             }
             if (organization.remembered > 0) {
-                addNote(organization.remembered == 1 ? gridmoor::tr("1 app where you put it before")
-                                                     : gridmoor::formatText(gridmoor::tr("%1 apps where you put them before"),
-                                                                            {number(static_cast<std::int64_t>(organization.remembered))}));
+                addNote(gridmoor::trn("%n app where you put it before", "%n apps where you put them before", organization.remembered));
             }
             // Said once: the damaged file is renamed, so the next organise finds none.
             if (sorted.choicesSetAside) addNote(gridmoor::tr("Your remembered choices were damaged and set aside"));
@@ -260,10 +258,10 @@ void OrganizeController::compose(const std::vector<gridmoor::LayoutUnit>& units,
         window_.editor().setPending(gridmoor::composeWithinPages(composer, units, layout, gathering, &gathered), std::move(origin));
         // Why some apps are in folders the user did not ask for.
         if (gathered > 0) {
-            window_.editor().setPendingNote(gridmoor::formatText(gridmoor::tr(window_.connection().geometry().device == gridmoor::DeviceClass::iPad
-                                                                                    ? "%1 apps in folders to fit the iPad’s %2 pages"
-                                                                                    : "%1 apps in folders to fit the iPhone’s %2 pages"),
-                                                  {number(static_cast<std::int64_t>(gathered)), number(window_.connection().geometry().maxPages)}));
+            window_.editor().setPendingNote(gridmoor::formatText(window_.connection().geometry().device == gridmoor::DeviceClass::iPad
+                                                                     ? gridmoor::tr("%1 apps in folders to fit the iPad’s %2 pages")
+                                                                     : gridmoor::tr("%1 apps in folders to fit the iPhone’s %2 pages"),
+                                                                 {number(static_cast<std::int64_t>(gathered)), number(window_.connection().geometry().maxPages)}));
         }
     } catch (...) {
         window_.writer().setOutcomeFailed(gridmoor::tr("Couldn’t build the layout: ") + describe(std::current_exception()));

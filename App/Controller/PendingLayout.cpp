@@ -153,9 +153,10 @@ void PendingLayout::makeFolder(const std::vector<std::string>& bundleIds, const 
 std::optional<PendingSummary> PendingLayout::summary(gridmoor::DeviceClass device) const {
     if (!target_) return std::nullopt;
     const std::string notApplied =
-        gridmoor::tr(device == gridmoor::DeviceClass::iPad ? "Not applied to your iPad yet." : "Not applied to your iPhone yet.");
+        device == gridmoor::DeviceClass::iPad ? gridmoor::tr("Not applied to your iPad yet.") : gridmoor::tr("Not applied to your iPhone yet.");
     if (!origin_) {
-        return PendingSummary{gridmoor::formatText(gridmoor::tr("You edited the preview %1 times."), {std::to_string(editCount_)}), notApplied};
+        return PendingSummary{gridmoor::trn("You edited the preview %n time.", "You edited the preview %n times.", static_cast<std::uint64_t>(editCount_)),
+                              notApplied};
     }
     const std::string note = note_ ? *note_ + " · " : std::string();
     if (editCount_ < 1) return PendingSummary{*origin_, note + notApplied};
@@ -163,7 +164,7 @@ std::optional<PendingSummary> PendingLayout::summary(gridmoor::DeviceClass devic
 }
 
 std::string PendingLayout::editsDescription(int count) {
-    return gridmoor::formatText(gridmoor::tr("%1 manual edits"), {std::to_string(count)});
+    return gridmoor::trn("%n manual edit", "%n manual edits", static_cast<std::uint64_t>(count));
 }
 
 }  // namespace arranzo

@@ -42,13 +42,11 @@ std::string CopyResult::summary() const {
     if (!report) return {};
     std::string text;
     if (const std::size_t n = report->removedSinceBackup.size(); n > 0) {
-        text = gridmoor::formatText(gridmoor::tr(n == 1 ? "1 app it doesn’t have was left out" : "%1 apps it doesn’t have were left out"),
-                                    {std::to_string(n)});
+        text = gridmoor::trn("%n app it doesn’t have was left out", "%n apps it doesn’t have were left out", n);
     }
     if (const std::size_t n = report->installedSince.size(); n > 0) {
         if (!text.empty()) text += " · ";
-        text += gridmoor::formatText(gridmoor::tr(n == 1 ? "1 app only it has went into a folder" : "%1 apps only it has went into a folder"),
-                                     {std::to_string(n)});
+        text += gridmoor::trn("%n app only it has went into a folder", "%n apps only it has went into a folder", n);
     }
     if (!report->isVerified()) {
         return text.empty() ? gridmoor::tr("It shows something else than was written") : text + " · " + gridmoor::tr("it shows something else");

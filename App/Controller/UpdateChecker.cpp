@@ -31,16 +31,17 @@ std::string UpdateChecker::feedURL() {
 std::optional<Release> UpdateChecker::parseFeed(const std::string& body) {
     const nlohmann::json feed = nlohmann::json::parse(body, nullptr, false);
     if (!feed.is_object()) return std::nullopt;
-    const auto text = [&](const char* key) -> std::optional<std::string> {
+    // Not named "text": the extraction of the texts to translate would take the keys for texts.
+    const auto field = [&](const char* key) -> std::optional<std::string> {
         const auto found = feed.find(key);
         if (found == feed.end() || !found->is_string()) return std::nullopt;
         return found->get<std::string>();
     };
-    const auto version = text("version"), url = text("url");
+    const auto version = field("version"), url = field("url");
     if (!version || version->empty() || !url) return std::nullopt;
     // The page is opened in the user's browser: only a web page, never a file or a program.
     if (url->rfind("https://", 0) != 0) return std::nullopt;
-    return Release{*version, text("notes").value_or(""), *url};
+    return Release{*version, field("notes").value_or(""), *url};
 }
 
 bool UpdateChecker::isNewer(const std::string& candidate, const std::string& current) {

@@ -7,12 +7,11 @@ namespace gridmoor {
 std::string phoneChangedSummary(const ApplyReport& report, const std::string& archiveName) {
     std::string text;
     if (const std::size_t n = report.installedSince.size(); n > 0) {
-        text = formatText(tr(n == 1 ? "%1 app installed since was put in %2" : "%1 apps installed since were put in %2"),
-                          {std::to_string(n), archiveName});
+        text = formatText(trn("%n app installed since was put in %1", "%n apps installed since were put in %1", n), {archiveName});
     }
     if (const std::size_t n = report.deletedSince.size(); n > 0) {
         if (!text.empty()) text += " · ";
-        text += formatText(tr(n == 1 ? "%1 deleted app left out" : "%1 deleted apps left out"), {std::to_string(n)});
+        text += trn("%n deleted app left out", "%n deleted apps left out", n);
     }
     return text;
 }

@@ -35,7 +35,8 @@ TEST(PendingLayout, SummaryReadsAsTheOriginAndTheEditsSay) {
     const Case cases[] = {
         {std::nullopt, 0, std::nullopt},
         {"Organized your apps by color.", 0, PendingSummary{"Organized your apps by color.", notApplied}},
-        {"Organized your apps by color.", 1, PendingSummary{"Organized your apps by color.", "1 manual edits · " + notApplied}},
+        {"Organized your apps by color.", 1, PendingSummary{"Organized your apps by color.", "1 manual edit · " + notApplied}},
+        {std::nullopt, 1, PendingSummary{"You edited the preview 1 time.", notApplied}},
         {std::nullopt, 2, PendingSummary{"You edited the preview 2 times.", notApplied}},
     };
     const IconState phone = phoneLayout();
@@ -50,7 +51,8 @@ TEST(PendingLayout, SummaryReadsAsTheOriginAndTheEditsSay) {
     noted.propose(phone, "Organized your apps into 2 groups by purpose.");
     noted.setNote("3 apps sorted without their App Store genre");
     EXPECT_EQ(noted.summary()->detail, "3 apps sorted without their App Store genre · " + notApplied);
-    EXPECT_EQ(PendingLayout::editsDescription(1), "1 manual edits");
+    EXPECT_EQ(PendingLayout::editsDescription(1), "1 manual edit");
+    EXPECT_EQ(PendingLayout::editsDescription(2), "2 manual edits");
 }
 
 TEST(PendingLayout, ARefusalChangesNothingRevertIsUndoableAndClearForgetsAll) {

@@ -62,7 +62,8 @@ ApplyResultView::ApplyResultView(const ApplyOutcome& outcome, const std::string&
         const QString backup = r.backup ? text("Backup: ") + Formatting::savedAt(*r.backup, false, false) : text("No backup was made.");
         line(Controls::label(backup, 13, QFont::Normal, Theme::secondaryText()), backup);
         if (r.diff.added.empty() && r.diff.missing.empty() && r.diff.moved.empty() && r.diff.reordered.empty() && r.lostOtherItems() == 0) {
-            const QString all = text(device == gridmoor::DeviceClass::iPad ? "Everything made it to your iPad." : "Everything made it to your iPhone.");
+            const QString all =
+                device == gridmoor::DeviceClass::iPad ? text("Everything made it to your iPad.") : text("Everything made it to your iPhone.");
             line(Controls::label(all), all);
         }
         if (const std::string changed = gridmoor::phoneChangedSummary(r, archiveName); !changed.empty()) {
@@ -108,7 +109,9 @@ ApplyResultView::ApplyResultView(const ApplyOutcome& outcome, const std::string&
             column->setContentsMargins(0, 0, 0, 0);
             column->setSpacing(4);
             const std::pair<const char*, const std::vector<std::string>*> differences[] = {
-                {"Missing", &r.diff.missing}, {"Moved elsewhere", &r.diff.moved}, {"Out of order", &r.diff.reordered}};
+                {gridmoor::trLater("Missing"), &r.diff.missing},
+                {gridmoor::trLater("Moved elsewhere"), &r.diff.moved},
+                {gridmoor::trLater("Out of order"), &r.diff.reordered}};
             for (const auto& [name, ids] : differences) {
                 if (ids->empty()) continue;
                 const QString difference = text(name) + ": " + joined(*ids);

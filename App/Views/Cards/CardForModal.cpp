@@ -33,9 +33,9 @@ QWidget* cardFor(WindowController& model, const Modal& modal) {
     const std::vector<gridmoor::Backup>& backups = model.writer().backups();
     switch (modal.kind) {
         case Modal::Case::confirmApply:
-            return new ConfirmWriteCard(text(onIPad(model) ? "Write the new layout to your iPad?" : "Write the new layout to your iPhone?"),
-                                        text(onIPad(model) ? "After applying, Arranzo checks that everything made it to your iPad."
-                                                           : "After applying, Arranzo checks that everything made it to your iPhone."),
+            return new ConfirmWriteCard(onIPad(model) ? text("Write the new layout to your iPad?") : text("Write the new layout to your iPhone?"),
+                                        onIPad(model) ? text("After applying, Arranzo checks that everything made it to your iPad.")
+                                                      : text("After applying, Arranzo checks that everything made it to your iPhone."),
                                         text("Apply"),
                                         [&model] { model.writer().setConfirmingApply(false); }, [&model](bool backingUp) { model.writer().confirmApply(backingUp); });
         case Modal::Case::confirmRestore:
@@ -120,8 +120,7 @@ QWidget* cardFor(WindowController& model, const Modal& modal) {
                 card->addRow(new ModalActions(text("OK"), [&model] { model.organizer().dismissForgetChoices(); }));
                 return card;
             }
-            const QString title = modal.count == 1 ? text("Forget 1 choice?")
-                                                   : q(gridmoor::formatText(gridmoor::tr("Forget %1 choices?"), {std::to_string(modal.count)}));
+            const QString title = q(gridmoor::trn("Forget %n choice?", "Forget %n choices?", modal.count));
             auto* card = new ModalCard(title, 480, [&model] { model.organizer().dismissForgetChoices(); });
             card->addRow(modalTitle(title, "arrow.uturn.backward", Theme::accent()));
             card->addRow(Controls::label(text("Arranzo remembers where you moved apps by hand. Once forgotten, the next organize sorts "

@@ -135,7 +135,7 @@ void PreviewScreen::refresh() {
     const bool pending = model_.editor().pendingTarget().has_value();
     revert_->setVisible(pending);
     apply_->setVisible(pending);
-    apply_->setText(text(geometry.device == gridmoor::DeviceClass::iPad ? "Apply to iPad" : "Apply to iPhone"));
+    apply_->setText(geometry.device == gridmoor::DeviceClass::iPad ? text("Apply to iPad") : text("Apply to iPhone"));
     organize_->setStyleSheet(pending ? Controls::borderedStyle() : Controls::prominentStyle());
     actions_->setEnabled(model_.canAct());
 }

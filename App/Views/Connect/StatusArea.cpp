@@ -30,9 +30,8 @@ QString activityText(const Activity& activity) {
         case Activity::Case::restoring: return text("Restoring the backup…");
         case Activity::Case::waitingForWriter: return text("Arranzo is writing to this iPhone; trying again when it is done");
         case Activity::Case::copying:
-            return q(gridmoor::formatText(gridmoor::tr(activity.total == 1 ? "Copying the layout to 1 other iPhone…"
-                                                                            : "Copying the layout to %1 other iPhones…"),
-                                          {std::to_string(activity.total)}));
+            return q(gridmoor::trn("Copying the layout to %n other iPhone…", "Copying the layout to %n other iPhones…",
+                                   static_cast<std::uint64_t>(activity.total)));
     }
     return {};
 }
@@ -97,7 +96,7 @@ void StatusArea::refresh(const WindowController& model) {
     if (const auto& activity = model.activity()) {
         const bool iPad = model.connection().geometry().device == gridmoor::DeviceClass::iPad;
         activity_->setText(model.quitting() && model.writing()
-                               ? text(iPad ? "Finishing the write to your iPad…" : "Finishing the write to your iPhone…")
+                               ? (iPad ? text("Finishing the write to your iPad…") : text("Finishing the write to your iPhone…"))
                                : activity->kind == Activity::Case::applying && iPad ? text("Writing to your iPad…") : activityText(*activity));
         const bool measured = activity->kind == Activity::Case::analyzingColors && activity->total >= 1;
         progress_->setRange(0, measured ? activity->total : 0);
@@ -120,8 +119,8 @@ void StatusArea::refresh(const WindowController& model) {
         title_->show();
         summaryRow_->show();
     } else {
-        line_->setText(text(model.connection().geometry().device == gridmoor::DeviceClass::iPad ? "This is your iPad’s Home Screen right now."
-                                                                                                 : "This is your iPhone’s Home Screen right now."));
+        line_->setText(model.connection().geometry().device == gridmoor::DeviceClass::iPad ? text("This is your iPad’s Home Screen right now.")
+                                                                                            : text("This is your iPhone’s Home Screen right now."));
         line_->show();
     }
     Accessibility::announce(this, texts().join(" "));

@@ -177,8 +177,7 @@ void AppLibraryPanel::rebuild() {
                                                            {std::to_string(list_->count()), std::to_string(contents_.apps.size())}));
     } else {
         const std::size_t n = contents_.apps.size();
-        note = QString::fromStdString(
-            gridmoor::formatText(gridmoor::tr(n == 1 ? "%1 app on no page" : "%1 apps on no page"), {std::to_string(n)}));
+        note = QString::fromStdString(gridmoor::trn("%n app on no page", "%n apps on no page", n));
     }
     note_->setText(note);
 }

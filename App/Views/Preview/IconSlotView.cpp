@@ -45,8 +45,8 @@ QString IconSlotView::spokenName(const gridmoor::IconItem& item) {
     const auto text = [](const std::string& s) { return QString::fromStdString(s); };
     if (item.app()) return text(gridmoor::formatText(gridmoor::tr("%1, app"), {PreviewPaint::label(item).toStdString()}));
     if (const auto* folder = item.folder()) {
-        const std::string apps = std::to_string(item.allBundleIds().size());
-        return text(gridmoor::formatText(gridmoor::tr(apps == "1" ? "%1, folder, %2 app" : "%1, folder, %2 apps"), {folder->name, apps}));
+        const std::string spoken = gridmoor::trn("%1, folder, %n app", "%1, folder, %n apps", item.allBundleIds().size());
+        return text(gridmoor::formatText(spoken, {folder->name}));
     }
     const gridmoor::HomeScreenGrid::Span span = gridmoor::HomeScreenGrid::span(item);
     const QString name = PreviewPaint::widgetName(item);

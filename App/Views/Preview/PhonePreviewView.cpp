@@ -19,7 +19,7 @@ namespace arranzo {
 namespace {
 
 QString deviceName(const DeviceShape& shape) {
-    return QString::fromStdString(gridmoor::tr(shape.device == gridmoor::DeviceClass::iPad ? "iPad Preview" : "iPhone Preview"));
+    return QString::fromStdString(shape.device == gridmoor::DeviceClass::iPad ? gridmoor::tr("iPad Preview") : gridmoor::tr("iPhone Preview"));
 }
 
 }  // namespace

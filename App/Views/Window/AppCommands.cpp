@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "Localization/Text.hpp"
 #include "Views/Shared/Controls.hpp"
 
 namespace arranzo {
@@ -19,12 +20,16 @@ AppCommands::AppCommands(WindowController* model, QObject* parent) : QObject(par
         });
         return a;
     };
-    reload = action("Reload", QKeySequence(Qt::CTRL | Qt::Key_R), [](WindowController& m) { m.connection().read(); });
-    organizeByPurpose = action("Organize by Purpose", QKeySequence(Qt::CTRL | Qt::Key_O), [](WindowController& m) { m.organizer().organize(); });
-    organizeByColor = action("Organize by Color", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [](WindowController& m) { m.organizer().organizeByColor(); });
-    newPage = action("New Page", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), [](WindowController& m) { m.editor().addPage(); });
-    sortAlphabetically = action("Sort A–Z", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O), [](WindowController& m) { m.organizer().organizeAlphabetically(); });
-    organizeIntoFolders = action("Organize into Folders", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
+    reload = action(gridmoor::trLater("Reload"), QKeySequence(Qt::CTRL | Qt::Key_R), [](WindowController& m) { m.connection().read(); });
+    organizeByPurpose = action(gridmoor::trLater("Organize by Purpose"), QKeySequence(Qt::CTRL | Qt::Key_O),
+                               [](WindowController& m) { m.organizer().organize(); });
+    organizeByColor = action(gridmoor::trLater("Organize by Color"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
+                             [](WindowController& m) { m.organizer().organizeByColor(); });
+    newPage = action(gridmoor::trLater("New Page"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
+                     [](WindowController& m) { m.editor().addPage(); });
+    sortAlphabetically = action(gridmoor::trLater("Sort A–Z"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O),
+                                [](WindowController& m) { m.organizer().organizeAlphabetically(); });
+    organizeIntoFolders = action(gridmoor::trLater("Organize into Folders"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
                                  [](WindowController& m) { m.organizer().organizeIntoFolders(); });
     useAppStoreCategories = new QAction(text("Use App Store Categories"), this);
     useAppStoreCategories->setCheckable(true);
@@ -36,12 +41,13 @@ AppCommands::AppCommands(WindowController* model, QObject* parent) : QObject(par
     QObject::connect(keepMyFolders, &QAction::triggered, this, [this](bool checked) {
         if (model_) model_->organizer().setKeepFolders(checked);
     });
-    forgetChoices = action("Forget My Choices…", {}, [](WindowController& m) { m.organizer().requestForgetChoices(); });
-    apply = action("Apply to iPhone…", QKeySequence(Qt::CTRL | Qt::Key_Return), [](WindowController& m) { m.writer().requestApply(); });
-    revert = action("Revert", {}, [](WindowController& m) { m.editor().revert(); });
-    undo = action("Undo", QKeySequence::Undo, [](WindowController& m) { m.editor().undo(); });
-    redo = action("Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [](WindowController& m) { m.editor().redo(); });
-    restore = action("Restore from Backup…", {}, [](WindowController& m) { m.writer().showBackups(); });
+    forgetChoices = action(gridmoor::trLater("Forget My Choices…"), {}, [](WindowController& m) { m.organizer().requestForgetChoices(); });
+    apply = action(gridmoor::trLater("Apply to iPhone…"), QKeySequence(Qt::CTRL | Qt::Key_Return),
+                   [](WindowController& m) { m.writer().requestApply(); });
+    revert = action(gridmoor::trLater("Revert"), {}, [](WindowController& m) { m.editor().revert(); });
+    undo = action(gridmoor::trLater("Undo"), QKeySequence::Undo, [](WindowController& m) { m.editor().undo(); });
+    redo = action(gridmoor::trLater("Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [](WindowController& m) { m.editor().redo(); });
+    restore = action(gridmoor::trLater("Restore from Backup…"), {}, [](WindowController& m) { m.writer().showBackups(); });
     if (model_) QObject::connect(model_, &WindowController::changed, this, [this] { refresh(); });
     refresh();
 }

@@ -104,7 +104,7 @@ MainWindow::MainWindow(std::unique_ptr<WindowController> model, bool reduceMotio
         const WindowController& model = root_->model();
         // The menu of what concerns the device is named after the device shown.
         const bool iPad = model.connection().phase().snapshot && model.connection().geometry().device == gridmoor::DeviceClass::iPad;
-        deviceMenu_->setTitle("&" + text(iPad ? "iPad" : "iPhone"));
+        deviceMenu_->setTitle("&" + (iPad ? text("iPad") : text("iPhone")));
         const bool inDemo = model.demoPhone().demo() != WindowController::Demo::off;
         demo_->setVisible(model.demoPhone().demoAvailable());
         demo_->setText(inDemo ? text("Leave Demo") : text("Try the Demo iPhone"));
