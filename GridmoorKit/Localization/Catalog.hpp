@@ -31,6 +31,8 @@ public:
     /// Which of the language's forms `n` takes (0 for a catalogue without a rule: one form).
     std::size_t formFor(std::uint64_t n) const;
     std::size_t size() const { return texts_.size(); }
+    /// Every English text (a plural text by its singular) with its translated forms.
+    const std::unordered_map<std::string, std::vector<std::string>>& texts() const { return texts_; }
 
     /// An expression of the catalogue's "Plural-Forms" rule, in the C the rule is written in.
     class Rule;

@@ -13,15 +13,15 @@ namespace gridmoor {
 namespace {
 
 // Texts written for a Mac, in the words of the computer they run on elsewhere. The keys stay
-// the Mac's English texts, so that lookups and any later translation share one key.
+// the Mac's English texts; elsewhere the computer's words are what a catalogue translates.
 constexpr std::pair<std::string_view, std::string_view> otherComputers[] = {
-    {"Your iPhone doesn’t trust this Mac yet.", "Your iPhone doesn’t trust this computer yet."},
-    {"Connect your iPhone to this Mac with a USB cable.", "Connect your iPhone to this computer with a USB cable."},
+    {"Your iPhone doesn’t trust this Mac yet.", trLater("Your iPhone doesn’t trust this computer yet.")},
+    {"Connect your iPhone to this Mac with a USB cable.", trLater("Connect your iPhone to this computer with a USB cable.")},
     {"An iPhone is connected to this Mac. Switching leaves the demo; changes you haven’t applied to the Demo iPhone are discarded.",
-     "An iPhone is connected to this computer. Switching leaves the demo; changes you haven’t applied to the Demo iPhone are "
-     "discarded."},
+     trLater("An iPhone is connected to this computer. Switching leaves the demo; changes you haven’t applied to the Demo iPhone are "
+             "discarded.")},
     {"The backup from %1 goes to the Trash. You can put it back from the Trash in Finder.",
-     "The backup from %1 goes to the Trash. You can put it back from the Trash in your file manager."},
+     trLater("The backup from %1 goes to the Trash. You can put it back from the Trash in your file manager.")},
 };
 
 struct Language {
