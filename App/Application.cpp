@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLocale>
 #include <QStyleFactory>
 
 #include <algorithm>
@@ -33,6 +34,18 @@ bool hasDisplay() {
     return (x && *x) || (wayland && *wayland);
 }
 
+// Dates, times and counts follow the desktop's locale; when the texts are in another language
+// than it (LANGUAGE=de on an English desktop), they follow the texts, so that a window never
+// mixes two. A right-to-left language mirrors the window.
+void followLanguage(const std::string& language) {
+    if (!language.empty()) {
+        const QLocale texts(QString::fromStdString(language));
+        if (QLocale().language() != texts.language()) QLocale::setDefault(texts);
+        QGuiApplication::setLayoutDirection(texts.textDirection());
+    }
+    gridmoor::useNumbers([](std::int64_t n) { return QLocale().toString(n).toStdString(); });
+}
+
 }  // namespace
 
 int runApplication(int argc, char** argv, const std::function<void(MainWindow&)>& shown) {
@@ -52,11 +65,13 @@ int runApplication(int argc, char** argv, const std::function<void(MainWindow&)>
     Typography::ensureLoaded();
     QApplication::setFont(Typography::systemFont(13));
 
+    // Folders named in any shipped language are Arranzo's, also to the diagnostic modes.
+    gridmoor::knowLanguagesIn(gridmoor::resourceDirectory() / "locale");
     const Startup startup = startUp(arguments, gridmoor::AppFolders::migrateLegacyData, Diagnostics::runIfRequested);
     if (startup.exitStatus) return *startup.exitStatus;
     // The window speaks the desktop's language where a catalogue ships; the diagnostic modes,
     // run above, keep their own texts.
-    gridmoor::useLanguages(gridmoor::desktopLanguages(), gridmoor::resourceDirectory() / "locale");
+    followLanguage(gridmoor::useLanguages(gridmoor::desktopLanguages(), gridmoor::resourceDirectory() / "locale"));
 
     QtScheduler scheduler;
     std::optional<SnapshotHook> hook;

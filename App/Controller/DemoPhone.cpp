@@ -52,7 +52,7 @@ SimulatedDemoPhone::SimulatedDemoPhone(Places places, std::chrono::milliseconds 
     startTimer_.setSingleShot(true);
     QObject::connect(&startTimer_, &QTimer::timeout, this, [this] {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(startLimit_).count();
-        end(gridmoor::formatText(gridmoor::tr("The simulated iPhone didn’t answer within %1 seconds."), {std::to_string(seconds)}));
+        end(gridmoor::formatText(gridmoor::tr("The simulated iPhone didn’t answer within %1 seconds."), {gridmoor::numberText(seconds)}));
     });
 }
 

@@ -32,7 +32,7 @@ std::string describe(std::exception_ptr error) {
     } catch (const std::exception& e) {  // platform errors keep the platform's text
         return e.what();
     } catch (...) {
-        return "unknown error";
+        return gridmoor::tr("unknown error");
     }
 }
 

@@ -29,7 +29,7 @@ using gridmoor::ColorOrganization;
 
 namespace {
 
-std::string number(std::int64_t n) { return std::to_string(n); }
+std::string number(std::int64_t n) { return gridmoor::numberText(n); }
 
 }  // namespace
 
@@ -144,12 +144,11 @@ void OrganizeController::organizeByPurpose(bool intoFolders) {
                 organization.units(groups, intoFolders, organizer.window_.connection().geometry());
             std::string origin;
             if (intoFolders) {
-                origin = units.size() == 1 ? gridmoor::tr("Organized your apps into one folder by purpose.")
-                                           : gridmoor::formatText(gridmoor::tr("Organized your apps into %1 folders by purpose."),
-                                                                  {number(static_cast<std::int64_t>(units.size()))});
+                origin = gridmoor::trn("Organized your apps into one folder by purpose.", "Organized your apps into %n folders by purpose.",
+                                       units.size());
             } else {
-                origin = gridmoor::formatText(gridmoor::tr("Organized your apps into %1 groups by purpose."),
-                                              {number(static_cast<std::int64_t>(organization.groupsUsed()))});
+                origin = gridmoor::trn("Organized your apps into one group by purpose.", "Organized your apps into %n groups by purpose.",
+                                       organization.groupsUsed());
             }
             organizer.compose(units, layout, std::move(origin), organization.gathering(groups));
             EditController& editor = organizer.window_.editor();
@@ -258,10 +257,11 @@ void OrganizeController::compose(const std::vector<gridmoor::LayoutUnit>& units,
         window_.editor().setPending(gridmoor::composeWithinPages(composer, units, layout, gathering, &gathered), std::move(origin));
         // Why some apps are in folders the user did not ask for.
         if (gathered > 0) {
-            window_.editor().setPendingNote(gridmoor::formatText(window_.connection().geometry().device == gridmoor::DeviceClass::iPad
-                                                                     ? gridmoor::tr("%1 apps in folders to fit the iPad’s %2 pages")
-                                                                     : gridmoor::tr("%1 apps in folders to fit the iPhone’s %2 pages"),
-                                                                 {number(static_cast<std::int64_t>(gathered)), number(window_.connection().geometry().maxPages)}));
+            window_.editor().setPendingNote(gridmoor::formatText(
+                window_.connection().geometry().device == gridmoor::DeviceClass::iPad
+                    ? gridmoor::trn("%n app in a folder to fit the iPad’s %1 pages", "%n apps in folders to fit the iPad’s %1 pages", gathered)
+                    : gridmoor::trn("%n app in a folder to fit the iPhone’s %1 pages", "%n apps in folders to fit the iPhone’s %1 pages", gathered),
+                {number(window_.connection().geometry().maxPages)}));
         }
     } catch (...) {
         window_.writer().setOutcomeFailed(gridmoor::tr("Couldn’t build the layout: ") + describe(std::current_exception()));

@@ -4,14 +4,19 @@
 
 namespace gridmoor {
 
-std::optional<std::string> GroupDefinition::defaultName(const GroupID& id) {
-    if (id == GroupID::work) return tr("Work");
-    if (id == GroupID::life) return tr("Life & Family");
-    if (id == GroupID::money) return tr("Money");
-    if (id == GroupID::media) return tr("Media & Social");
-    if (id == GroupID::dev) return tr("Dev & Testing");
+const char* GroupDefinition::englishName(const GroupID& id) {
+    if (id == GroupID::work) return trLater("Work");
+    if (id == GroupID::life) return trLater("Life & Family");
+    if (id == GroupID::money) return trLater("Money");
+    if (id == GroupID::media) return trLater("Media & Social");
+    if (id == GroupID::dev) return trLater("Dev & Testing");
     // Also the folder name for leftover apps on the iPhone.
-    if (id == GroupID::archive) return tr("Archive");
+    if (id == GroupID::archive) return trLater("Archive");
+    return nullptr;
+}
+
+std::optional<std::string> GroupDefinition::defaultName(const GroupID& id) {
+    if (const char* english = englishName(id)) return tr(english);
     return std::nullopt;
 }
 

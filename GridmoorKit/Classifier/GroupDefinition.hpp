@@ -18,6 +18,8 @@ struct GroupDefinition {
     /// "Work", "Life & Family", "Money", "Media & Social", "Dev & Testing", "Archive" for
     /// the six built-in ids; none for any other.
     static std::optional<std::string> defaultName(const GroupID& id);
+    /// `defaultName` in English, as `tr` takes it; null for any other id.
+    static const char* englishName(const GroupID& id);
     /// The six built-in groups, in order: work, life, money, media, dev, archive.
     static const std::vector<GroupDefinition>& defaults();
 

@@ -1,5 +1,6 @@
 #include "DeviceKit/DeviceError.hpp"
 
+#include "Localization/Text.hpp"
 #include "gridmoor_core.h"
 
 namespace gridmoor {
@@ -43,8 +44,8 @@ DeviceError DeviceError::fromCoreError(std::int32_t code, std::string message) {
 }
 
 std::string daemonUnreachableAdvice() {
-    return "Arranzo can’t reach usbmuxd, the system service that talks to iPhones over USB. On Debian and Ubuntu, "
-           "install it with “sudo apt install usbmuxd”, then plug your iPhone in again.";
+    return tr("Arranzo can’t reach usbmuxd, the system service that talks to iPhones over USB. On Debian and Ubuntu, "
+              "install it with “sudo apt install usbmuxd”, then plug your iPhone in again.");
 }
 
 bool DeviceError::isDaemonUnreachable() const {

@@ -21,7 +21,7 @@ std::string joined(const std::vector<std::string>& ids) {
     return out;
 }
 
-std::string number(std::int64_t n) { return std::to_string(n); }
+std::string number(std::int64_t n) { return numberText(n); }
 
 struct Message {
     std::string operator()(const PreflightViolation::MissingItems& v) const {

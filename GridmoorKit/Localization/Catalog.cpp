@@ -210,7 +210,10 @@ std::optional<Catalog> Catalog::read(std::span<const std::uint8_t> bytes) {
             continue;
         }
         // "singular\0plural" for a text with a number: found by its singular.
-        catalog.texts_.insert_or_assign(std::string(english->substr(0, english->find('\0'))), splitAtNul(*translated));
+        const std::size_t nul = english->find('\0');
+        std::string singular(english->substr(0, nul));
+        if (nul != std::string_view::npos) catalog.plurals_.insert_or_assign(singular, std::string(english->substr(nul + 1)));
+        catalog.texts_.insert_or_assign(std::move(singular), splitAtNul(*translated));
     }
     return catalog;
 }

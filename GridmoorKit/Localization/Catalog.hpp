@@ -33,12 +33,18 @@ public:
     std::size_t size() const { return texts_.size(); }
     /// Every English text (a plural text by its singular) with its translated forms.
     const std::unordered_map<std::string, std::vector<std::string>>& texts() const { return texts_; }
+    /// The English plural of a text with a number, by its singular; none for other texts.
+    const std::string* pluralOf(const std::string& singular) const {
+        const auto found = plurals_.find(singular);
+        return found == plurals_.end() ? nullptr : &found->second;
+    }
 
     /// An expression of the catalogue's "Plural-Forms" rule, in the C the rule is written in.
     class Rule;
 
 private:
     std::unordered_map<std::string, std::vector<std::string>> texts_;  // English (singular) → forms
+    std::unordered_map<std::string, std::string> plurals_;              // English singular → plural
     std::shared_ptr<const Rule> rule_;
     std::size_t forms_ = 2;
 };

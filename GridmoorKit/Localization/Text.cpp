@@ -1,5 +1,6 @@
 #include "Localization/Text.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -16,7 +17,7 @@ namespace {
 // the Mac's English texts; elsewhere the computer's words are what a catalogue translates.
 constexpr std::pair<std::string_view, std::string_view> otherComputers[] = {
     {"Your iPhone doesn’t trust this Mac yet.", trLater("Your iPhone doesn’t trust this computer yet.")},
-    {"Connect your iPhone to this Mac with a USB cable.", trLater("Connect your iPhone to this computer with a USB cable.")},
+    {"Connect your iPhone or iPad to this Mac with a USB cable.", trLater("Connect your iPhone or iPad to this computer with a USB cable.")},
     {"An iPhone is connected to this Mac. Switching leaves the demo; changes you haven’t applied to the Demo iPhone are discarded.",
      trLater("An iPhone is connected to this computer. Switching leaves the demo; changes you haven’t applied to the Demo iPhone are "
              "discarded.")},
@@ -46,6 +47,15 @@ std::string_view here(std::string_view english) {
 
 }  // namespace
 
+std::atomic<std::string (*)(std::int64_t)> numbers{nullptr};
+
+std::string numberText(std::int64_t n) {
+    const auto format = numbers.load(std::memory_order_acquire);
+    return format ? format(n) : std::to_string(n);
+}
+
+void useNumbers(std::string (*format)(std::int64_t)) { numbers.store(format, std::memory_order_release); }
+
 std::string tr(std::string_view english) {
     const std::string_view text = here(english);
     if (const Language* language = current.load(std::memory_order_acquire)) {
@@ -59,7 +69,7 @@ std::string trn(std::string_view singular, std::string_view plural, std::uint64_
     const Language* language = current.load(std::memory_order_acquire);
     const std::string* translated = language ? language->catalog.find(singular, n) : nullptr;
     text = translated ? *translated : std::string(n == 1 ? singular : plural);
-    const std::string number = std::to_string(n);
+    const std::string number = numberText(static_cast<std::int64_t>(n));
     for (std::size_t at = text.find("%n"); at != std::string::npos; at = text.find("%n", at + number.size())) {
         text.replace(at, 2, number);
     }
@@ -67,6 +77,7 @@ std::string trn(std::string_view singular, std::string_view plural, std::uint64_
 }
 
 std::string useLanguages(const std::vector<std::string>& languages, const std::filesystem::path& directory) {
+    knowLanguagesIn(directory);  // names given in any of them stay Arranzo's, in English too
     for (const std::string& name : languages) {
         // A name that could reach outside the folder is no language.
         if (name.empty() || name.find_first_of("/\\") != std::string::npos || name.front() == '.') continue;
@@ -81,6 +92,56 @@ std::string useLanguages(const std::vector<std::string>& languages, const std::f
     }
     current.store(nullptr, std::memory_order_release);
     return {};
+}
+
+namespace {
+
+// Every language of the shipped folder, read once when first asked.
+struct Known {
+    std::mutex lock;
+    std::filesystem::path directory;
+    bool read = false;
+    std::vector<Catalog> catalogs;
+};
+
+Known& known() {
+    static Known instance;
+    return instance;
+}
+
+}  // namespace
+
+void knowLanguagesIn(const std::filesystem::path& directory) {
+    Known& k = known();
+    const std::lock_guard lock(k.lock);
+    if (k.read && k.directory == directory) return;
+    k.directory = directory;
+    k.read = false;
+    k.catalogs.clear();
+}
+
+std::vector<std::string> inEveryLanguage(std::string_view english) {
+    const std::string_view text = here(english);
+    std::vector<std::string> out{std::string(text)};
+    Known& k = known();
+    const std::lock_guard lock(k.lock);
+    if (!k.read && !k.directory.empty()) {
+        k.read = true;
+        std::error_code error;
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(k.directory, error)) {
+            files.push_back(entry.path() / "LC_MESSAGES" / "arranzo.mo");
+        }
+        std::sort(files.begin(), files.end());  // the same order on every run
+        for (const auto& file : files) {
+            if (std::optional<Catalog> catalog = Catalog::load(file)) k.catalogs.push_back(std::move(*catalog));
+        }
+    }
+    for (const Catalog& catalog : k.catalogs) {
+        const std::string* translated = catalog.find(text);
+        if (translated && std::find(out.begin(), out.end(), *translated) == out.end()) out.push_back(*translated);
+    }
+    return out;
 }
 
 std::string currentLanguage() {

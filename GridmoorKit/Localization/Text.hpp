@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -29,6 +30,23 @@ std::string trn(std::string_view singular, std::string_view plural, std::uint64_
 std::string useLanguages(const std::vector<std::string>& languages, const std::filesystem::path& directory);
 /// The language of the texts now: as `useLanguages` returned, empty for English.
 std::string currentLanguage();
+
+/// The languages whose catalogues stand in `directory` ("<directory>/<language>/LC_MESSAGES/
+/// arranzo.mo") are those `inEveryLanguage` speaks. `useLanguages` sets it too.
+void knowLanguagesIn(const std::filesystem::path& directory);
+/// `english` as `tr` gives it in English and in each language `knowLanguagesIn` found, each
+/// text once: what a name Arranzo gave reads as, whichever language it was given in.
+std::vector<std::string> inEveryLanguage(std::string_view english);
+
+/// A count as the language in use writes it (its digits, its grouping): plain digits until
+/// `useNumbers` says how.
+std::string numberText(std::int64_t n);
+template <std::integral Integer>
+std::string numberText(Integer n) {
+    return numberText(static_cast<std::int64_t>(n));
+}
+/// How counts are written from now on, in `trn` too; null for plain digits. Meant for the start.
+void useNumbers(std::string (*format)(std::int64_t));
 
 /// Fills "%1" … "%9" in `pattern` with `args`, in order; other text is kept as it is.
 std::string formatText(std::string_view pattern, std::initializer_list<std::string_view> args);

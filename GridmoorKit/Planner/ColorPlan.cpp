@@ -38,8 +38,10 @@ std::string colorFamily(const IconPalette& palette) {
     return tr("Pink");
 }
 
-std::vector<std::string> colorFolderNames() {
-    return {tr("Red"), tr("Orange"), tr("Yellow"), tr("Green"), tr("Blue"), tr("Purple"), tr("Pink"), tr("Black & Grey"), tr("White"), tr("Other")};
+std::span<const char* const> colorFolderTexts() {
+    static constexpr const char* texts[] = {trLater("Red"),   trLater("Orange"), trLater("Yellow"),       trLater("Green"), trLater("Blue"),
+                                            trLater("Purple"), trLater("Pink"),   trLater("Black & Grey"), trLater("White"), trLater("Other")};
+    return texts;
 }
 
 Gathering colorGathering(const ColorSortResult& result) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,9 @@ std::vector<LayoutUnit> layoutUnits(const ColorSortResult& result, const DevFold
 /// "Green", "Blue", "Purple", "Pink", or "Black & Grey".
 std::string colorFamily(const IconPalette& palette);
 
-/// The names of the colour plan's folders: every colour family, "White" and "Other".
-std::vector<std::string> colorFolderNames();
+/// The names of the colour plan's folders in English, as `tr` takes them: every colour family,
+/// "White" and "Other".
+std::span<const char* const> colorFolderTexts();
 
 /// The colour plan's gathering: folders by colour family, "White" for the white icons, "Other"
 /// for the apps without an icon.

@@ -18,26 +18,26 @@ struct Describe {
         return formatText(tr("This app isn’t in the layout: %1"), {e.bundleId});
     }
     std::string operator()(const EditError::PageFull& e) const {
-        return formatText(tr("Page %1 is full (%2 spots)."), {std::to_string(e.list), std::to_string(e.capacity)});
+        return formatText(tr("Page %1 is full (%2 spots)."), {numberText(e.list), numberText(e.capacity)});
     }
     std::string operator()(const EditError::PageNotFound& e) const {
-        return formatText(tr("Page %1 doesn’t exist."), {std::to_string(e.list)});
+        return formatText(tr("Page %1 doesn’t exist."), {numberText(e.list)});
     }
     std::string operator()(const EditError::FolderNotFound&) const { return tr("Couldn’t find the folder."); }
     std::string operator()(const EditError::Dock&) const { return tr("Apps can’t be dropped on the Dock."); }
     std::string operator()(const EditError::TooManyPages& e) const {
-        return formatText(tr("An iPhone can’t have more than %1 pages."), {std::to_string(e.max)});
+        return formatText(tr("An iPhone can’t have more than %1 pages."), {numberText(e.max)});
     }
     std::string operator()(const EditError::FolderInDock&) const { return tr("Folders can’t be made in the Dock."); }
     std::string operator()(const EditError::SameApp&) const { return tr("An app can’t be put in a folder with itself."); }
     std::string operator()(const EditError::NoRoom& e) const {
-        return formatText(tr("There isn’t room for %1 apps from page %2 on."), {std::to_string(e.count), std::to_string(e.list)});
+        return formatText(trn("There isn’t room for %n app from page %1 on.", "There isn’t room for %n apps from page %1 on.", e.count), {numberText(e.list)});
     }
     std::string operator()(const EditError::FolderFull& e) const {
-        return formatText(tr("A folder holds at most %1 apps."), {std::to_string(e.max)});
+        return trn("A folder holds at most %n app.", "A folder holds at most %n apps.", static_cast<std::uint64_t>(e.max));
     }
     std::string operator()(const EditError::PageNotEmpty& e) const {
-        return formatText(tr("Page %1 isn’t empty: only an empty page can be deleted."), {std::to_string(e.list)});
+        return formatText(tr("Page %1 isn’t empty: only an empty page can be deleted."), {numberText(e.list)});
     }
     std::string operator()(const EditError::LastPage&) const { return tr("The Home Screen keeps at least one page."); }
     std::string operator()(const EditError::TooFewApps&) const { return tr("A folder needs at least two apps."); }

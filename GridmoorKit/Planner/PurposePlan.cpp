@@ -80,7 +80,7 @@ std::vector<LayoutUnit> layoutUnits(const Classification& classification, const 
     return units;
 }
 
-std::string otherFolderName() { return tr("Other"); }
+std::string otherFolderName() { return tr(otherFolderText); }
 
 std::vector<LayoutUnit> folderUnits(const Classification& classification, const std::vector<GroupDefinition>& groups,
                                     const std::string& otherName, const HomeScreenGeometry& geometry,

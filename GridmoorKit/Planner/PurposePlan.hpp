@@ -34,6 +34,8 @@ std::vector<LayoutUnit> layoutUnits(const Classification& classification, const 
 
 /// The folder of the apps no group took, in the folders plan and when pages run short: "Other".
 std::string otherFolderName();
+/// `otherFolderName` in English, as `tr` takes it.
+inline constexpr const char* otherFolderText = "Other";
 
 /// The folders plan: each group's apps in one folder named after the group (a second one,
 /// "Media 2", past what a folder of `geometry` holds), in the order of `groups` with the development group's

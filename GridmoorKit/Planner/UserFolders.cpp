@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "LayoutModel/Walk.hpp"
+#include "Localization/Text.hpp"
 #include "Planner/ColorPlan.hpp"
 #include "Planner/Composer.hpp"
 #include "Planner/PageBudget.hpp"
@@ -77,28 +78,40 @@ void collectPlaces(const IconState& layout, std::vector<Place>& places, std::uno
 
 }  // namespace
 
-bool isArranzoFolderName(const std::string& name, const std::vector<GroupDefinition>& groups) {
-    const std::string_view base = withoutNumber(name);
-    if (base == otherFolderName() || base == archiveName(groups)) return true;
+ArranzoFolderNames::ArranzoFolderNames(const std::vector<GroupDefinition>& groups) {
+    const auto inEvery = [this](std::string_view english) {
+        for (std::string& name : inEveryLanguage(english)) names_.insert(std::move(name));
+    };
+    inEvery(otherFolderText);
+    for (const char* family : colorFolderTexts()) inEvery(family);
+    for (const GroupDefinition& group : GroupDefinition::defaults()) inEvery(GroupDefinition::englishName(group.id));
     for (const GroupDefinition& group : groups) {
-        if (base == group.name()) return true;
+        if (const char* english = GroupDefinition::englishName(group.id)) {
+            inEvery(english);
+        } else {
+            names_.insert(group.name());
+        }
     }
-    for (const GroupDefinition& group : GroupDefinition::defaults()) {
-        if (base == group.name()) return true;
-    }
-    for (const std::string& family : colorFolderNames()) {
-        if (base == family) return true;
-    }
-    return isInitialRange(base);
+    names_.insert(archiveName(groups));
+}
+
+bool ArranzoFolderNames::contains(const std::string& name) const {
+    const std::string_view base = withoutNumber(name);
+    return names_.contains(std::string(base)) || isInitialRange(base);
+}
+
+bool isArranzoFolderName(const std::string& name, const std::vector<GroupDefinition>& groups) {
+    return ArranzoFolderNames(groups).contains(name);
 }
 
 std::vector<LayoutUnit::Folder> userFolders(const IconState& layout, const std::vector<GroupDefinition>& groups) {
     const std::unordered_set<std::string> fixed = Composer::fixedBundleIds(layout);
+    const ArranzoFolderNames arranzos(groups);
     std::vector<LayoutUnit::Folder> out;
     for (std::size_t list = 1; list < layout.lists.size(); ++list) {
         for (std::size_t slot = 0; slot < layout.lists[list].size(); ++slot) {
             const auto* folder = layout.lists[list][slot].folder();
-            if (!folder || isArranzoFolderName(folder->name, groups)) continue;
+            if (!folder || arranzos.contains(folder->name)) continue;
             const bool nested = std::any_of(folder->pages.begin(), folder->pages.end(), [](const IconList& page) {
                 return std::any_of(page.begin(), page.end(), [](const IconItem& item) { return item.folder() != nullptr; });
             });
@@ -193,12 +206,13 @@ RememberedChoices learnedChoices(const IconState& written, const std::set<std::s
     std::vector<Place> places;
     std::unordered_map<std::string, std::size_t> placeOf;
     collectPlaces(written, places, placeOf);
+    const ArranzoFolderNames arranzos(groups);
     RememberedChoices learned;
     for (const std::string& id : moved) {
         const auto at = placeOf.find(id);
         if (at == placeOf.end()) continue;
         const Place& place = places[at->second];
-        if (place.folderName && !isArranzoFolderName(*place.folderName, groups)) {
+        if (place.folderName && !arranzos.contains(*place.folderName)) {
             learned[id] = RememberedChoice{std::nullopt, *place.folderName};
             continue;
         }

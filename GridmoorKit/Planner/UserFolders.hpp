@@ -3,6 +3,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Classifier/Classification.hpp"
@@ -14,10 +15,21 @@
 
 namespace gridmoor {
 
-/// Whether Arranzo gives folders this name: a group's (the archive's and the development
-/// folder's included), "Other", a colour family, a range of initials ("A–C", "#"), each also
-/// with the number of a second folder of the same name ("Media & Social 2"). Every other
-/// folder is one the user made.
+/// The names Arranzo gives folders: a group's (the archive's and the development folder's
+/// included), "Other", a colour family, a range of initials ("A–C", "#"), each also with the
+/// number of a second folder of the same name ("Media & Social 2"), and each in English and in
+/// every language Arranzo speaks, so that a folder named in German yesterday is still
+/// Arranzo's today. Every other folder is one the user made.
+class ArranzoFolderNames {
+public:
+    explicit ArranzoFolderNames(const std::vector<GroupDefinition>& groups);
+    bool contains(const std::string& name) const;
+
+private:
+    std::unordered_set<std::string> names_;
+};
+
+/// Whether Arranzo gives folders this name (see ArranzoFolderNames).
 bool isArranzoFolderName(const std::string& name, const std::vector<GroupDefinition>& groups);
 
 /// The folders the user made, on the pages of `layout` (not the dock), in document order: each

@@ -111,7 +111,7 @@ std::string ApplyInterrupted::message(DeviceClass device) const {
 
 std::string connectionLostMessage(int attempts, DeviceClass device) {
     std::string text = tr("The connection to your iPhone was lost (check the cable).");
-    if (attempts > 1) text += " " + replaced(tr("Arranzo tried %n times."), "%n", std::to_string(attempts));
+    if (attempts > 1) text += " " + trn("Arranzo tried %n time.", "Arranzo tried %n times.", static_cast<std::uint64_t>(attempts));
     return replaced(text, "iPhone", deviceNoun(device));
 }
 

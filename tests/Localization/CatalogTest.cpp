@@ -60,7 +60,7 @@ TEST(Catalog, ADamagedCatalogueIsNotUsedAtAll) {
     English restore;
     const std::vector<std::uint8_t> whole = bytesOf(catalogues / "de" / "LC_MESSAGES" / "arranzo.mo");
     ASSERT_TRUE(Catalog::read(whole).has_value());
-    EXPECT_EQ(Catalog::read(whole)->size(), 3u);  // the header is no text, and msgfmt leaves an untranslated one out
+    EXPECT_EQ(Catalog::read(whole)->size(), 5u);  // the header is no text, and msgfmt leaves an untranslated one out
     std::vector<std::uint8_t> hugeCount = whole;
     hugeCount[8] = hugeCount[9] = hugeCount[10] = hugeCount[11] = 0xff;
     std::vector<std::uint8_t> offsetOutside = whole;

@@ -30,10 +30,15 @@ TEST(Catalogues, AreWholeAndKeepEveryPlaceholder) {
         ASSERT_TRUE(catalog.has_value());
         EXPECT_GT(catalog->size(), 300u);
         for (const auto& [english, forms] : catalog->texts()) {
+            const std::string* plural = catalog->pluralOf(english);
+            const std::vector<std::string> wanted = placeholders(plural ? *plural : english);
+            std::vector<std::string> withoutNumber = wanted;
+            if (const auto n = std::find(withoutNumber.begin(), withoutNumber.end(), "%n"); n != withoutNumber.end()) withoutNumber.erase(n);
             for (const std::string& form : forms) {
-                // A form for one may say "one" where the English has its number.
-                if (forms.size() > 1 && placeholders(form).size() + 1 == placeholders(english).size()) continue;
-                EXPECT_EQ(placeholders(form), placeholders(english)) << english << " → " << form;
+                // Of a language's several forms, the one for one (or two) may say the word where the
+                // English plural has the number; a language's only form must have it.
+                if (forms.size() > 1 && placeholders(form) == withoutNumber) continue;
+                EXPECT_EQ(placeholders(form), wanted) << english << " → " << form;
             }
             // What is said of an interrupted write names the device by the word the iPad's replaces.
             if (english.starts_with("The last write to this iPhone")) {

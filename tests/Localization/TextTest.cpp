@@ -27,7 +27,7 @@ TEST(Text, TextsWrittenForAMacNameThisComputerElsewhere) {
     };
     const Case cases[] = {
         {"Your iPhone doesn’t trust this Mac yet.", "Your iPhone doesn’t trust this computer yet."},
-        {"Connect your iPhone to this Mac with a USB cable.", "Connect your iPhone to this computer with a USB cable."},
+        {"Connect your iPhone or iPad to this Mac with a USB cable.", "Connect your iPhone or iPad to this computer with a USB cable."},
         {"The backup from %1 goes to the Trash. You can put it back from the Trash in Finder.",
          "The backup from %1 goes to the Trash. You can put it back from the Trash in your file manager."},
         {"Your iPhone is locked.", "Your iPhone is locked."},  // nothing of a Mac in it

@@ -9,6 +9,7 @@
 #include "Files/Files.hpp"
 #include "LayoutModel/LayoutFile.hpp"
 #include "LayoutModel/WritePreflight.hpp"
+#include "Localization/Text.hpp"
 #include "Planner/AlphabeticalPlan.hpp"
 #include "Planner/ColorOrganization.hpp"
 #include "Planner/PageBudget.hpp"
@@ -65,6 +66,28 @@ TEST(UserFolders, TheNamesArranzoGivesAndTheUsersOwn) {
         {"", false},
     };
     for (const auto& [name, arranzos] : cases) EXPECT_EQ(isArranzoFolderName(name, groups), arranzos) << name;
+}
+
+TEST(UserFolders, ArranzosNamesInEveryLanguageItSpeaksStayArranzos) {
+    // The test catalogues: German names "Media & Social" and "Other", Arabic "Work" and "Blue".
+    knowLanguagesIn(std::filesystem::path(ARRANZO_BINARY_DIR) / "test-locale");
+    const auto& groups = GroupDefinition::defaults();
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"Medien & Soziales", true}, {"Medien & Soziales 2", true}, {"Sonstiges", true}, {"العمل", true},
+        {"أزرق 3", true},            {"Media & Social", true},      {"Spiele", false},   {"Medien", false},
+    };
+    for (const char* language : {"", "de"}) {  // written yesterday in German, read today in English, and back
+        SCOPED_TRACE(language);
+        useLanguages({language}, std::filesystem::path(ARRANZO_BINARY_DIR) / "test-locale");
+        for (const auto& [name, arranzos] : cases) EXPECT_EQ(isArranzoFolderName(name, groups), arranzos) << name;
+    }
+    // Keep My Folders keeps only the user's.
+    const IconState layout = state({{}, {folder("Medien & Soziales 2", {{app("a"), app("b")}}), folder("Spiele", {{app("c"), app("d")}})}});
+    const std::vector<LayoutUnit::Folder> kept = userFolders(layout, groups);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept.front().name, "Spiele");
+    useLanguages({}, {});
+    knowLanguagesIn({});
 }
 
 TEST(UserFolders, KeptWholeWithEverythingInThem) {

@@ -9,6 +9,8 @@
 #include "Safety/LayoutApplier.hpp"
 #include "Command.hpp"
 #include "Files/Files.hpp"
+#include "Files/Resources.hpp"
+#include "Localization/Text.hpp"
 #include "Inputs.hpp"
 
 int main(int argc, char** argv) {
@@ -46,6 +48,9 @@ int main(int argc, char** argv) {
         return arranzoctl::exitError;
     }
 
+    // Its output stays English, but folders the window named in another language are still
+    // Arranzo's when a command organises.
+    gridmoor::knowLanguagesIn(gridmoor::resourceDirectory() / "locale");
     try {
         return chosen ? chosen() : arranzoctl::exitError;
     } catch (const gridmoor::FileError& e) {

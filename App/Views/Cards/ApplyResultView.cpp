@@ -72,17 +72,25 @@ ApplyResultView::ApplyResultView(const ApplyOutcome& outcome, const std::string&
             line(Controls::label(since, 13, QFont::Normal, Theme::secondaryText()), since);
         }
         if (!r.removedSinceBackup.empty()) {
-            const QString left = QString::fromStdString(gridmoor::formatText(
-                gridmoor::tr("%1 apps of the backup are no longer on your iPhone and were left out:"), {std::to_string(r.removedSinceBackup.size())}));
+            const std::size_t n = r.removedSinceBackup.size();
+            const QString left = QString::fromStdString(
+                device == gridmoor::DeviceClass::iPad
+                    ? gridmoor::trn("%n app of the backup is no longer on your iPad and was left out:",
+                                    "%n apps of the backup are no longer on your iPad and were left out:", n)
+                    : gridmoor::trn("%n app of the backup is no longer on your iPhone and was left out:",
+                                    "%n apps of the backup are no longer on your iPhone and were left out:", n));
             const QString ids = joined(r.removedSinceBackup);
             line(Controls::label(left, 13, QFont::Bold), left);
             line(selectable(Controls::label(ids, 13, QFont::Normal, Theme::secondaryText())), ids);
         }
         if (!r.diff.added.empty()) {
-            const QString put = QString::fromStdString(gridmoor::formatText(gridmoor::tr("iOS put %1 apps from the App Library back on the Home Screen."),
-                                                                            {std::to_string(r.diff.added.size())}));
+            const QString put = QString::fromStdString(gridmoor::trn("iOS put %n app from the App Library back on the Home Screen.",
+                                                                     "iOS put %n apps from the App Library back on the Home Screen.",
+                                                                     r.diff.added.size()));
             const QString hide = QString::fromStdString(gridmoor::formatText(
-                gridmoor::tr("To hide them, touch and hold the Home Screen on your iPhone, tap the page dots, and uncheck the last page, “%1”."),
+                device == gridmoor::DeviceClass::iPad
+                    ? gridmoor::tr("To hide them, touch and hold the Home Screen on your iPad, tap the page dots, and uncheck the last page, “%1”.")
+                    : gridmoor::tr("To hide them, touch and hold the Home Screen on your iPhone, tap the page dots, and uncheck the last page, “%1”."),
                 {archiveName}));
             const QString ids = joined(r.diff.added);
             auto* block = new QWidget;
@@ -109,17 +117,17 @@ ApplyResultView::ApplyResultView(const ApplyOutcome& outcome, const std::string&
             column->setContentsMargins(0, 0, 0, 0);
             column->setSpacing(4);
             const std::pair<const char*, const std::vector<std::string>*> differences[] = {
-                {gridmoor::trLater("Missing"), &r.diff.missing},
-                {gridmoor::trLater("Moved elsewhere"), &r.diff.moved},
-                {gridmoor::trLater("Out of order"), &r.diff.reordered}};
+                {gridmoor::trLater("Missing: %1"), &r.diff.missing},
+                {gridmoor::trLater("Moved elsewhere: %1"), &r.diff.moved},
+                {gridmoor::trLater("Out of order: %1"), &r.diff.reordered}};
             for (const auto& [name, ids] : differences) {
                 if (ids->empty()) continue;
-                const QString difference = text(name) + ": " + joined(*ids);
+                const QString difference = QString::fromStdString(gridmoor::formatText(gridmoor::tr(name), {joined(*ids).toStdString()}));
                 column->addWidget(selectable(Controls::label(difference, 14)));
                 lines_ << difference;
             }
             if (const std::int64_t lost = r.lostOtherItems(); lost > 0) {
-                const QString widgets = QString::fromStdString(gridmoor::formatText(gridmoor::tr("Widgets missing: %1"), {std::to_string(lost)}));
+                const QString widgets = QString::fromStdString(gridmoor::formatText(gridmoor::tr("Widgets missing: %1"), {gridmoor::numberText(lost)}));
                 column->addWidget(Controls::label(widgets, 14));
                 lines_ << widgets;
             }

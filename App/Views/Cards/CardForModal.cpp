@@ -55,7 +55,8 @@ QWidget* cardFor(WindowController& model, const Modal& modal) {
             }
             return new ConfirmWriteCard(
                 text("Restore this backup?"),
-                q(gridmoor::formatText(gridmoor::tr("This writes the backup from %1 to your iPhone."),
+                q(gridmoor::formatText(onIPad(model) ? gridmoor::tr("This writes the backup from %1 to your iPad.")
+                                                     : gridmoor::tr("This writes the backup from %1 to your iPhone."),
                                        {Formatting::savedAt(backups, *modal.backup, true).toStdString()})),
                 text("Restore"), [&model] { model.writer().setRestoreCandidate(std::nullopt); },
                 [&model](bool backingUp) { model.writer().confirmRestore(backingUp); });

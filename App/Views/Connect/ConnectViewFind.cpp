@@ -110,7 +110,7 @@ void ConnectView::runFind() {
     findIndex_ %= matches.size();
     preview->reveal(matches[findIndex_]);
     findStatus_->setText(QString::fromStdString(gridmoor::formatText(gridmoor::tr("%1 of %2"),
-                                                                     {std::to_string(findIndex_ + 1), std::to_string(matches.size())})));
+                                                                     {gridmoor::numberText(findIndex_ + 1), gridmoor::numberText(matches.size())})));
 }
 
 void ConnectView::findNext() {

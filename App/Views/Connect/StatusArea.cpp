@@ -22,7 +22,8 @@ QString activityText(const Activity& activity) {
     switch (activity.kind) {
         case Activity::Case::analyzingColors:
             if (activity.total == 0) return text("Analyzing icon colors…");
-            return text("Analyzing icon colors… ") + QString::number(activity.done) + "/" + QString::number(activity.total);
+            return q(gridmoor::formatText(gridmoor::tr("Analyzing icon colors… %1/%2"),
+                                          {gridmoor::numberText(activity.done), gridmoor::numberText(activity.total)}));
         case Activity::Case::reading: return text("Reading your Home Screen…");
         case Activity::Case::lookingUp: return text("Looking up your apps on the App Store…");
         case Activity::Case::sorting: return text("Sorting your apps…");

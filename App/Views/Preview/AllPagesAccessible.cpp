@@ -62,14 +62,14 @@ public:
         const auto pages = static_cast<std::int64_t>(view->iconState().pages().size());
         if (isList()) {
             if (list_ == 0) return QString::fromStdString(gridmoor::tr("Dock"));
-            return QString::fromStdString(gridmoor::formatText(gridmoor::tr("Page %1 of %2"), {std::to_string(list_), std::to_string(pages)}));
+            return QString::fromStdString(gridmoor::formatText(gridmoor::tr("Page %1 of %2"), {gridmoor::numberText(list_), gridmoor::numberText(pages)}));
         }
         const gridmoor::IconItem& item = view->iconState().lists[static_cast<std::size_t>(list_)][static_cast<std::size_t>(slot_)];
         const std::string name = IconSlotView::spokenName(item).toStdString();
         if (list_ == 0) return QString::fromStdString(gridmoor::formatText(gridmoor::tr("%1, in the Dock"), {name}));
         const auto& at = view->position(list_, slot_);
         return QString::fromStdString(gridmoor::formatText(gridmoor::tr("%1, page %2, row %3, column %4"),
-                                                           {name, std::to_string(list_), std::to_string(at.row + 1), std::to_string(at.column + 1)}));
+                                                           {name, gridmoor::numberText(list_), gridmoor::numberText(at.row + 1), gridmoor::numberText(at.column + 1)}));
     }
     void setText(QAccessible::Text, const QString&) override {}
 

@@ -55,7 +55,7 @@ void AllPagesView::paintPage(QPainter& painter, std::int64_t list) {
     painter.setFont(Typography::systemFont(13 * scale_ / defaultScale, list == currentPage_ ? QFont::DemiBold : QFont::Normal));
     const bool carried = dragStarted() && drag_->kind == Drag::Kind::page && drag_->page == list;
     painter.drawText(number.adjusted(4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString::fromStdString(gridmoor::formatText(gridmoor::tr("Page %1"), {std::to_string(list)})) +
+                     QString::fromStdString(gridmoor::formatText(gridmoor::tr("Page %1"), {gridmoor::numberText(list)})) +
                          (carried ? QString::fromUtf8(" ↔") : QString()));
 
     const QRectF page = pageRect(list);

@@ -173,8 +173,8 @@ void AppLibraryPanel::rebuild() {
     } else if (list_->count() == 0) {
         note = QString::fromStdString(gridmoor::formatText(gridmoor::tr("No app matches “%1”."), {wanted.toStdString()}));
     } else if (!wanted.isEmpty()) {
-        note = QString::fromStdString(gridmoor::formatText(gridmoor::tr("%1 of %2 apps on no page"),
-                                                           {std::to_string(list_->count()), std::to_string(contents_.apps.size())}));
+        note = QString::fromStdString(gridmoor::formatText(gridmoor::trn("%1 of %n app on no page", "%1 of %n apps on no page", contents_.apps.size()),
+                                                           {gridmoor::numberText(list_->count())}));
     } else {
         const std::size_t n = contents_.apps.size();
         note = QString::fromStdString(gridmoor::trn("%n app on no page", "%n apps on no page", n));

@@ -170,7 +170,7 @@ void FolderDetailView::rebuildGrid() {
                                           PreviewCursor{path_.list, index, path_});
             view->setAccessibleName(QString::fromStdString(gridmoor::formatText(
                 gridmoor::tr("%1, in %2, %3 of %4"),
-                {view->accessibleName().toStdString(), name_, std::to_string(index + 1), std::to_string(itemCount())})));
+                {view->accessibleName().toStdString(), name_, gridmoor::numberText(index + 1), gridmoor::numberText(itemCount())})));
             view->place(context_.geometry->folderCell(static_cast<int>(i)));
             slots_.push_back(view);
         }

@@ -35,7 +35,7 @@ PageGridView::PageGridView(QWidget* parent, double scale, const PreviewContext& 
                                       [openFolder, index] { openFolder(index); }, at.span, PreviewCursor{list, index, std::nullopt});
         view->setAccessibleName(QString::fromStdString(gridmoor::formatText(
             gridmoor::tr("%1, page %2, row %3, column %4"),
-            {view->accessibleName().toStdString(), std::to_string(list), std::to_string(at.row + 1), std::to_string(at.column + 1)})));
+            {view->accessibleName().toStdString(), gridmoor::numberText(list), gridmoor::numberText(at.row + 1), gridmoor::numberText(at.column + 1)})));
         view->place(geometry.block(at));
         slots_.push_back(view);
     }

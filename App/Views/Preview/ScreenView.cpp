@@ -149,7 +149,7 @@ PageGridView* ScreenView::makeGrid(int page) {
     auto* grid = new PageGridView(this, scale(), p.context_, p.layout_.lists[static_cast<std::size_t>(list)], list,
                                   [this, list](std::int64_t slot) { preview_.setOpenFolder({{list, slot}}); });
     grid->setAccessibleName(QString::fromStdString(
-        gridmoor::formatText(gridmoor::tr("Page %1 of %2"), {std::to_string(page + 1), std::to_string(p.pageCount())})));
+        gridmoor::formatText(gridmoor::tr("Page %1 of %2"), {gridmoor::numberText(page + 1), gridmoor::numberText(p.pageCount())})));
     grid->place(gridHome());
     grid->show();
     grid->lower();

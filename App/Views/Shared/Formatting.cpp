@@ -29,6 +29,22 @@ QString clock(const QTime& time, bool seconds, const QLocale& locale) {
     return locale.toString(time, format);
 }
 
+// The day as the locale writes it, shortened: its long format ("dddd, d. MMMM yyyy") with short
+// day and month names, and without the year when it is this year's.
+QString dayText(const QDate& date, bool withYear, const QLocale& locale) {
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    format.replace(QStringLiteral("dddd"), QStringLiteral("ddd")).replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    if (!withYear) {
+        // The year stands first ("yyyy年M月d日") or last ("d 'de' MMMM 'de' yyyy", "MMMM d, yyyy").
+        static const QRegularExpression first(QStringLiteral("^y+[年년]?\\s*")), last(QStringLiteral("[\\s,،]*('[^']*'\\s*)?y+$"));
+        format.remove(first).remove(last);
+    }
+    // A day name run into the date ("M月d日ddd") reads as the phone writes it, in brackets.
+    static const QRegularExpression runIn(QStringLiteral("([^\\s,،'])ddd$"));
+    format.replace(runIn, QStringLiteral("\\1(ddd)"));
+    return locale.toString(date, format);
+}
+
 }  // namespace
 
 QString Formatting::savedAt(const gridmoor::Backup& backup, bool midSentence, bool seconds, const QDateTime& now, const QLocale& locale) {
@@ -40,8 +56,9 @@ QString Formatting::savedAt(const gridmoor::Backup& backup, bool midSentence, bo
         return QString::fromStdString(gridmoor::formatText(gridmoor::tr("%1 at %2"), {word.toStdString(),
                                                                                     clock(when.time(), seconds, locale).toStdString()}));
     }
-    const QString date = locale.toString(day, day.year() == today.year() ? QStringLiteral("ddd, MMM d") : QStringLiteral("ddd, MMM d, yyyy"));
-    return date + ", " + clock(when.time(), seconds, locale);
+    // Translators: a day, then a time of that day: "Sat, Mar 2, 2:05 PM".
+    return QString::fromStdString(gridmoor::formatText(gridmoor::tr("%1, %2"), {dayText(day, day.year() != today.year(), locale).toStdString(),
+                                                                                 clock(when.time(), seconds, locale).toStdString()}));
 }
 
 QString Formatting::savedAt(const std::vector<gridmoor::Backup>& among, const gridmoor::Backup& backup, bool midSentence,
@@ -63,9 +80,10 @@ QString Formatting::byteCount(std::int64_t bytes, const QLocale& locale) {
     if (bytes == 1) return text("1 byte");
     if (bytes < 1000) return QString::fromStdString(gridmoor::formatText(gridmoor::tr("%1 bytes"), {locale.toString(bytes).toStdString()}));
     const double value = static_cast<double>(bytes);
-    if (value < 1e6) return locale.toString(std::round(value / 1e3)) + " KB";
-    if (value < 1e9) return locale.toString(value / 1e6, 'f', 1) + " MB";
-    return locale.toString(value / 1e9, 'f', 2) + " GB";
+    const auto in = [](const char* unit, const QString& number) { return QString::fromStdString(gridmoor::formatText(gridmoor::tr(unit), {number.toStdString()})); };
+    if (value < 1e6) return in(gridmoor::trLater("%1 KB"), locale.toString(std::round(value / 1e3)));
+    if (value < 1e9) return in(gridmoor::trLater("%1 MB"), locale.toString(value / 1e6, 'f', 1));
+    return in(gridmoor::trLater("%1 GB"), locale.toString(value / 1e9, 'f', 2));
 }
 
 }  // namespace arranzo

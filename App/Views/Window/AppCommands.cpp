@@ -63,6 +63,8 @@ void AppCommands::refresh() {
     keepMyFolders->setEnabled(model_ != nullptr);
     keepMyFolders->setChecked(model_ && model_->organizer().keepFolders());
     apply->setEnabled(pending);
+    const bool iPad = model_ && model_->connection().geometry().device == gridmoor::DeviceClass::iPad;
+    apply->setText(iPad ? text("Apply to iPad…") : text("Apply to iPhone…"));
     revert->setEnabled(pending);
     undo->setEnabled(model_ && model_->editor().canUndo());
     redo->setEnabled(model_ && model_->editor().canRedo());

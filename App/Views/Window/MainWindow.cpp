@@ -18,6 +18,21 @@ namespace arranzo {
 
 using Controls::text;
 
+namespace {
+
+// A menu's title with its Alt key: its first letter; after a title in Chinese, Japanese or Korean
+// characters, which a keyboard does not type directly, the English initial, as those desktops
+// write it ("編集(&E)").
+QString menuTitle(const char* english) {
+    const QString title = text(english);
+    const QChar::Script script = title.isEmpty() ? QChar::Script_Unknown : title.front().script();
+    const bool typed = script != QChar::Script_Han && script != QChar::Script_Hiragana && script != QChar::Script_Katakana &&
+                       script != QChar::Script_Hangul;
+    return typed ? "&" + title : title + "(&" + QChar(english[0]) + ")";
+}
+
+}  // namespace
+
 MainWindow::MainWindow(std::unique_ptr<WindowController> model, bool reduceMotion, UpdateChecker* updates,
                        std::unique_ptr<QSettings> settings, QWidget* parent)
     : QMainWindow(parent), updates_(updates), settings_(std::move(settings)) {
@@ -27,7 +42,7 @@ MainWindow::MainWindow(std::unique_ptr<WindowController> model, bool reduceMotio
     commands_ = new AppCommands(&root_->model(), this);
 
     // Alt+I and Alt+H open the menus from the keyboard.
-    QMenu* iphone = menuBar()->addMenu("&" + text("iPhone"));
+    QMenu* iphone = menuBar()->addMenu(menuTitle("iPhone"));
     deviceMenu_ = iphone;
     iphone->addAction(commands_->reload);
     iphone->addSeparator();
@@ -56,7 +71,7 @@ MainWindow::MainWindow(std::unique_ptr<WindowController> model, bool reduceMotio
     for (QAction* action : {closeWindow_, quit_}) action->setShortcutContext(Qt::ApplicationShortcut);
 
     // Changing the layout shown, where every desktop application keeps it. Alt+E opens it.
-    QMenu* edit = menuBar()->addMenu("&" + text("Edit"));
+    QMenu* edit = menuBar()->addMenu(menuTitle(gridmoor::trLater("Edit")));
     editMenu_ = edit;
     edit->addAction(commands_->undo);
     edit->addAction(commands_->redo);
@@ -72,7 +87,7 @@ MainWindow::MainWindow(std::unique_ptr<WindowController> model, bool reduceMotio
     deletePage_ = edit->addAction(text("Delete Page"), this, [this] { root_->connectView()->deleteCurrentPage(); });
 
     // The phone as it is, or every page side by side for the big screen; remembered.
-    QMenu* view = menuBar()->addMenu("&" + text("View"));
+    QMenu* view = menuBar()->addMenu(menuTitle(gridmoor::trLater("View")));
     auto* mode = new QActionGroup(this);
     phoneView_ = view->addAction(text("Phone"), QKeySequence(Qt::CTRL | Qt::Key_1), this, [this] { showAllPages(false); });
     allPagesView_ = view->addAction(text("All Pages"), QKeySequence(Qt::CTRL | Qt::Key_2), this, [this] { showAllPages(true); });
@@ -104,7 +119,7 @@ MainWindow::MainWindow(std::unique_ptr<WindowController> model, bool reduceMotio
         const WindowController& model = root_->model();
         // The menu of what concerns the device is named after the device shown.
         const bool iPad = model.connection().phase().snapshot && model.connection().geometry().device == gridmoor::DeviceClass::iPad;
-        deviceMenu_->setTitle("&" + (iPad ? text("iPad") : text("iPhone")));
+        deviceMenu_->setTitle(iPad ? menuTitle(gridmoor::trLater("iPad")) : menuTitle(gridmoor::trLater("iPhone")));
         const bool inDemo = model.demoPhone().demo() != WindowController::Demo::off;
         demo_->setVisible(model.demoPhone().demoAvailable());
         demo_->setText(inDemo ? text("Leave Demo") : text("Try the Demo iPhone"));
@@ -113,7 +128,7 @@ MainWindow::MainWindow(std::unique_ptr<WindowController> model, bool reduceMotio
     QObject::connect(&root_->model(), &WindowController::changed, this, refreshPageCommands);
     refreshPageCommands();
 
-    QMenu* help = menuBar()->addMenu("&" + text("Help"));
+    QMenu* help = menuBar()->addMenu(menuTitle(gridmoor::trLater("Help")));
     checkForUpdates_ = help->addAction(text("Check for Updates…"));
     QObject::connect(checkForUpdates_, &QAction::triggered, this, [this] {
         if (updates_) updates_->check([self = QPointer<MainWindow>(this)](const UpdateAnswer& answer) {
