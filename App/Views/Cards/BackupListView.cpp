@@ -29,7 +29,7 @@ constexpr int whenRole = Qt::UserRole + 1, fromRole = Qt::UserRole + 2;
 // A row's parts, in the row's rectangle (the gap below it left out).
 struct RowGeometry {
     QRect card, restore, trash, size, when;
-    explicit RowGeometry(const QRect& rect) {
+    RowGeometry(const QRect& rect, Qt::LayoutDirection direction) {
         card = rect.adjusted(0, 0, -6, -rowGap);  // room for the scroll bar's gap, as before
         const int middle = card.center().y();
         trash = QRect(card.right() - 12 - trashWidth + 1, middle - buttonHeight / 2, trashWidth, buttonHeight);
@@ -37,6 +37,10 @@ struct RowGeometry {
         restore = QRect(trash.left() - restoreGap - restoreWidth, trash.top(), restoreWidth, buttonHeight);
         size = QRect(restore.left() - restoreGap - 90, card.top(), 90, card.height());
         when = QRect(card.left() + 12, card.top(), size.left() - card.left() - 22, card.height());
+        // Right to left, the buttons stand at the row's left and the time at its right.
+        if (direction == Qt::RightToLeft) {
+            for (QRect* r : {&trash, &restore, &size, &when}) r->moveLeft(card.left() + card.right() - r->right());
+        }
     }
 };
 
@@ -102,7 +106,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {0, rowHeight + rowGap}; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const RowGeometry row(option.rect);
+        const RowGeometry row(option.rect, option.direction);
         const bool selected = option.state.testFlag(QStyle::State_Selected);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
@@ -137,7 +141,7 @@ public:
     bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option, const QModelIndex& index) override {
         if (event->type() != QEvent::MouseButtonRelease) return event->type() == QEvent::MouseButtonPress;
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        const RowGeometry row(option.rect);
+        const RowGeometry row(option.rect, option.direction);
         const QPoint at = mouse->position().toPoint();
         if (row.restore.contains(at)) {
             restore_(index.row());

@@ -87,8 +87,9 @@ ConnectView::ConnectView(WindowController& model, bool reduceMotion, QWidget* pa
 }
 
 int ConnectView::panelLeft(const QRect& button, int windowWidth) {
-    const double centre = std::clamp<double>(button.x() + button.width() / 2.0, panelMargin, std::max<double>(panelMargin, windowWidth - panelMargin));
-    return qRound(centre - OrganizeChoices::width / 2.0);
+    const int margin = std::max(panelMargin, OrganizeChoices::panelWidth() / 2 + 12);
+    const double centre = std::clamp<double>(button.x() + button.width() / 2.0, margin, std::max<double>(margin, windowWidth - margin));
+    return qRound(centre - OrganizeChoices::panelWidth() / 2.0);
 }
 
 double ConnectView::phoneScale(double height) { return std::clamp((height - 176) / 876, smallestPhoneScale, 1.0); }
@@ -367,7 +368,9 @@ bool ConnectView::asideModal() const {
 void ConnectView::placeLayers() {
     const bool aside = modalLayer_ && modalAside_ && card_;
     const int asideWidth = aside ? card_->width() + 2 * asideMargin : 0;
-    if (content_) content_->setGeometry(rect().adjusted(asideWidth, 0, 0, 0));
+    // The backups' list stands at the side a line of text starts from: the right in Arabic.
+    const bool rightToLeft = isRightToLeft();
+    if (content_) content_->setGeometry(rightToLeft ? rect().adjusted(0, 0, -asideWidth, 0) : rect().adjusted(asideWidth, 0, 0, 0));
     header_->setGeometry(0, 0, width(), headerHeight);
     header_->raise();
     if (menuLayer_) {
@@ -380,7 +383,7 @@ void ConnectView::placeLayers() {
         }
     }
     if (modalLayer_) {
-        modalLayer_->setGeometry(aside ? QRect(0, headerHeight, asideWidth, height() - headerHeight) : rect());
+        modalLayer_->setGeometry(aside ? QRect(rightToLeft ? width() - asideWidth : 0, headerHeight, asideWidth, height() - headerHeight) : rect());
         modalLayer_->raise();
         if (card_) {
             const QLayout* rows = card_->layout();

@@ -29,7 +29,7 @@ class ConnectView : public QWidget {
 public:
     enum class OrganizeMenu { primary, reorganize };
     static constexpr int headerHeight = 52;
-    static constexpr int panelMargin = 157;  // half the panel's width plus 12
+    static constexpr int panelMargin = 157;  // half the panel's narrowest width plus 12; more when it is wider
 
     ConnectView(WindowController& model, bool reduceMotion, QWidget* parent = nullptr);
 

@@ -17,7 +17,7 @@ using Controls::text;
 OrganizeChoices::OrganizeChoices(std::function<void(Choice)> choose, std::function<void()> close, std::function<bool()> keepFolders,
                                  QWidget* parent)
     : QWidget(parent), choose_(std::move(choose)), close_(std::move(close)), keepFolders_(std::move(keepFolders)) {
-    setFixedSize(width, 5 * rowHeight + separator + 12);
+    setFixedSize(panelWidth(), 5 * rowHeight + separator + 12);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     // Before anything is said of it to a screen reader, which would make it a plain widget for good.
@@ -27,7 +27,23 @@ OrganizeChoices::OrganizeChoices(std::function<void(Choice)> choose, std::functi
 
 QRectF OrganizeChoices::rowRect(Choice choice) const {
     const int row = static_cast<int>(choice);
-    return QRectF(6, 6 + row * rowHeight + (choice == Choice::keepFolders ? separator : 0), width - 12, rowHeight);
+    return QRectF(6, 6 + row * rowHeight + (choice == Choice::keepFolders ? separator : 0), width() - 12, rowHeight);
+}
+
+int OrganizeChoices::panelWidth() {
+    const QFontMetrics metrics(Typography::systemFont(13));
+    int widest = 0;
+    for (Choice choice : {Choice::purpose, Choice::color, Choice::alphabetical, Choice::folders, Choice::keepFolders}) {
+        const QString keyText = keys(choice).toString(QKeySequence::NativeText);
+        // The panel's and the row's margins and the symbol's room, the title, a gap, the keys.
+        widest = std::max(widest, 62 + metrics.horizontalAdvance(title(choice)) + (keyText.isEmpty() ? 0 : 16 + metrics.horizontalAdvance(keyText)));
+    }
+    return std::max(290, widest);
+}
+
+// `r` as drawn: mirrored in a right-to-left window, where the symbol stands right and the keys left.
+QRectF OrganizeChoices::visual(const QRectF& r) const {
+    return isRightToLeft() ? QRectF(width() - r.right(), r.top(), r.width(), r.height()) : r;
 }
 
 std::optional<OrganizeChoices::Choice> OrganizeChoices::rowAt(const QPointF& point) const {
@@ -53,9 +69,10 @@ void OrganizeChoices::paintEvent(QPaintEvent*) {
         const QRectF inner = r.adjusted(10, 0, -10, 0);
         painter.setPen(Theme::text());
         painter.setFont(Typography::symbolFont(16));
-        painter.drawText(QRectF(inner.left(), inner.top(), 20, inner.height()), Qt::AlignCenter, *Typography::symbol(symbol));
+        painter.drawText(visual(QRectF(inner.left(), inner.top(), 20, inner.height())), Qt::AlignCenter, *Typography::symbol(symbol));
         painter.setFont(Typography::systemFont(13));
-        painter.drawText(inner.adjusted(30, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, title(choice));
+        // Left and right as the painter takes them: mirrored in a right-to-left window.
+        painter.drawText(visual(inner.adjusted(30, 0, 0, 0)), Qt::AlignLeft | Qt::AlignVCenter, title(choice));
         painter.setPen(Theme::secondaryText());
         painter.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, keys(choice).toString(QKeySequence::NativeText));
     }
@@ -69,10 +86,10 @@ void OrganizeChoices::paintEvent(QPaintEvent*) {
     painter.setPen(Theme::text());
     if (keepFolders_ && keepFolders_()) {
         painter.setFont(Typography::symbolFont(16));
-        painter.drawText(QRectF(inner.left(), inner.top(), 20, inner.height()), Qt::AlignCenter, *Typography::symbol("checkmark"));
+        painter.drawText(visual(QRectF(inner.left(), inner.top(), 20, inner.height())), Qt::AlignCenter, *Typography::symbol("checkmark"));
     }
     painter.setFont(Typography::systemFont(13));
-    painter.drawText(inner.adjusted(30, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, title(Choice::keepFolders));
+    painter.drawText(visual(inner.adjusted(30, 0, 0, 0)), Qt::AlignLeft | Qt::AlignVCenter, title(Choice::keepFolders));
 }
 
 QString OrganizeChoices::title(Choice choice) {

@@ -15,7 +15,9 @@ namespace arranzo {
 class OrganizeChoices : public QWidget {
 public:
     enum class Choice { purpose, color, alphabetical, folders, keepFolders };  // in the order of the rows
-    static constexpr int width = 290, rowHeight = 34, separator = 9;
+    static constexpr int rowHeight = 34, separator = 9;
+    /// As wide as its longest title and keys need, at least 290.
+    static int panelWidth();
 
     /// `keepFolders` reads the check item's state each time the panel paints.
     OrganizeChoices(std::function<void(Choice)> choose, std::function<void()> close, std::function<bool()> keepFolders,
@@ -38,6 +40,7 @@ protected:
     void showEvent(QShowEvent*) override;
 
 private:
+    QRectF visual(const QRectF& r) const;
     std::optional<Choice> rowAt(const QPointF& point) const;
     std::function<void(Choice)> choose_;
     std::function<void()> close_;

@@ -24,6 +24,7 @@ QColor selectedColour() { return QColor(Theme::accent().red(), Theme::accent().g
 
 void AllPagesView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    painter.setLayoutDirection(Qt::LeftToRight);  // the phone's own, also in a right-to-left window
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF exposed = event->rect();
     for (std::int64_t list = 1; list < static_cast<std::int64_t>(layout_.lists.size()); ++list) {

@@ -22,6 +22,8 @@ using gridmoor::HomeScreenGrid::Position;
 
 AllPagesView::AllPagesView(const IconLibrary* icons, double scale, QWidget* parent) : QWidget(parent), images_(icons), scale_(scale) {
     labels_.setScale(scale_);
+    // The pages stand in the order the phone shows them, also in a right-to-left window.
+    setLayoutDirection(Qt::LeftToRight);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);
     setAcceptDrops(true);

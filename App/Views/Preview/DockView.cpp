@@ -31,6 +31,7 @@ DockView::DockView(QWidget* parent, double scale, const PreviewContext& context,
 
 void DockView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setLayoutDirection(Qt::LeftToRight);  // the phone's own, also in a right-to-left window
     beginPaint(painter);
     PreviewPaint::frosted(painter, continuousRoundedRect(QRectF(QPointF(), frame().size()), context_.geometry->shape().dockRadius), 0.20);
 }

@@ -33,6 +33,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        painter.setLayoutDirection(Qt::LeftToRight);  // the phone's own, also in a right-to-left window
         beginPaint(painter);
         painter.fillPath(continuousRoundedRect(QRectF(QPointF(), frame().size()), radius_), Theme::white(0.22));
     }
@@ -228,6 +229,7 @@ void FolderDetailView::commitName() {
 
 void FolderDetailView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setLayoutDirection(Qt::LeftToRight);  // the phone's own, also in a right-to-left window
     beginPaint(painter);
     const QRectF bounds(QPointF(), frame().size());
     const QPainterPath screen = continuousRoundedRect(bounds, context_.geometry->shape().screenRadius);

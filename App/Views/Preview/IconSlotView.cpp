@@ -66,6 +66,7 @@ QRectF IconSlotView::iconRect() const {
 
 void IconSlotView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setLayoutDirection(Qt::LeftToRight);  // the phone's own, also in a right-to-left window
     beginPaint(painter);
     const QRectF icon = iconRect();
     const auto* carried = item_.app();

@@ -46,6 +46,7 @@ void PageGridView::paintEvent(QPaintEvent*) {
     const PageGeometry& geometry = *context_.geometry;
     if (!context_.hasCursor(PreviewCursor{list_, count_, std::nullopt}) || end_.row >= geometry.rows()) return;
     QPainter painter(this);
+    painter.setLayoutDirection(Qt::LeftToRight);  // the phone's own, also in a right-to-left window
     beginPaint(painter);
     PreviewPaint::focusRing(painter, geometry.icon(geometry.block(end_).topLeft(), {}), context_.isCarrying(),
                             DeviceShape::iconScale(geometry.shape().iconSize));

@@ -25,6 +25,7 @@ const QImage& LabelImages::image(const QString& text, const QSizeF& size, qreal 
     QImage image(QSize(qCeil(size.width() * pixels), qCeil(size.height() * pixels)), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
+    painter.setLayoutDirection(Qt::LeftToRight);  // the phone's own, also in a right-to-left window
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.scale(pixels, pixels);

@@ -48,6 +48,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         const DeviceShape& shape = preview_.geometry().shape();
         QPainter painter(this);
+        painter.setLayoutDirection(Qt::LeftToRight);  // the phone's own, also in a right-to-left window
         beginPaint(painter);
         painter.fillPath(continuousRoundedRect(QRectF(0, 0, shape.bodyWidth, shape.bodyHeight), shape.bodyRadius), Qt::black);
     }
@@ -69,6 +70,9 @@ PhonePreviewView::PhonePreviewView(const IconLibrary* icons, double scale, QWidg
     : QWidget(parent), icons_(icons), scale_(scale), images_(icons) {
     Typography::ensureLoaded();
     Accessibility::install();
+    // The phone as the phone draws it, its pages in its order and its arrows with them, also in
+    // a right-to-left window.
+    setLayoutDirection(Qt::LeftToRight);
     context_.images = &images_;
     context_.editing = &editing_;
     context_.fixedReasons = &fixedReasons_;

@@ -91,6 +91,7 @@ void ScreenView::turn(int target, bool forward, bool animated) {
 
 void ScreenView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setLayoutDirection(Qt::LeftToRight);  // the phone's own, also in a right-to-left window
     beginPaint(painter);
     const PhonePreviewView& p = preview_;
     const DeviceShape& shape = p.geometry_.shape();

@@ -175,7 +175,7 @@ TEST(ConnectView, TheOrganizePanelStaysInsideAndChoosesByKeys) {
     EXPECT_LE(panel.bottom(), button.top() - 8);
     EXPECT_NEAR(panel.center().x() + 0.5, button.center().x() + 0.5, 1);  // centred on its button
     // Near an edge the panel's centre stays 157 points inside.
-    const int half = arranzo::OrganizeChoices::width / 2;
+    const int half = arranzo::OrganizeChoices::panelWidth() / 2;
     EXPECT_EQ(ConnectView::panelLeft(QRect(540, 900, 100, 40), 700) + half, 700 - ConnectView::panelMargin);
     EXPECT_EQ(ConnectView::panelLeft(QRect(0, 900, 60, 40), 700) + half, ConnectView::panelMargin);
     EXPECT_EQ(ConnectView::panelLeft(QRect(300, 900, 100, 40), 700) + half, 350);
