@@ -9,6 +9,7 @@
 #include "Views/Cards/ApplyResultView.hpp"
 #include "Views/Cards/ConfirmWriteCard.hpp"
 #include "Views/Cards/ModalCard.hpp"
+#include "Views/WholeTexts.hpp"
 #include "Views/WindowFixture.hpp"
 #include "support/LayoutBuilders.hpp"
 
@@ -17,27 +18,7 @@ using arranzo::ConnectView;
 using arranzo::test::phoneA;
 using arranzo::test::Window;
 
-namespace {
-
-// The texts of the labels under `root` that show less than all of their text: longer than
-// their line, taller than their room, or reaching outside a widget around them.
-std::string clipped(QWidget* root) {
-    QStringList texts;
-    for (QLabel* label : root->findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(root) || label->text().isEmpty()) continue;
-        bool cut = label->wordWrap() ? label->heightForWidth(label->width()) > label->height()
-                                     : label->fontMetrics().horizontalAdvance(label->text()) > label->contentsRect().width();
-        QRect area = label->rect();
-        for (QWidget* widget = label; widget != root && widget->parentWidget(); widget = widget->parentWidget()) {
-            area.translate(widget->pos());
-            if (!widget->parentWidget()->rect().contains(area)) cut = true;
-        }
-        if (cut) texts << label->text();
-    }
-    return texts.join(" | ").toStdString();
-}
-
-}  // namespace
+using arranzo::test::clipped;
 
 TEST(WholeTexts, TheScreensShowEveryTextWholeAtTheSmallestWindow) {
     Window w({phoneA});

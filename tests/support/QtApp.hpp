@@ -1,11 +1,13 @@
 #pragma once
 
 // The one application object a widget test needs, on Qt's offscreen platform, so that views
-// are built and drawn with no display.
+// are built and drawn with no display; with ARRANZO_TEST_ON_DISPLAY=1, on the display the test
+// runs in (a virtual one), as the program would.
 
 #include <QApplication>
 
 #include <cstdlib>
+#include <string_view>
 
 namespace arranzo::test {
 
@@ -14,7 +16,8 @@ inline QApplication& qtApp() {
     static char name[] = "arranzo-test";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        const char* onDisplay = std::getenv("ARRANZO_TEST_ON_DISPLAY");
+        if (!onDisplay || std::string_view(onDisplay) != "1") ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         return new QApplication(argc, argv);  // lives as long as the process
     }();
     return *app;

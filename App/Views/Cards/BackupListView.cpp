@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QStyledItemDelegate>
 
+#include <tuple>
+
 #include "Localization/Text.hpp"
 #include "Views/Shared/ContinuousCorners.hpp"
 #include "Views/Shared/Controls.hpp"
@@ -27,22 +29,46 @@ constexpr int rowHeight = 44, rowGap = 6, buttonHeight = 28, trashWidth = 36, re
 constexpr int whenRole = Qt::UserRole + 1, fromRole = Qt::UserRole + 2;
 
 // A row's parts, in the row's rectangle (the gap below it left out).
+// The room a size takes: the widest of the language ("987.6 MB"), at least 90.
+int sizeWidth() { return std::max(90, QFontMetrics(Typography::systemFont(13)).horizontalAdvance(Formatting::byteCount(987'600'000)) + 4); }
+
+int restoreWidth() { return QFontMetrics(Typography::systemFont(13, QFont::DemiBold)).horizontalAdvance(Controls::text("Restore")) + 28; }
+
 struct RowGeometry {
     QRect card, restore, trash, size, when;
     RowGeometry(const QRect& rect, Qt::LayoutDirection direction) {
         card = rect.adjusted(0, 0, -6, -rowGap);  // room for the scroll bar's gap, as before
         const int middle = card.center().y();
         trash = QRect(card.right() - 12 - trashWidth + 1, middle - buttonHeight / 2, trashWidth, buttonHeight);
-        const int restoreWidth = QFontMetrics(Typography::systemFont(13, QFont::DemiBold)).horizontalAdvance(Controls::text("Restore")) + 28;
-        restore = QRect(trash.left() - restoreGap - restoreWidth, trash.top(), restoreWidth, buttonHeight);
-        size = QRect(restore.left() - restoreGap - 90, card.top(), 90, card.height());
+        restore = QRect(trash.left() - restoreGap - restoreWidth(), trash.top(), restoreWidth(), buttonHeight);
+        size = QRect(restore.left() - restoreGap - sizeWidth(), card.top(), sizeWidth(), card.height());
         when = QRect(card.left() + 12, card.top(), size.left() - card.left() - 22, card.height());
         // Right to left, the buttons stand at the row's left and the time at its right.
         if (direction == Qt::RightToLeft) {
             for (QRect* r : {&trash, &restore, &size, &when}) r->moveLeft(card.left() + card.right() - r->right());
         }
     }
+    /// The row's width that gives `when` this much room.
+    static int widthFor(int when) { return 6 + 12 + when + 22 + sizeWidth() + restoreGap + restoreWidth() + restoreGap + trashWidth + 12; }
 };
+
+// As wide as the longest saved-at phrase of the language needs (a day of another year, or
+// yesterday, with seconds), at least 440 and at most 600.
+int cardWidth(const QWidget& list) {
+    const QFontMetrics metrics(Typography::systemFont(13, QFont::DemiBold));
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate yesterday = now.date().addDays(-1);
+    int widest = metrics.horizontalAdvance(Formatting::savedAt(
+        gridmoor::Backup{{}, gridmoor::BackupDate(std::chrono::milliseconds(QDateTime(yesterday, QTime(12, 58, 58)).toMSecsSinceEpoch())), 0, {}, {}},
+        false, true, now));
+    for (int month = 1; month <= 12; ++month) {
+        const QDate day(now.date().year() - 1, month, 20 + month % 7);  // every month, and every day of the week
+        const gridmoor::BackupDate date(std::chrono::milliseconds(QDateTime(day, QTime(12, 58, 58)).toMSecsSinceEpoch()));
+        widest = std::max(widest, metrics.horizontalAdvance(Formatting::savedAt(gridmoor::Backup{{}, date, 0, {}, {}}, false, true, now)));
+    }
+    const int scrollBar = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+    return std::clamp(RowGeometry::widthFor(widest) + scrollBar + 2 * 24 + 4, 440, 600);
+}
 
 // A button as the bordered style draws one.
 void borderedButton(QPainter& painter, const QRect& rect, const QString& text, const QFont& font) {
@@ -196,6 +222,7 @@ BackupListView::BackupListView(const std::vector<gridmoor::Backup>& backups, int
     list_->setFocusPolicy(Qt::NoFocus);  // the card has the keys
     list_->setMouseTracking(false);
     list_->viewport()->setAutoFillBackground(false);
+    setFixedWidth(cardWidth(*list_));
     list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     list_->setAccessibleName(text("Backups"));
     addRow(list_);
@@ -233,6 +260,22 @@ QStringList BackupListView::rowTexts() const {
     if (!rows_) return texts;
     for (int row = 0; row < rows_->rowCount(); ++row) texts << rows_->index(row).data(Qt::AccessibleTextRole).toString();
     return texts;
+}
+
+QStringList BackupListView::cutTexts() const {
+    QStringList cut;
+    if (!rows_) return cut;
+    const RowGeometry row(QRect(0, 0, list_->viewport()->width(), rowHeight + rowGap), list_->layoutDirection());
+    const QFontMetrics when(Typography::systemFont(13, QFont::DemiBold)), from(Typography::systemFont(11)), size(Typography::systemFont(13));
+    for (int i = 0; i < rows_->rowCount(); ++i) {
+        const QModelIndex index = rows_->index(i);
+        for (const auto& [text, metrics, room] : {std::tuple(index.data(whenRole).toString(), &when, row.when.width()),
+                                                  std::tuple(index.data(fromRole).toString(), &from, row.when.width()),
+                                                  std::tuple(index.data(Qt::UserRole).toString(), &size, row.size.width())}) {
+            if (metrics->horizontalAdvance(text) > room) cut << text;
+        }
+    }
+    return cut;
 }
 
 void BackupListView::keyPressEvent(QKeyEvent* event) {

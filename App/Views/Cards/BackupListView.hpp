@@ -22,6 +22,8 @@ public:
                    std::function<void()> dismiss, QWidget* parent = nullptr);
     /// The row texts: each backup's saved-at phrase and size.
     QStringList rowTexts() const;
+    /// The texts of the rows that do not fit their room in the row and are drawn cut short.
+    QStringList cutTexts() const;
     /// The phone connected now: the rows of other phones' backups, and of those that name none,
     /// say which phone they are from.
     void setConnectedPhone(const std::string& udid);
