@@ -49,7 +49,7 @@ std::string CopyResult::summary() const {
         text += gridmoor::trn("%n app only it has went into a folder", "%n apps only it has went into a folder", n);
     }
     if (!report->isVerified()) {
-        return text.empty() ? gridmoor::tr("It shows something else than was written") : text + " · " + gridmoor::tr("it shows something else");
+        return text.empty() ? gridmoor::tr("It shows something other than what was written") : text + " · " + gridmoor::tr("it shows something else");
     }
     return text.empty() ? gridmoor::tr("Everything made it") : text;
 }

@@ -155,7 +155,10 @@ TEST(BackupListView, ShowsTheChosenBackupBesideTheListAndEscapeReturnsToThePhone
     auto* list = dynamic_cast<arranzo::BackupListView*>(w.view.card());
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(w.model.writer().backupLook().has_value());
-    EXPECT_TRUE(w.view.headerTitle().startsWith("Backup of Ann’s iPhone · Today at ")) << w.view.headerTitle().toStdString();
+    // An hour ago is yesterday in the first hour of a day.
+    EXPECT_TRUE(w.view.headerTitle().startsWith("Backup of Ann’s iPhone · Today at ") ||
+                w.view.headerTitle().startsWith("Backup of Ann’s iPhone · Yesterday at "))
+        << w.view.headerTitle().toStdString();
     EXPECT_EQ(w.view.preview()->iconState(), *w.model.writer().backupLook()->layout);
     EXPECT_EQ(w.view.allPagesView()->iconState(), *w.model.writer().backupLook()->layout);
     EXPECT_TRUE(w.view.statusArea()->texts().contains(QString::fromStdString(w.model.writer().backupLook()->line)))
