@@ -45,9 +45,10 @@ std::string_view here(std::string_view english) {
     return english;
 }
 
-}  // namespace
-
+// How counts are written; plain digits when null.
 std::atomic<std::string (*)(std::int64_t)> numbers{nullptr};
+
+}  // namespace
 
 std::string numberText(std::int64_t n) {
     const auto format = numbers.load(std::memory_order_acquire);
@@ -129,8 +130,8 @@ std::vector<std::string> inEveryLanguage(std::string_view english) {
         k.read = true;
         std::error_code error;
         std::vector<std::filesystem::path> files;
-        for (const auto& entry : std::filesystem::directory_iterator(k.directory, error)) {
-            files.push_back(entry.path() / "LC_MESSAGES" / "arranzo.mo");
+        for (std::filesystem::directory_iterator entry(k.directory, error), end; !error && entry != end; entry.increment(error)) {
+            files.push_back(entry->path() / "LC_MESSAGES" / "arranzo.mo");
         }
         std::sort(files.begin(), files.end());  // the same order on every run
         for (const auto& file : files) {

@@ -154,6 +154,11 @@ TEST_P(TextsFit, EveryScreenAndCardShowsItsTextsWhole) {
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(clipped(&w.view), "") << "backups";
     EXPECT_EQ(list->cutTexts().join(" | ").toStdString(), "") << "backups' rows";
+    // In the narrowest window, where a wide list leaves no room beside it, over the preview, whole.
+    w.view.resize(w.view.minimumWidth(), contentHeight);
+    w.settle();
+    EXPECT_FALSE(arranzo::test::outsideItsParents(list, &w.view)) << "backups in the narrowest window";
+    EXPECT_EQ(clipped(list), "") << "backups in the narrowest window";
 
     // The menus: the bar whole at the screen's width, each menu on the screen.
     Window menus({phoneA});

@@ -366,7 +366,9 @@ bool ConnectView::asideModal() const {
 }
 
 void ConnectView::placeLayers() {
-    const bool aside = modalLayer_ && modalAside_ && card_;
+    // Beside the content when a preview still has room next to it; in a narrower window (a wide
+    // card of a longer language) over it, whole.
+    const bool aside = modalLayer_ && modalAside_ && card_ && width() >= card_->width() + 2 * asideMargin + 300;
     const int asideWidth = aside ? card_->width() + 2 * asideMargin : 0;
     // The backups' list stands at the side a line of text starts from: the right in Arabic.
     const bool rightToLeft = isRightToLeft();
