@@ -175,6 +175,12 @@ TEST_P(TextsFit, EveryScreenAndCardShowsItsTextsWhole) {
     menus.settle();
     EXPECT_LE(window.menuBar()->sizeHint().width(), window.menuBar()->width());
     for (QAction* title : window.menuBar()->actions()) {
+        // An Alt key a keyboard types: "編集(&E)" in Japanese.
+        const QKeySequence alt = QKeySequence::mnemonic(title->text());
+        ASSERT_FALSE(alt.isEmpty()) << title->text().toStdString();
+        if (std::string_view(GetParam().name) == "ja") {
+            EXPECT_LT(alt[0].key(), 0x80) << title->text().toStdString();
+        }
         const QMenu* menu = title->menu();
         ASSERT_NE(menu, nullptr);
         EXPECT_LE(menu->sizeHint().width(), screenWidth) << title->text().toStdString();

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "Localization/Text.hpp"
 #include "Views/Shared/Controls.hpp"
 #include "Views/Cards/AboutCard.hpp"
@@ -24,11 +26,14 @@ namespace {
 // characters, which a keyboard does not type directly, the English initial, as those desktops
 // write it ("編集(&E)").
 QString menuTitle(const char* english) {
-    const QString title = text(english);
-    const QChar::Script script = title.isEmpty() ? QChar::Script_Unknown : title.front().script();
-    const bool typed = script != QChar::Script_Han && script != QChar::Script_Hiragana && script != QChar::Script_Katakana &&
-                       script != QChar::Script_Hangul;
-    return typed ? "&" + title : title + "(&" + QChar(english[0]) + ")";
+    QString title = text(english);
+    const auto letter = std::find_if(title.begin(), title.end(), [](QChar c) { return c.isLetter(); });
+    const QChar::Script script = letter == title.end() ? QChar::Script_Unknown : letter->script();
+    if (script == QChar::Script_Han || script == QChar::Script_Hiragana || script == QChar::Script_Katakana || script == QChar::Script_Hangul ||
+        letter == title.end()) {
+        return title + "(&" + QChar(english[0]) + ")";
+    }
+    return title.insert(letter - title.begin(), '&');
 }
 
 }  // namespace
