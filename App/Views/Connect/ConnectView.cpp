@@ -120,6 +120,9 @@ void ConnectView::refresh() {
         title_->setText(q(gridmoor::formatText(gridmoor::tr("Backup of %1 · %2"),
                                                {of.toStdString(), Formatting::savedAt(model_.writer().backups(), backup, false).toStdString()})));
     }
+    // At the side the window's lines start from, also for a name in Latin letters ("Ann’s iPhone")
+    // in a right-to-left window, which a label would otherwise set at the left.
+    title_->setAlignment((isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
     restore_->setEnabled(model_.canAct());
     leaveDemo_->setVisible(demo);
     leaveDemo_->setEnabled(model_.demoPhone().canLeaveDemo());

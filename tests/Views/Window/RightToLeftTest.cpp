@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QStyle>
 
 #include "Views/Cards/BackupListView.hpp"
 #include "Views/Connect/OrganizeChoices.hpp"
@@ -48,7 +49,11 @@ TEST(RightToLeft, TheWindowMirrorsAndThePhoneKeepsItsOrder) {
     }
     ASSERT_NE(title, nullptr);
     EXPECT_GT(rightOf(title, view), w.view.width() - 40);
-    EXPECT_TRUE(title->isRightToLeft());  // its text from the right
+    // Its text from the right, though the phone's name is in Latin letters.
+    ASSERT_FALSE(title->text().front().script() == QChar::Script_Arabic);
+    const QRect drawn = QStyle::alignedRect(Qt::LeftToRight, title->alignment(), QSize(title->fontMetrics().horizontalAdvance(title->text()), 1),
+                                            title->contentsRect());
+    EXPECT_GE(drawn.left(), title->width() / 2) << title->text().toStdString();
     EXPECT_LT(rightOf(w.view.restoreButton(), view), w.view.width() / 2);
 
     // The App Library at the left of the preview.
